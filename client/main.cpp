@@ -1,0 +1,3 @@
+#include "client/app/program.h"
+
+int main(int argc, char** argv) { return qzv::client::runProgram(argc, argv); }

@@ -1,0 +1,34 @@
+# Helpers shared by every folder's CMakeLists.
+
+# Warnings on for our own code; generated code is compiled without them.
+function(qzv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  if(QZV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# Sources of a folder, picked up as files are added (no list to keep in step).
+function(qzv_glob out)
+  file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${ARGN})
+  set(${out} ${_files} PARENT_SCOPE)
+endfunction()
+
+# One test executable per test folder; every TEST() becomes a ctest case.
+include(GoogleTest)
+function(qzv_test_folder name folder)
+  cmake_parse_arguments(T "" "" "LIBS;ENV" ${ARGN})
+  file(GLOB _files CONFIGURE_DEPENDS ${folder}/*.cpp)
+  if(NOT _files)
+    return()
+  endif()
+  add_executable(${name} ${_files})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  qzv_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${T_ENV}" TIMEOUT 600
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

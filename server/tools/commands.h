@@ -1,0 +1,13 @@
+#pragma once
+// The operator commands of qzv-server (serve, init-demo, query, scramble).
+#include <CLI/CLI.hpp>
+
+namespace qzv::tools {
+
+void registerCommands(CLI::App& app);
+// Runs when no subcommand is named (serve with its defaults).
+int runDefault();
+// Exit code of the subcommand that ran.
+int exitCode();
+
+}  // namespace qzv::tools
