@@ -1,0 +1,40 @@
+#pragma once
+// The university's tables, described once: the migrations create them in
+// each backend's dialect and the catalog learns their columns from here.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/value.h"
+
+namespace qzv::store {
+
+struct ColumnSchema {
+  std::string name;
+  ValueType type = ValueType::Text;
+  bool nullable = true;
+  bool primaryKey = false;      // part of the primary key
+  bool autoIncrement = false;   // integer identity column
+  std::optional<Value> defaultValue;
+};
+
+struct TableSchema {
+  std::string name;
+  std::vector<ColumnSchema> columns;
+  std::vector<std::vector<std::string>> uniques;  // unique column sets
+  std::vector<std::vector<std::string>> indexes;  // plain indexes
+  // Foreign keys: (columns, referenced table, referenced columns).
+  struct ForeignKey {
+    std::vector<std::string> columns;
+    std::string table;
+    std::vector<std::string> refColumns;
+  };
+  std::vector<ForeignKey> foreignKeys;
+  std::vector<std::string> checks;  // portable CHECK expressions
+};
+
+// Every table of the current schema version, in creation order.
+const std::vector<TableSchema>& universitySchema();
+
+}  // namespace qzv::store
