@@ -1,0 +1,39 @@
+#pragma once
+// Conversions between the value model, the store's raw values and the
+// texts clients write. SQLite is dynamically typed, so every value read
+// back is converted to the type the catalog declares for its column.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/value.h"
+#include "server/catalog/context.h"
+
+namespace qzv::sql {
+
+// The store's date-time text: "YYYY-MM-DD HH:MM:SS.mmm".
+std::string storeDateTimeText(const DateTime& d);
+// Accepts "YYYY-MM-DD", with " HH:MM[:SS[.fff]]" or "T" between.
+std::optional<DateTime> parseStoreDateTime(std::string_view text);
+
+// A date text as clients write it: "YYYYMMDD", the store form, or day,
+// month and year separated by '/', '-' or '.' in the given order, with an
+// optional time. Two-digit years follow the reference dialect (< 50: 20xx).
+std::optional<DateTime> parseDateText(std::string_view text, catalog::DateOrder order);
+
+// A raw value read from the store, as the declared type.
+Value fromStore(const Value& raw, ValueType declared);
+
+// An argument value converted to a parameter's type; throws a BadArgument
+// SqlError naming `what` when the value does not convert.
+Value convertArgument(const Value& v, ValueType target, catalog::DateOrder order, std::string_view what);
+
+// Text truncated to at most n characters (UTF-8 aware).
+std::string truncateCharacters(const std::string& text, std::size_t n);
+// Number of characters of UTF-8 text.
+std::size_t characterCount(std::string_view text);
+// Substring by characters.
+std::string substrCharacters(const std::string& text, std::size_t start, std::size_t count);
+
+}  // namespace qzv::sql

@@ -1,0 +1,17 @@
+#pragma once
+// Parses one batch of the accepted T-SQL subset into an AST. Anything
+// outside the subset is refused here, before any name is looked up.
+//
+// Accepted shape of a batch: any number of SET DATEFORMAT, Declare and
+// Select @v = ... statements, then exactly one Exec or one query, which
+// gives the batch's result set. Statements may be separated by ';'.
+
+#include <string_view>
+
+#include "server/sql/ast_statement.h"
+
+namespace qzv::sql {
+
+Batch parseBatch(std::string_view text);
+
+}  // namespace qzv::sql
