@@ -17,7 +17,8 @@ class TableGenerator : public Generator {
   GeneratedSql generate(const SelectQuery& query, const Binding& binding,
                         const GenerationContext& context) const override {
     Walk w{t_, binding, context, {}};
-    w.select(query);
+    std::string sql = w.select(query);
+    w.out.sql = std::move(sql);
     return std::move(w.out);
   }
 
@@ -28,8 +29,13 @@ class TableGenerator : public Generator {
     const GenerationContext& ctx;
     GeneratedSql out;
 
+    // Equal values share one marker, so that an expression repeated in
+    // GROUP BY and ORDER BY stays the same expression for the backend.
     std::string bind(const Value& v) {
-      out.params.push_back(t.bindValue(v));
+      Value bound = t.bindValue(v);
+      for (std::size_t i = 0; i < out.params.size(); ++i)
+        if (out.params[i] == bound) return t.marker(i + 1);
+      out.params.push_back(std::move(bound));
       return t.marker(out.params.size());
     }
 
