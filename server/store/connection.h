@@ -27,6 +27,20 @@ class StoreError : public std::runtime_error {
   Kind kind_;
 };
 
+// Values, by backend.
+//  Parameters: Integer, Float, Text, Blob, Boolean, DateTime and Null bind as
+//  themselves. SQLite keeps Boolean as INTEGER 0/1, DateTime as TEXT
+//  "YYYY-MM-DD HH:MM:SS.mmm", Float as REAL, Blob as BLOB. PostgreSQL binds
+//  them as bigint, double precision, text, bytea, boolean and timestamp.
+//  Results: SQLite answers each value with the storage class SQLite gives it
+//  (a Boolean column comes back as Integer 0/1, a DateTime column as Text);
+//  the statement engine converts to the types the catalog declares.
+//  PostgreSQL answers native types: bigint/integer/smallint -> Integer,
+//  double/real/numeric -> Float, boolean -> Boolean, timestamp/date ->
+//  DateTime, bytea -> Blob, everything else -> Text.
+//  ResultSet column types: PostgreSQL from the result's type; SQLite from the
+//  declared column type when the value comes straight from a table column,
+//  otherwise from the first non-null value (Text when all are null).
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -50,7 +64,11 @@ class Connection {
 // A source of connections. Work runs inside read() or write(); write()
 // runs in one transaction that takes the write lock up front, commits when
 // the function returns and rolls back when it throws. Serialization
-// failures are retried a few times before the error reaches the caller.
+// failures are retried a few times before the error reaches the caller, so
+// the work of write() may run more than once: it must not have effects
+// outside the database that cannot be repeated.
+// A write() inside a write() on the same thread joins the outer transaction.
+// read() sees committed data only (on SQLite: a snapshot of the last commit).
 class Database {
  public:
   virtual ~Database() = default;
@@ -59,10 +77,23 @@ class Database {
   virtual void write(const std::function<void(Connection&)>& work) = 0;
 };
 
-// "sqlite:PATH" or "postgres://..." / "postgresql://...".
-std::unique_ptr<Database> openDatabase(const std::string& url);
+struct DatabaseOptions {
+  int readers = 4;            // SQLite reader connections (0: reads share the writer)
+  int pool = 8;               // PostgreSQL connections
+  int busyTimeoutMs = 10000;  // SQLite busy_timeout
+  int writeAttempts = 40;     // write() attempts on serialization failure / busy
+};
 
-// Brings the schema up to the newest version (idempotent).
+// "sqlite:PATH" (":memory:" keeps everything on one connection) or
+// "postgres://..." / "postgresql://..." (a libpq connection URI).
+// Throws StoreError(Connection) when the database cannot be opened.
+std::unique_ptr<Database> openDatabase(const std::string& url, const DatabaseOptions& options = {});
+
+// Brings the schema up to the newest version (idempotent). The applied
+// versions are rows of the table SchemaVersion.
 void migrate(Database& db);
+// The version the database is at (0: no schema yet) and the newest known.
+int schemaVersion(Database& db);
+int latestSchemaVersion();
 
 }  // namespace qzv::store

@@ -1,0 +1,59 @@
+#include "client/app/gui/TFMsgBox.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace qzv::client {
+
+TFMsgBox::TFMsgBox(QWidget* parent) : QDialog(parent) {
+  setObjectName("FMsgBox");
+  setWindowTitle(QStringLiteral("Thông báo"));
+  // No border icons: the box closes only by its own timer.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+  auto* layout = new QVBoxLayout(this);
+  MSG = new QLabel;
+  MSG->setObjectName("MSG");
+  MSG->setWordWrap(true);
+  MSG->setAlignment(Qt::AlignCenter);
+  QFont f = MSG->font();
+  f.setBold(true);
+  f.setPointSize(12);
+  MSG->setFont(f);
+  MSG->setStyleSheet("color: purple;");
+  layout->addWidget(MSG);
+  G = new QProgressBar;
+  G->setObjectName("G");
+  G->setRange(0, 500);
+  G->setTextVisible(false);
+  layout->addWidget(G);
+  Timer1.setInterval(5);
+  connect(&Timer1, &QTimer::timeout, this, &TFMsgBox::tick);
+  setMinimumWidth(480);
+}
+
+void TFMsgBox::showEvent(QShowEvent* e) {
+  i = 0;
+  G->setValue(0);
+  adjustSize();
+  Timer1.start();
+  QDialog::showEvent(e);
+}
+
+void TFMsgBox::tick() {
+  ++i;
+  G->setValue(i);
+  if (i >= 500) {
+    Timer1.stop();
+    close();
+  }
+}
+
+void TFMsgBox::closeEvent(QCloseEvent* e) {
+  Timer1.stop();
+  QDialog::closeEvent(e);
+  emit closed();
+}
+
+}  // namespace qzv::client

@@ -1,0 +1,19 @@
+#pragma once
+// Packed blobs: a zlib stream (RFC 1950) of the file's bytes, deflate
+// level 9, window bits 15, memory level 8, default strategy.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qzv {
+
+class PackError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string CompressMomoryStream(std::string_view source);
+// Inflates any valid zlib stream; anything else is a PackError.
+std::string DeCompressMomoryStream(std::string_view packed);
+
+}  // namespace qzv

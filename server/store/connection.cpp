@@ -1,0 +1,20 @@
+#include "server/store/connection.h"
+
+#include "server/store/postgres_database.h"
+#include "server/store/sqlite_database.h"
+
+namespace qzv::store {
+
+std::unique_ptr<Database> openDatabase(const std::string& url, const DatabaseOptions& options) {
+  if (url.rfind("sqlite:", 0) == 0) {
+    std::string path = url.substr(7);
+    if (path.empty()) throw StoreError(StoreError::Kind::Connection, "sqlite: no file named in '" + url + "'");
+    return openSqliteDatabase(path, options);
+  }
+  if (url.rfind("postgres://", 0) == 0 || url.rfind("postgresql://", 0) == 0)
+    return openPostgresDatabase(url, options);
+  throw StoreError(StoreError::Kind::Connection,
+                   "store: unknown database address (expected sqlite:PATH or postgres://...)");
+}
+
+}  // namespace qzv::store

@@ -1,0 +1,67 @@
+#include <functional>
+#include <vector>
+
+#include "server/store/connection.h"
+#include "server/store/ddl.h"
+#include "server/store/dialect.h"
+#include "server/store/schema.h"
+
+namespace qzv::store {
+namespace {
+
+struct Migration {
+  int version;
+  std::function<void(Connection&)> apply;
+};
+
+void createAll(Connection& c) {
+  for (const auto& t : universitySchema())
+    for (const auto& sql : createTableStatements(c.dialect(), t)) c.executeScript(sql);
+}
+
+// Append-only: a released version is never edited, a change is a new entry.
+const std::vector<Migration>& migrations() {
+  static const std::vector<Migration> list = {
+      {1, createAll},
+  };
+  return list;
+}
+
+}  // namespace
+
+int schemaVersion(Database& db) {
+  int v = 0;
+  db.read([&](Connection& c) {
+    auto probe = c.dialect() == Dialect::Sqlite
+                     ? c.query("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='SchemaVersion'")
+                     : c.query("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
+                               "AND table_name = 'SchemaVersion'");
+    if (probe.rows.at(0).at(0).asInteger() == 0) return;
+    auto rs = c.query("SELECT max(\"Version\") FROM \"SchemaVersion\"");
+    if (!rs.rows.empty() && !rs.rows[0][0].isNull()) v = static_cast<int>(rs.rows[0][0].asInteger());
+  });
+  return v;
+}
+
+void migrate(Database& db) {
+  db.write([](Connection& c) {
+    // Two servers starting at once on one PostgreSQL database take turns.
+    if (c.dialect() == Dialect::Postgres) c.query("SELECT pg_advisory_xact_lock(4242001)");
+    c.executeScript(std::string("CREATE TABLE IF NOT EXISTS \"SchemaVersion\" (\"Version\" ") +
+                    (c.dialect() == Dialect::Postgres ? "bigint" : "INTEGER") +
+                    " PRIMARY KEY, \"AppliedAt\" text NOT NULL)");
+    auto rs = c.query("SELECT max(\"Version\") FROM \"SchemaVersion\"");
+    int current = rs.rows.empty() || rs.rows[0][0].isNull() ? 0 : static_cast<int>(rs.rows[0][0].asInteger());
+    for (const auto& m : migrations()) {
+      if (m.version <= current) continue;
+      m.apply(c);
+      c.execute("INSERT INTO \"SchemaVersion\" (\"Version\", \"AppliedAt\") VALUES (" +
+                    paramMarker(c.dialect(), 1) + ", CURRENT_TIMESTAMP)",
+                {Value::integer(m.version)});
+    }
+  });
+}
+
+int latestSchemaVersion() { return migrations().back().version; }
+
+}  // namespace qzv::store

@@ -1,0 +1,338 @@
+#include "server/store/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "server/store/datetime_text.h"
+
+namespace qzv::store {
+namespace {
+
+StoreError::Kind kindOf(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+      return StoreError::Kind::Constraint;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return StoreError::Kind::Busy;
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+      return StoreError::Kind::Connection;
+    default:
+      return StoreError::Kind::Generic;
+  }
+}
+
+[[noreturn]] void fail(sqlite3* db, int code) {
+  throw StoreError(kindOf(code), std::string("sqlite: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
+}
+
+ValueType typeOfDeclared(const char* decl) {
+  if (!decl) return ValueType::Null;
+  std::string t(decl);
+  for (auto& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (t.find("INT") != std::string::npos) return ValueType::Integer;
+  if (t.find("REAL") != std::string::npos || t.find("DOUB") != std::string::npos ||
+      t.find("FLOA") != std::string::npos)
+    return ValueType::Float;
+  if (t.find("BLOB") != std::string::npos) return ValueType::Blob;
+  return ValueType::Text;
+}
+
+class SqliteConnection final : public Connection {
+ public:
+  SqliteConnection(const std::string& path, bool readOnly, int busyTimeoutMs) {
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI |
+                (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw StoreError(StoreError::Kind::Connection, "sqlite: cannot open '" + path + "': " + msg);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    executeScript("PRAGMA foreign_keys=ON;");
+    if (!readOnly) executeScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  }
+
+  ~SqliteConnection() override {
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
+
+  Dialect dialect() const override { return Dialect::Sqlite; }
+
+  ResultSet query(const std::string& sql, const std::vector<Value>& params) override {
+    Statement st(*this, sql, params);
+    ResultSet rs;
+    sqlite3_stmt* s = st.stmt;
+    int n = sqlite3_column_count(s);
+    rs.columns.resize(n);
+    std::vector<bool> typed(n, false);
+    for (int i = 0; i < n; ++i) {
+      rs.columns[i].name = sqlite3_column_name(s, i);
+      ValueType t = typeOfDeclared(sqlite3_column_decltype(s, i));
+      if (t != ValueType::Null) {
+        rs.columns[i].type = t;
+        typed[i] = true;
+      }
+    }
+    for (;;) {
+      int rc = sqlite3_step(s);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) fail(db_, rc);
+      Row row;
+      row.reserve(n);
+      for (int i = 0; i < n; ++i) {
+        row.push_back(columnValue(s, i));
+        if (!typed[i] && !row.back().isNull()) {
+          rs.columns[i].type = row.back().type();
+          typed[i] = true;
+        }
+      }
+      rs.rows.push_back(std::move(row));
+    }
+    return rs;
+  }
+
+  int64_t execute(const std::string& sql, const std::vector<Value>& params) override {
+    Statement st(*this, sql, params);
+    for (;;) {
+      int rc = sqlite3_step(st.stmt);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) fail(db_, rc);
+    }
+    return sqlite3_changes64(db_);
+  }
+
+  int64_t lastInsertId() override { return sqlite3_last_insert_rowid(db_); }
+
+  void executeScript(const std::string& sql) override {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+      std::string msg = err ? err : sqlite3_errstr(rc);
+      sqlite3_free(err);
+      throw StoreError(kindOf(rc), "sqlite: " + msg);
+    }
+  }
+
+ private:
+  // A cached prepared statement, reset and unbound when the use ends.
+  struct Statement {
+    SqliteConnection& c;
+    sqlite3_stmt* stmt;
+    Statement(SqliteConnection& conn, const std::string& sql, const std::vector<Value>& params)
+        : c(conn), stmt(conn.prepare(sql)) {
+      try {
+        conn.bind(stmt, params);
+      } catch (...) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        throw;
+      }
+    }
+    ~Statement() {
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+    }
+  };
+
+  static constexpr size_t kCacheLimit = 512;
+
+  sqlite3_stmt* prepare(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size() + 1), SQLITE_PREPARE_PERSISTENT,
+                                &stmt, &tail);
+    if (rc != SQLITE_OK) fail(db_, rc);
+    if (!stmt) throw StoreError(StoreError::Kind::Generic, "sqlite: empty statement");
+    for (; tail && *tail; ++tail)
+      if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') {
+        sqlite3_finalize(stmt);
+        throw StoreError(StoreError::Kind::Generic, "sqlite: more than one statement in a query");
+      }
+    if (cache_.size() >= kCacheLimit) {
+      for (auto& [k, s] : cache_) sqlite3_finalize(s);
+      cache_.clear();
+    }
+    cache_.emplace(sql, stmt);
+    return stmt;
+  }
+
+  void bind(sqlite3_stmt* s, const std::vector<Value>& params) {
+    int expected = sqlite3_bind_parameter_count(s);
+    if (expected != static_cast<int>(params.size()))
+      throw StoreError(StoreError::Kind::Generic, "sqlite: statement takes " + std::to_string(expected) +
+                                                      " parameters, " + std::to_string(params.size()) + " given");
+    for (int i = 0; i < expected; ++i) {
+      const Value& v = params[i];
+      int rc = SQLITE_OK;
+      switch (v.type()) {
+        case ValueType::Null:
+          rc = sqlite3_bind_null(s, i + 1);
+          break;
+        case ValueType::Integer:
+          rc = sqlite3_bind_int64(s, i + 1, v.asInteger());
+          break;
+        case ValueType::Float:
+          rc = sqlite3_bind_double(s, i + 1, v.asFloat());
+          break;
+        case ValueType::Text:
+          rc = sqlite3_bind_text64(s, i + 1, v.asText().data(), v.asText().size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+          break;
+        case ValueType::Blob:
+          rc = sqlite3_bind_blob64(s, i + 1, v.asBlob().data(), v.asBlob().size(), SQLITE_TRANSIENT);
+          break;
+        case ValueType::Boolean:
+          rc = sqlite3_bind_int(s, i + 1, v.asBoolean() ? 1 : 0);
+          break;
+        case ValueType::DateTime: {
+          std::string t = dateTimeText(v.asDateTime());
+          rc = sqlite3_bind_text(s, i + 1, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+          break;
+        }
+      }
+      if (rc != SQLITE_OK) fail(db_, rc);
+    }
+  }
+
+  static Value columnValue(sqlite3_stmt* s, int i) {
+    switch (sqlite3_column_type(s, i)) {
+      case SQLITE_INTEGER:
+        return Value::integer(sqlite3_column_int64(s, i));
+      case SQLITE_FLOAT:
+        return Value::real(sqlite3_column_double(s, i));
+      case SQLITE_TEXT:
+        return Value::text(std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                                       static_cast<size_t>(sqlite3_column_bytes(s, i))));
+      case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(s, i);
+        int n = sqlite3_column_bytes(s, i);
+        return Value::blob(p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string());
+      }
+      default:
+        return Value::null();
+    }
+  }
+
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+class SqliteDatabase final : public Database {
+ public:
+  SqliteDatabase(const std::string& path, const DatabaseOptions& options) : options_(options) {
+    bool memory = path == ":memory:" || path.empty();
+    writer_ = std::make_unique<SqliteConnection>(memory ? ":memory:" : path, false, options.busyTimeoutMs);
+    if (!memory)
+      for (int i = 0; i < options.readers; ++i)
+        idle_.push_back(std::make_unique<SqliteConnection>(path, true, options.busyTimeoutMs));
+    readersTotal_ = idle_.size();
+  }
+
+  Dialect dialect() const override { return Dialect::Sqlite; }
+
+  void read(const std::function<void(Connection&)>& work) override {
+    if (current() || readersTotal_ == 0) {
+      // Inside a write() the caller expects its own changes; without readers
+      // (in-memory) everything goes through the one connection.
+      if (current()) return work(*current());
+      std::lock_guard<std::mutex> lock(writerMutex_);
+      return work(*writer_);
+    }
+    std::unique_ptr<SqliteConnection> c;
+    {
+      std::unique_lock<std::mutex> lock(poolMutex_);
+      poolCv_.wait(lock, [&] { return !idle_.empty(); });
+      c = std::move(idle_.back());
+      idle_.pop_back();
+    }
+    struct Return {
+      SqliteDatabase& db;
+      std::unique_ptr<SqliteConnection>& c;
+      ~Return() {
+        // A read that threw mid-statement leaves no transaction open: each
+        // statement is its own implicit transaction on a reader.
+        std::lock_guard<std::mutex> lock(db.poolMutex_);
+        db.idle_.push_back(std::move(c));
+        db.poolCv_.notify_one();
+      }
+    } back{*this, c};
+    work(*c);
+  }
+
+  void write(const std::function<void(Connection&)>& work) override {
+    if (current()) return work(*current());  // joins the outer transaction
+    std::lock_guard<std::mutex> lock(writerMutex_);
+    for (int attempt = 1;; ++attempt) {
+      try {
+        writer_->executeScript("BEGIN IMMEDIATE");
+      } catch (const StoreError& e) {
+        // Another process holds the lock beyond busy_timeout.
+        if (e.kind() == StoreError::Kind::Busy && attempt < options_.writeAttempts) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
+          continue;
+        }
+        throw;
+      }
+      Scope scope(this, writer_.get());
+      try {
+        work(*writer_);
+        writer_->executeScript("COMMIT");
+        return;
+      } catch (...) {
+        try {
+          writer_->executeScript("ROLLBACK");
+        } catch (...) {
+          // The transaction is already gone (SQLite rolls back on some errors).
+        }
+        throw;
+      }
+    }
+  }
+
+ private:
+  // The writer connection of this database that the calling thread holds.
+  struct Held {
+    const SqliteDatabase* db;
+    SqliteConnection* c;
+  };
+  static thread_local std::vector<Held> held_;
+  SqliteConnection* current() const {
+    for (auto& h : held_)
+      if (h.db == this) return h.c;
+    return nullptr;
+  }
+  struct Scope {
+    Scope(const SqliteDatabase* db, SqliteConnection* c) { held_.push_back({db, c}); }
+    ~Scope() { held_.pop_back(); }
+  };
+
+  DatabaseOptions options_;
+  std::mutex writerMutex_;
+  std::unique_ptr<SqliteConnection> writer_;
+  std::mutex poolMutex_;
+  std::condition_variable poolCv_;
+  std::vector<std::unique_ptr<SqliteConnection>> idle_;
+  size_t readersTotal_ = 0;
+};
+
+thread_local std::vector<SqliteDatabase::Held> SqliteDatabase::held_;
+
+}  // namespace
+
+std::unique_ptr<Database> openSqliteDatabase(const std::string& path, const DatabaseOptions& options) {
+  return std::make_unique<SqliteDatabase>(path, options);
+}
+
+}  // namespace qzv::store

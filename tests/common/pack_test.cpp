@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "common/pack.h"
+
+namespace {
+
+std::string randomBytes(size_t n) {
+  std::mt19937 gen(42);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+std::string text(size_t n) {
+  std::string s;
+  while (s.size() < n) s += "Đề cương chi tiết học phần, tuần " + std::to_string(s.size() % 97) + ".\n";
+  s.resize(n);
+  return s;
+}
+
+TEST(Pack, RoundTrips) {
+  for (const std::string& in : {std::string(), std::string("a"), text(2 << 20), randomBytes(2 << 20)}) {
+    std::string packed = qzv::CompressMomoryStream(in);
+    ASSERT_GE(packed.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(packed[0]), 0x78);  // deflate, 32 KiB window
+    EXPECT_EQ(static_cast<unsigned char>(packed[1]), 0xDA);  // level 9
+    EXPECT_EQ(qzv::DeCompressMomoryStream(packed), in);
+  }
+}
+
+// A stream from another zlib implementation: Python's, when present.
+TEST(Pack, UnpacksForeignStream) {
+  const std::string path = ::testing::TempDir() + "/foreign.z";
+  std::string cmd = "python3 -c \"import zlib,sys; sys.stdout.buffer.write(zlib.compress(b'xin chao '*1000, 1))\" > " + path;
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "python3 is not available";
+  std::ifstream f(path, std::ios::binary);
+  std::string packed((std::istreambuf_iterator<char>(f)), {});
+  std::string want;
+  for (int i = 0; i < 1000; ++i) want += "xin chao ";
+  EXPECT_EQ(qzv::DeCompressMomoryStream(packed), want);
+}
+
+TEST(Pack, RefusesGarbage) {
+  std::string packed = qzv::CompressMomoryStream(text(10000));
+  for (const std::string& bad : {std::string(), std::string("not zlib at all"), packed.substr(0, packed.size() / 2),
+                                 packed + "tail"}) {
+    EXPECT_THROW(qzv::DeCompressMomoryStream(bad), qzv::PackError);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "backends.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+
+namespace qzv::store::testing {
+namespace {
+
+std::string g_lastUrl;
+
+std::string tempRoot() {
+  static std::string root = [] {
+    auto p = std::filesystem::temp_directory_path() / ("qzv-store-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(p);
+    std::filesystem::create_directories(p);
+    return p.string();
+  }();
+  return root;
+}
+
+std::unique_ptr<Database> freshSqlite(const DatabaseOptions& options) {
+  static std::atomic<int> n{0};
+  std::string path = tempRoot() + "/db" + std::to_string(++n) + ".sqlite";
+  g_lastUrl = "sqlite:" + path;
+  return openDatabase(g_lastUrl, options);
+}
+
+}  // namespace
+
+std::unique_ptr<Database> freshPostgres(std::string& skipReason, const DatabaseOptions& options);
+
+std::unique_ptr<Database> freshDatabase(Dialect dialect, std::string& skipReason, const DatabaseOptions& options) {
+  if (dialect == Dialect::Sqlite) return freshSqlite(options);
+  return freshPostgres(skipReason, options);
+}
+
+std::string lastUrl() { return g_lastUrl; }
+
+std::string& lastUrlRef() { return g_lastUrl; }
+
+}  // namespace qzv::store::testing

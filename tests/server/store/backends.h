@@ -1,0 +1,30 @@
+#pragma once
+// Fresh databases of each backend for the store tests: SQLite in a temporary
+// file, PostgreSQL in a throw-away cluster started once per test program.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "server/store/connection.h"
+
+namespace qzv::store::testing {
+
+// A new empty database of `dialect`; nullptr (with `skipReason` set) when
+// that backend cannot run on this machine.
+std::unique_ptr<Database> freshDatabase(Dialect dialect, std::string& skipReason, const DatabaseOptions& options = {});
+
+// The URL of the last database freshDatabase made (to open it a second time).
+std::string lastUrl();
+
+inline std::string dialectName(const ::testing::TestParamInfo<Dialect>& info) {
+  return info.param == Dialect::Sqlite ? "Sqlite" : "Postgres";
+}
+
+}  // namespace qzv::store::testing
+
+#define QZV_FRESH_DB(var, dialect, ...)                                          \
+  std::string var##_skip;                                                        \
+  auto var = ::qzv::store::testing::freshDatabase(dialect, var##_skip, ##__VA_ARGS__); \
+  if (!var) GTEST_SKIP() << var##_skip

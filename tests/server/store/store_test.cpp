@@ -1,0 +1,212 @@
+// The store's contract on every backend: typed values, transactions,
+// capacity under concurrency.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "backends.h"
+#include "server/store/dialect.h"
+
+namespace qzv::store {
+namespace {
+
+using testing::dialectName;
+
+class StoreTest : public ::testing::TestWithParam<Dialect> {};
+
+std::string sql(Dialect d, const std::string& text) { return bindMarkers(d, text); }
+
+void createKinds(Database& db) {
+  db.write([](Connection& c) {
+    bool pg = c.dialect() == Dialect::Postgres;
+    c.executeScript(std::string("CREATE TABLE \"Kinds\" (\"ID\" ") + (pg ? "bigint" : "INTEGER") +
+                    " PRIMARY KEY, \"I\" " + (pg ? "bigint" : "INTEGER") + ", \"F\" " +
+                    (pg ? "double precision" : "REAL") + ", \"T\" text, \"B\" " + (pg ? "bytea" : "BLOB") +
+                    ", \"L\" " + (pg ? "boolean" : "INTEGER") + ", \"D\" " + (pg ? "timestamp(3)" : "TEXT") + ")");
+  });
+}
+
+TEST_P(StoreTest, EveryValueKindRoundTrips) {
+  QZV_FRESH_DB(db, GetParam());
+  createKinds(*db);
+  const DateTime when{2026, 2, 28, 23, 59, 58, 123};
+  const std::string bytes("\0\x01\xff\x80zlib'\"?", 12);
+  const std::string text = "Nguyễn Thị Ánh  ' \"?\r";
+  db->write([&](Connection& c) {
+    c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" VALUES (?, ?, ?, ?, ?, ?, ?)"),
+              {Value::integer(1), Value::integer(INT64_MIN), Value::real(-1.5e300), Value::text(text),
+               Value::blob(bytes), Value::boolean(true), Value::dateTime(when)});
+    c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" VALUES (?, ?, ?, ?, ?, ?, ?)"),
+              {Value::integer(2), Value::null(), Value::null(), Value::null(), Value::null(), Value::boolean(false),
+               Value::null()});
+  });
+  db->read([&](Connection& c) {
+    auto rs = c.query("SELECT \"I\", \"F\", \"T\", \"B\", \"L\", \"D\" FROM \"Kinds\" ORDER BY \"ID\"");
+    ASSERT_EQ(rs.rows.size(), 2u);
+    ASSERT_EQ(rs.columnIndex("t"), 2);
+    const Row& r = rs.rows[0];
+    EXPECT_EQ(r[0], Value::integer(INT64_MIN));
+    EXPECT_EQ(r[1], Value::real(-1.5e300));
+    EXPECT_EQ(r[2], Value::text(text));
+    EXPECT_EQ(r[3], Value::blob(bytes));
+    if (c.dialect() == Dialect::Sqlite) {
+      // Storage classes as SQLite gives them; the statement engine types them.
+      EXPECT_EQ(r[4], Value::integer(1));
+      EXPECT_EQ(r[5], Value::text("2026-02-28 23:59:58.123"));
+      EXPECT_EQ(rs.rows[1][4], Value::integer(0));
+    } else {
+      EXPECT_EQ(r[4], Value::boolean(true));
+      EXPECT_EQ(r[5], Value::dateTime(when));
+      EXPECT_EQ(rs.rows[1][4], Value::boolean(false));
+      EXPECT_EQ(rs.columns[5].type, ValueType::DateTime);
+    }
+    EXPECT_EQ(rs.columns[0].type, ValueType::Integer);
+    EXPECT_EQ(rs.columns[3].type, ValueType::Blob);
+    for (int i : {0, 1, 2, 3, 5}) EXPECT_TRUE(rs.rows[1][i].isNull()) << i;
+    // A parameter compared with a stored value of the same kind finds it.
+    auto hit = c.query(sql(c.dialect(), "SELECT \"ID\" FROM \"Kinds\" WHERE \"D\" = ? AND \"B\" = ? AND \"L\" = ?"),
+                       {Value::dateTime(when), Value::blob(bytes), Value::boolean(true)});
+    ASSERT_EQ(hit.rows.size(), 1u);
+    EXPECT_EQ(hit.rows[0][0], Value::integer(1));
+  });
+}
+
+TEST_P(StoreTest, WriteRollsBackWhenTheWorkThrowsAndCommitsOtherwise) {
+  QZV_FRESH_DB(db, GetParam());
+  createKinds(*db);
+  EXPECT_THROW(db->write([](Connection& c) {
+    c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\", \"T\") VALUES (?, ?)"),
+              {Value::integer(1), Value::text("lost")});
+    throw std::runtime_error("procedure refused");
+  }),
+               std::runtime_error);
+  // A failing statement rolls back the statements before it too.
+  EXPECT_THROW(db->write([](Connection& c) {
+    c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(2)});
+    c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(2)});
+  }),
+               StoreError);
+  db->write([](Connection& c) {
+    c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(3)});
+  });
+  db->read([](Connection& c) {
+    auto rs = c.query("SELECT \"ID\" FROM \"Kinds\" ORDER BY \"ID\"");
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.rows[0][0], Value::integer(3));
+  });
+}
+
+TEST_P(StoreTest, ConstraintViolationsAreReportedAsSuch) {
+  QZV_FRESH_DB(db, GetParam());
+  createKinds(*db);
+  db->write([](Connection& c) { c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(1)}); });
+  try {
+    db->write([](Connection& c) { c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(1)}); });
+    FAIL() << "duplicate key accepted";
+  } catch (const StoreError& e) {
+    EXPECT_EQ(e.kind(), StoreError::Kind::Constraint) << e.what();
+  }
+}
+
+TEST_P(StoreTest, NestedWriteJoinsTheOuterTransaction) {
+  QZV_FRESH_DB(db, GetParam());
+  createKinds(*db);
+  EXPECT_THROW(db->write([&](Connection& c) {
+    c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(1)});
+    db->write([&](Connection& inner) {
+      EXPECT_EQ(inner.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(1));
+      inner.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(2)});
+    });
+    throw std::runtime_error("outer fails");
+  }),
+               std::runtime_error);
+  db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(0)); });
+}
+
+// 64 students race for the last seats of one section: the conditional
+// increment must never pass the maximum and never lose a seat.
+TEST_P(StoreTest, ConditionalIncrementsHoldTheCapacityUnderConcurrency) {
+  QZV_FRESH_DB(db, GetParam());
+  db->write([](Connection& c) {
+    bool pg = c.dialect() == Dialect::Postgres;
+    c.executeScript(std::string("CREATE TABLE \"Seat\" (\"ID\" ") + (pg ? "bigint" : "INTEGER") +
+                    " PRIMARY KEY, \"SLMax\" bigint NOT NULL, \"SLDK\" bigint NOT NULL)");
+    c.executeScript(std::string("CREATE TABLE \"Taken\" (\"Who\" ") + (pg ? "bigint" : "INTEGER") + " PRIMARY KEY)");
+    c.execute(sql(c.dialect(), "INSERT INTO \"Seat\" VALUES (1, ?, 0)"), {Value::integer(40)});
+  });
+  constexpr int kThreads = 64;
+  std::atomic<int> granted{0}, refused{0}, errors{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      try {
+        bool got = false;
+        db->write([&](Connection& c) {
+          got = false;
+          auto rs = c.query(sql(c.dialect(), "SELECT \"SLDK\" FROM \"Seat\" WHERE \"ID\" = 1"));
+          (void)rs;  // the read makes the race real: a read-then-update transaction
+          int64_t n = c.execute(sql(c.dialect(),
+                                    "UPDATE \"Seat\" SET \"SLDK\" = \"SLDK\" + 1 WHERE \"ID\" = 1 AND \"SLDK\" < \"SLMax\""));
+          if (n == 1) {
+            c.execute(sql(c.dialect(), "INSERT INTO \"Taken\" VALUES (?)"), {Value::integer(i)});
+            got = true;
+          }
+        });
+        (got ? granted : refused)++;
+      } catch (const std::exception& e) {
+        ++errors;
+        ADD_FAILURE() << e.what();
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(errors.load(), 0);
+  EXPECT_EQ(granted.load(), 40);
+  EXPECT_EQ(refused.load(), kThreads - 40);
+  db->read([](Connection& c) {
+    EXPECT_EQ(c.query("SELECT \"SLDK\" FROM \"Seat\"").rows[0][0], Value::integer(40));
+    EXPECT_EQ(c.query("SELECT count(*) FROM \"Taken\"").rows[0][0], Value::integer(40));
+  });
+}
+
+TEST_P(StoreTest, ReadersSeeOnlyCommittedRows) {
+  QZV_FRESH_DB(db, GetParam());
+  createKinds(*db);
+  db->write([&](Connection& c) {
+    c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(1)});
+    std::thread other([&] {
+      db->read([](Connection& r) { EXPECT_EQ(r.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(0)); });
+    });
+    other.join();
+  });
+  db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(1)); });
+}
+
+TEST_P(StoreTest, BadStatementsAndParameterCountsAreErrors) {
+  QZV_FRESH_DB(db, GetParam());
+  createKinds(*db);
+  db->read([](Connection& c) {
+    EXPECT_THROW(c.query("SELEC 1"), StoreError);
+    EXPECT_THROW(c.query(sql(c.dialect(), "SELECT \"ID\" FROM \"Kinds\" WHERE \"ID\" = ?"), {}), StoreError);
+    EXPECT_THROW(c.query("SELECT * FROM \"NoSuchTable\""), StoreError);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Dialect::Sqlite, Dialect::Postgres), dialectName);
+
+TEST(StoreUrl, UnknownSchemesAreRefused) {
+  EXPECT_THROW(openDatabase("mysql://x"), StoreError);
+  EXPECT_THROW(openDatabase("sqlite:"), StoreError);
+  EXPECT_THROW(openDatabase("sqlite:/nonexistent-dir/x/y.db"), StoreError);
+}
+
+TEST(StoreUrl, InMemorySqliteWorksOnOneConnection) {
+  auto db = openDatabase("sqlite::memory:");
+  db->write([](Connection& c) { c.executeScript("CREATE TABLE t (x INTEGER)"); c.execute("INSERT INTO t VALUES (?)", {Value::integer(5)}); });
+  db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT x FROM t").rows[0][0], Value::integer(5)); });
+}
+
+}  // namespace
+}  // namespace qzv::store
