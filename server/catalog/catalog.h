@@ -134,6 +134,9 @@ class Catalog {
   std::map<std::string, int> names_;
 };
 
+// Everything a running server offers (the query tool and the service use it).
+void registerServerObjects(Catalog& catalog);
+
 // The objects of this layer: newID() and GetDate().
 void registerBuiltins(Catalog& catalog);
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/scramble.h"
+#include "server/tools/query_command.h"
 
 namespace qzv::tools {
 namespace {
@@ -42,7 +43,10 @@ void addScramble(CLI::App& app) {
 
 }  // namespace
 
-void registerCommands(CLI::App& app) { addScramble(app); }
+void registerCommands(CLI::App& app) {
+  addScramble(app);
+  addQuery(app, &g_exit);
+}
 
 int runDefault() {
   std::cerr << "qzv-server: name a command; see --help\n";
