@@ -104,7 +104,15 @@ const Generator& Engine::generatorFor(store::Dialect dialect) const {
 }
 
 ResultSet Engine::run(std::string_view text, const std::optional<std::string>& para, catalog::ExecContext& ctx) const {
-  Batch batch = parseBatch(text);
+  Batch batch;
+  try {
+    batch = parseBatch(text);
+  } catch (const SqlError& e) {
+    // A form outside the subset is a deliberate attempt more often than a
+    // slip: it goes to the audit trail.
+    if (e.kind() == ErrorKind::Refused) ctx.refuse("statement", e.what());
+    throw;
+  }
   BatchState st;
   prepare(batch, catalog_, ctx, para, st);
   Statement& last = batch.statements.back();
