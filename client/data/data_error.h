@@ -27,6 +27,10 @@ class DataError : public std::runtime_error {
   Kind kind() const { return kind_; }
   QString text() const { return QString::fromUtf8(what()); }
 
+  // The same failure reported by a step: "<prefix>" + this text, as in
+  // "Exec SP_SVDK_LogOn: " followed by the server's message.
+  DataError withPrefix(const QString& prefix) const { return DataError(prefix + text(), kind_); }
+
  private:
   Kind kind_;
 };

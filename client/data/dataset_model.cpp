@@ -62,6 +62,11 @@ const qzv::Value& DatasetModel::value(int row, int column) const {
   return dataset_->valueAt(row + 1, f);
 }
 
+RecordView DatasetModel::record(int row) const {
+  static const qzv::ResultSet none;
+  return dataset_ ? dataset_->record(row + 1) : RecordView(&none, -1);
+}
+
 void DatasetModel::setCurrentRow(int row) {
   if (dataset_ && dataset_->Active() && row != currentRow()) dataset_->setRecNo(row + 1);
 }
@@ -80,6 +85,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
   const qzv::Value& v = value(index.row(), index.column());
   switch (role) {
     case Qt::DisplayRole:
+      // File contents are not text to show.
+      if (v.type() == ValueType::Blob) return QStringLiteral("(BLOB)");
+      return valueAsString(v);
     case Qt::EditRole:
       return valueAsString(v);
     case ValueRole:

@@ -36,9 +36,9 @@ class DatasetModel : public QAbstractTableModel {
   // (closed, or another statement) lacks it: such a cell shows nothing.
   int fieldIndex(int column) const;
   const qzv::Value& value(int row, int column) const;
-  RecordView record(int row) const { return dataset_->record(row + 1); }
+  RecordView record(int row) const;
 
-  int currentRow() const { return dataset_->RecNo() - 1; }
+  int currentRow() const { return dataset_ ? dataset_->RecNo() - 1 : -1; }
   void setCurrentRow(int row);
 
   int rowCount(const QModelIndex& parent = {}) const override;

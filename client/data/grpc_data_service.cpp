@@ -84,7 +84,13 @@ GrpcDataService::GrpcDataService(ConnectionSettings settings)
   args.SetMaxReceiveMessageSize(settings_.maxMessageBytes);
   args.SetMaxSendMessageSize(settings_.maxMessageBytes);
   impl_->target = settings_.host + QLatin1Char(':') + QString::number(settings_.port);
-  impl_->channel = grpc::CreateCustomChannel(utf8(impl_->target), grpc::InsecureChannelCredentials(), args);
+  std::shared_ptr<grpc::ChannelCredentials> credentials = grpc::InsecureChannelCredentials();
+  if (settings_.useTls) {
+    grpc::SslCredentialsOptions tls;
+    tls.pem_root_certs = settings_.rootCertificates.toStdString();
+    credentials = grpc::SslCredentials(tls);
+  }
+  impl_->channel = grpc::CreateCustomChannel(utf8(impl_->target), credentials, args);
   impl_->stub = v1::Qzv::NewStub(impl_->channel);
 }
 
@@ -101,7 +107,8 @@ void GrpcDataService::openSession(const QString& user, const QString& password) 
   v1::OpenSessionRequest req;
   req.set_user(utf8(user));
   req.set_password(utf8(password));
-  req.set_client_version(utf8(settings_.clientVersion));
+  req.set_client_version(settings_.clientVersion.isEmpty() ? std::string(build::kAppVersion)
+                                                           : utf8(settings_.clientVersion));
   {
     std::lock_guard lock(impl_->mutex);
     impl_->token.clear();
@@ -111,6 +118,24 @@ void GrpcDataService::openSession(const QString& user, const QString& password) 
   if (rep.token().empty()) throw DataError(QStringLiteral("Máy chủ không cấp phiên làm việc"), DataError::Kind::Session);
   std::lock_guard lock(impl_->mutex);
   impl_->token = rep.token();
+}
+
+void GrpcDataService::closeSession() {
+  if (!hasSession()) return;
+  v1::Empty req;
+  // The token is forgotten even when the server cannot be told: the session
+  // then ends by itself on the server.
+  auto forget = [this] {
+    std::lock_guard lock(impl_->mutex);
+    impl_->token.clear();
+  };
+  try {
+    impl_->call<v1::Empty, v1::Empty>(&v1::Qzv::Stub::CloseSession, req, settings_.deadline);
+  } catch (...) {
+    forget();
+    throw;
+  }
+  forget();
 }
 
 ResultSet GrpcDataService::open(const QString& commandText, const std::optional<QByteArray>& para,

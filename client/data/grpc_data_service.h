@@ -23,7 +23,11 @@ struct ConnectionSettings {
   // Uploads and downloads of documents and videos.
   std::chrono::milliseconds fileDeadline{600'000};
   int maxMessageBytes = 256 * 1024 * 1024;
+  // Empty: the program's own version.
   QString clientVersion;
+  // TLS to the server; the PEM roots to trust, empty for the system's.
+  bool useTls = false;
+  QByteArray rootCertificates;
 };
 
 class GrpcDataService : public DataService {
@@ -39,6 +43,7 @@ class GrpcDataService : public DataService {
   void openSession() override;
   // The same with given credential texts (already scrambled).
   void openSession(const QString& user, const QString& password);
+  void closeSession() override;
 
   ResultSet open(const QString& commandText, const std::optional<QByteArray>& para = std::nullopt,
                  const QString& dataset = {}, OpenOptions options = {}) override;

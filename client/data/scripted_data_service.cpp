@@ -128,6 +128,11 @@ void ScriptedDataService::openSession() {
   record(Call{QStringLiteral("OpenSession"), {}, {}, {}, {}});
 }
 
+void ScriptedDataService::closeSession() {
+  std::lock_guard lock(mutex_);
+  record(Call{QStringLiteral("CloseSession"), {}, {}, {}, {}});
+}
+
 ResultSet ScriptedDataService::open(const QString& commandText, const std::optional<QByteArray>& para,
                                     const QString& dataset, OpenOptions) {
   std::shared_ptr<Answer> fn;

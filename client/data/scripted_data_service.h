@@ -61,6 +61,7 @@ class ScriptedDataService : public DataService {
   void clearCalls();
 
   void openSession() override;
+  void closeSession() override;
   ResultSet open(const QString& commandText, const std::optional<QByteArray>& para = std::nullopt,
                  const QString& dataset = {}, OpenOptions options = {}) override;
   int applyUpdates(const UpdateBatch& batch) override;

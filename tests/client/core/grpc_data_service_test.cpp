@@ -39,6 +39,10 @@ class FakeServer final : public v1::Qzv::Service {
     return grpc::Status::OK;
   }
 
+  grpc::Status CloseSession(grpc::ServerContext* ctx, const v1::Empty*, v1::Empty*) override {
+    return checkSession(ctx);
+  }
+
   grpc::Status Open(grpc::ServerContext* ctx, const v1::OpenRequest* req, v1::ResultSet* rep) override {
     if (auto s = checkSession(ctx); !s.ok()) return s;
     const std::string& text = req->command_text();
@@ -71,6 +75,12 @@ class FakeServer final : public v1::Qzv::Service {
     std::lock_guard lock(mutex);
     lastUpdates = *req;
     rep->set_applied(req->changes_size());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status EchoString(grpc::ServerContext* ctx, const v1::TextValue* req, v1::TextValue* rep) override {
+    if (auto s = checkSession(ctx); !s.ok()) return s;
+    rep->set_value(req->value());
     return grpc::Status::OK;
   }
 
@@ -140,14 +150,17 @@ TEST_F(GrpcServiceTest, SessionTokenTravelsWithEveryLaterCall) {
             4'294'967'301);
   EXPECT_EQ(svc.ReverseString(QStringLiteral("Ánh")), QStringLiteral("Ánh!"));
 
+  svc.closeSession();
+  EXPECT_FALSE(svc.hasSession());
+  EXPECT_THROW(svc.EchoString(QStringLiteral("x")), DataError);
+
   std::lock_guard lock(fake.mutex);
   EXPECT_EQ(fake.lastConnect.board_id(), "BSN-1");
   EXPECT_EQ(fake.lastConnect.mac(), "00155D012345");
   EXPECT_EQ(fake.lastConnect.host(), "PC-01");
   EXPECT_EQ(fake.lastConnect.ip(), "10.0.0.5");
-  ASSERT_EQ(fake.tokensSeen.size(), 4u);
-  EXPECT_EQ(fake.tokensSeen[0], "") << "the call before the session carried no token";
-  for (size_t i = 1; i < fake.tokensSeen.size(); ++i) EXPECT_EQ(fake.tokensSeen[i], kToken);
+  const std::vector<std::string> expected = {"", kToken, kToken, kToken, kToken, ""};
+  EXPECT_EQ(fake.tokensSeen, expected) << "the token on every call of the session, and only then";
 }
 
 TEST_F(GrpcServiceTest, WrongCredentialsAreRefusedWithTheServersText) {
