@@ -23,6 +23,7 @@ class DataError : public std::runtime_error {
       : std::runtime_error(message), kind_(kind) {}
   explicit DataError(const QString& message, Kind kind = Kind::Usage)
       : DataError(message.toStdString(), kind) {}
+  explicit DataError(const char* message, Kind kind = Kind::Usage) : DataError(std::string(message), kind) {}
 
   Kind kind() const { return kind_; }
   QString text() const { return QString::fromUtf8(what()); }

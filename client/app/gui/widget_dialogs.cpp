@@ -59,7 +59,7 @@ std::optional<QString> WidgetDialogs::saveFile(const QString& caption, const QSt
 }
 
 QUrl shellUrl(const QString& fileOrUrl) {
-  const QUrl url(fileOrUrl, QUrl::StrictMode);
+  const QUrl url(fileOrUrl, QUrl::TolerantMode);
   // "C:" or a bare name would parse as a scheme; only real web schemes count.
   const QString scheme = url.scheme().toLower();
   if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
