@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "backends.h"
+#include "server/store/support/backends.h"
 #include "server/store/dialect.h"
 #include "server/store/schema.h"
 
