@@ -59,7 +59,10 @@ class SqliteConnection final : public Connection {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     executeScript("PRAGMA foreign_keys=ON;");
-    if (!readOnly) executeScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    // A large page cache keeps big transactions (seeding, imports) from
+    // spilling pages into the WAL again and again.
+    if (!readOnly) executeScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-131072;");
+    else executeScript("PRAGMA cache_size=-16384;");
   }
 
   ~SqliteConnection() override {

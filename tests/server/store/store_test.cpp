@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "backends.h"
+#include "server/store/support/backends.h"
 #include "server/store/dialect.h"
 
 namespace qzv::store {

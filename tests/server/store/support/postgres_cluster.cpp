@@ -1,4 +1,4 @@
-#include "backends.h"
+#include "server/store/support/backends.h"
 
 namespace qzv::store::testing {
 
