@@ -49,8 +49,8 @@ class FakeServer final : public v1::Qzv::Service {
     if (text == "Exec SP_X")
       return {grpc::StatusCode::NOT_FOUND, "Could not find stored procedure 'SP_X'."};
     if (text == "Chậm") {
-      for (int i = 0; i < 200 && !ctx->IsCancelled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      return grpc::Status::CANCELLED;
+      for (int i = 0; i < 50 && !ctx->IsCancelled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (ctx->IsCancelled()) return grpc::Status::CANCELLED;
     }
     // Answers what it received, so the client side can be checked.
     qzv::ResultSet rs;
@@ -112,6 +112,8 @@ struct GrpcServiceTest : ::testing::Test {
   void SetUp() override {
     grpc::ServerBuilder b;
     b.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    b.SetMaxReceiveMessageSize(256 * 1024 * 1024);
+    b.SetMaxSendMessageSize(256 * 1024 * 1024);
     b.RegisterService(&fake);
     server = b.BuildAndStart();
     ASSERT_TRUE(server);
@@ -190,8 +192,11 @@ TEST_F(GrpcServiceTest, ServerErrorTextReachesTheCallerUnchanged) {
 TEST_F(GrpcServiceTest, DeadlineAndMissingServerGiveClearErrors) {
   auto s = settings();
   s.deadline = std::chrono::milliseconds(200);
+  s.fileDeadline = std::chrono::milliseconds(5000);
   GrpcDataService svc(s);
   svc.openSession();
+  // A file statement has the longer deadline and gets its answer.
+  EXPECT_NO_THROW(svc.open(QStringLiteral("Chậm"), std::nullopt, QStringLiteral("Q"), OpenOptions{true}));
   try {
     svc.open(QStringLiteral("Chậm"));
     FAIL();
@@ -228,6 +233,17 @@ TEST_F(GrpcServiceTest, ApplyUpdatesSendsChangedColumnsWithTheOriginalRow) {
   EXPECT_EQ(fake.lastUpdates.changes(0).values(0).text(), "Huế");
   EXPECT_TRUE(fake.lastUpdates.changes(0).original().values(1).null());
   EXPECT_EQ(fake.lastUpdates.columns(1).type(), v1::COLUMN_TYPE_TEXT);
+}
+
+TEST_F(GrpcServiceTest, FilesLargerThanTheTransportDefaultTravelBothWays) {
+  GrpcDataService svc(settings());
+  svc.openSession();
+  QByteArray video(6 * 1024 * 1024, '\0');
+  for (qsizetype i = 0; i < video.size(); i += 4099) video[i] = static_cast<char>(i % 251);
+  const auto rs = svc.open(QStringLiteral("Exec SP_UpVideo :para"), video);
+  ASSERT_EQ(rs.rows.size(), 1u);
+  EXPECT_EQ(rs.rows[0][1].asBlob().size(), static_cast<size_t>(video.size()));
+  EXPECT_TRUE(rs.rows[0][1].asBlob() == video.toStdString());
 }
 
 TEST_F(GrpcServiceTest, TwoThreadsShareOneServiceWithoutMixingAnswers) {

@@ -275,6 +275,9 @@ TEST_F(DatasetTest, EditPostAndApplyUpdatesSendExactlyTheChangedColumns) {
   EXPECT_EQ(llsv.FieldByName(QStringLiteral("NgayDKTamTru")).AsString(), QStringLiteral("01/09/2023"));
   EXPECT_THROW(llsv.FieldByName(QStringLiteral("NgayDKTamTru")).setAsString(QStringLiteral("31/02/2023")),
                DataError);
+  llsv.FieldByName(QStringLiteral("NgayDKTamTru")).setAsString(QString());
+  EXPECT_TRUE(llsv.FieldByName(QStringLiteral("NgayDKTamTru")).IsNull()) << "an emptied date box clears the date";
+  llsv.FieldByName(QStringLiteral("NgayDKTamTru")).setAsString(QStringLiteral("2023-09-01"));
   llsv.Post();
   EXPECT_EQ(posted.count(), 1);
   EXPECT_TRUE(llsv.currentRowModified());
