@@ -19,6 +19,8 @@ struct SessionState {
   int64_t logonId = 0;            // IDLogOn, 0 without a logon
   int64_t connectionId = 0;       // IDConnect of the run
   std::string machineLabel;       // HostName the client reported
+  std::string md5Key;             // random key of the session's password tokens
+  DateTime lastUsed;              // last call, for the idle limit
 };
 
 // Order of day, month and year in date texts (SET DATEFORMAT).

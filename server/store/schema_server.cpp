@@ -10,6 +10,12 @@ void addServerTables(Tables& out) {
                     .unique({"BoardID", "Mac"})
                     .build());
 
+  // What each client reported of its machine (start and close of a run).
+  out.push_back(Table("MachineReport", "machine reports",
+                      {"ID i+", "ThoiDiem d!", "SessionTokenHash t", "IP t", "HostName t"})
+                    .index({"ThoiDiem"})
+                    .build());
+
   // IDConnect of a client run.
   out.push_back(Table("SnapClient_Connect", "client runs",
                       {"ID i+", "MachineID i", "BoardID t", "Mac t", "Host t", "IP t", "BatDau d!", "KetThuc d"})
