@@ -95,5 +95,7 @@ void migrate(Database& db);
 // The version the database is at (0: no schema yet) and the newest known.
 int schemaVersion(Database& db);
 int latestSchemaVersion();
+// Drops every table of the schema with its data (init-demo --force).
+void dropSchema(Database& db);
 
 }  // namespace qzv::store

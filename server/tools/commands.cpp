@@ -42,7 +42,10 @@ void addScramble(CLI::App& app) {
 
 }  // namespace
 
-void registerCommands(CLI::App& app) { addScramble(app); }
+void registerCommands(CLI::App& app) {
+  addScramble(app);
+  addInitDemo(app);
+}
 
 int runDefault() {
   std::cerr << "qzv-server: name a command; see --help\n";
