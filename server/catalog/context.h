@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,9 @@ struct ExecContext {
   // Set by SET DATEFORMAT for the rest of the batch; the default is the
   // reference dialect's month-day-year.
   DateOrder dateOrder = DateOrder::MDY;
+  // Server-computed values trusted bodies may name (@Name), set by the
+  // relations' onOpen hooks.
+  std::map<std::string, Value> bodyValues;
 
   void refuse(std::string_view kind, std::string_view detail) const {
     if (auditRefusal) auditRefusal(kind, detail);
