@@ -88,6 +88,18 @@ TEST_P(MigrateTest, ConstraintsGuardTheData) {
                StoreError);
 }
 
+TEST_P(MigrateTest, IdentityColumnsNumberNewRows) {
+  QZV_FRESH_DB(db, GetParam());
+  migrate(*db);
+  db->write([](Connection& c) {
+    for (int64_t expected : {1, 2}) {
+      c.execute(bindMarkers(c.dialect(), "INSERT INTO \"Audit\" (\"ThoiDiem\", \"LoaiLenh\") VALUES (?, ?)"),
+                {Value::dateTime({2026, 12, 12, 8}), Value::text("Exec")});
+      EXPECT_EQ(c.lastInsertId(), expected);
+    }
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MigrateTest, ::testing::Values(Dialect::Sqlite, Dialect::Postgres), dialectName);
 
 }  // namespace
