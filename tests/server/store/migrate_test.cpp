@@ -56,6 +56,16 @@ TEST_P(MigrateTest, CreatesEveryTableOnceAndIsIdempotent) {
   migrate(*db);
   migrate(*db);
   EXPECT_EQ(schemaVersion(*db), latestSchemaVersion());
+  // A database from a newer server is refused, never downgraded.
+  db->write([](Connection& c) {
+    c.execute(bindMarkers(c.dialect(), "INSERT INTO \"SchemaVersion\" VALUES (?, 'later')"),
+              {Value::integer(latestSchemaVersion() + 1)});
+  });
+  EXPECT_THROW(migrate(*db), StoreError);
+  db->write([](Connection& c) {
+    c.execute(bindMarkers(c.dialect(), "DELETE FROM \"SchemaVersion\" WHERE \"Version\" > ?"),
+              {Value::integer(latestSchemaVersion())});
+  });
   db->read([&](Connection& c) {
     EXPECT_EQ(c.query("SELECT count(*) FROM \"SchemaVersion\"").rows[0][0], Value::integer(latestSchemaVersion()));
     for (const auto& t : universitySchema()) {
