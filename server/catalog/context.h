@@ -15,6 +15,7 @@ namespace qzv::catalog {
 // One client session. The session service owns and persists it.
 struct SessionState {
   std::string token;
+  std::string tokenHash;          // the only form of the token the store keeps
   std::string studentCode;        // MaSV of the record this session opened last
   bool passwordVerified = false;  // that student's password was checked in this session
   int64_t logonId = 0;            // IDLogOn, 0 without a logon
