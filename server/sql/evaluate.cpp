@@ -53,7 +53,7 @@ Value arithmetic(const std::string& op, const Value& l, const Value& r) {
     if (op == "/") return Value::real(x / y);
     if (op == "%") return Value::real(std::fmod(x, y));
   }
-  throw unsupported("'" + op + "' in a server-computed expression");
+  throw refused("'" + op + "' cannot be computed outside a query");
 }
 
 }  // namespace
@@ -98,22 +98,23 @@ Value Evaluator::evaluate(const Expr& e) {
       const std::string& op = e.text;
       if (op == "+" || op == "-" || op == "*" || op == "/" || op == "%")
         return arithmetic(op, evaluate(e.args[0]), evaluate(e.args[1]));
-      throw unsupported("'" + op + "' in a server-computed expression");
+      throw refused("'" + op + "' cannot be computed outside a query");
     }
     case ExprKind::Cast: {
       Value v = evaluate(e.args[0]);
       return assignable(v, e.type, "cast");
     }
     case ExprKind::Call: return callFunction(e);
+    case ExprKind::Column: throw invalidColumn(e.text);  // no source outside a query
     default: break;
   }
-  throw unsupported("this expression outside a query");
+  throw refused("only constants, variables and functions of them can be computed outside a query");
 }
 
 Value Evaluator::callFunction(const Expr& e) {
   if (e.qualifier.empty() && isBuiltinFunction(e.text)) {
     std::string name = lowerName(e.text);
-    if (name == "count") throw unsupported("count outside a query");
+    if (name == "count") throw refused("count cannot be computed outside a query");
     if (e.args.size() != (name == "char" ? 1u : 2u))
       throw badArgument("The " + name + " function requires " + std::to_string(name == "char" ? 1 : 2) +
                         " argument(s).");
@@ -139,7 +140,7 @@ Value Evaluator::callFunction(const Expr& e) {
   if (!e.qualifier.empty() && !equalsIgnoreCase(e.qualifier, "dbo")) throw invalidObject(written);
   const auto* f = catalog_.scalarFunction(e.text);
   if (!f) throw invalidObject(written);
-  if (!f->app) throw unsupported(written + " outside a query");
+  if (!f->app) throw refused(written + " cannot be computed outside a query");
   std::size_t required = 0;
   for (const auto& p : f->params)
     if (!p.defaultValue) ++required;

@@ -175,6 +175,15 @@ class TableGenerator : public Generator {
           if (op == "+" && b.typeOf(e) == ValueType::Text) op = t.concat;
           else if (op == "and") op = "AND";
           else if (op == "or") op = "OR";
+          bool comparison = op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
+          if (comparison) {
+            // Flags compared with 0/1 (Duyet=1): the constant becomes a
+            // Boolean, which each backend binds in its own form.
+            if (b.typeOf(e.args[0]) == ValueType::Boolean && e.args[1].kind == ExprKind::Integer)
+              return "(" + expr(e.args[0]) + " " + op + " " + bind(Value::boolean(e.args[1].text != "0")) + ")";
+            if (b.typeOf(e.args[1]) == ValueType::Boolean && e.args[0].kind == ExprKind::Integer)
+              return "(" + bind(Value::boolean(e.args[0].text != "0")) + " " + op + " " + expr(e.args[1]) + ")";
+          }
           std::string l = expr(e.args[0]);
           return "(" + l + " " + op + " " + expr(e.args[1]) + ")";
         }

@@ -4,10 +4,12 @@
 
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "client_statements.h"
 #include "engine_fixture.h"
 #include "server/sql/error.h"
+#include "server/tools/query_command.h"
 
 namespace qzv::sql {
 namespace {
@@ -264,6 +266,57 @@ TEST(Engine, ProcedureArgumentErrorsUseTheReferenceTexts) {
     }
   }
   EXPECT_TRUE(procedureCalls().empty());
+}
+
+}  // namespace
+}  // namespace qzv::sql
+
+namespace qzv::sql {
+namespace {
+
+TEST(Engine, AssignmentsTakeConstantsOnly) {
+  EngineFixture f;
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"Declare @A nvarchar(10) Select @A = MaSV Exec SP_SVDK_Connect_CSDL", "Invalid column name 'MaSV'."},
+      {"Declare @A nvarchar(10) Select @A = dbo.FC_TenLop('L01') Exec SP_SVDK_Connect_CSDL",
+       "Statement refused: dbo.FC_TenLop cannot be computed outside a query."},
+      {"Declare @A int Select @A = 'abc' Exec SP_SVDK_Connect_CSDL", "Error converting data type nvarchar to int (@A)."},
+      {"Declare @A int Select @A = 1 / 0 Exec SP_SVDK_Connect_CSDL", "Divide by zero error encountered."},
+      {"Declare @A nvarchar(5) Select @A = N'x' + 1 Exec SP_SVDK_Connect_CSDL",
+       "Error converting data type nvarchar to int (+)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      f.run(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const SqlError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  f.run("Declare @A nvarchar(20) Select @A = N'Còn ' + cast(3 as nvarchar(2)) + N' phút' + left(N'ABCDEF', 2) + "
+        "right(N'ABCDEF', 2) + isnull(NULL, N'!') Exec USP_Mail_Send @NoiDung = @A");
+  EXPECT_EQ(test::procedureCalls().at(0).values[5], Value::text("Còn 3 phútABEF!"));
+}
+
+TEST(QueryCommand, PrintsColumnsThenRowsOrTheErrorText) {
+  EngineFixture f;
+  std::ostringstream out, err;
+  EXPECT_EQ(tools::runQuery(f.db, test::testCatalog(), "SV0001",
+                            "Select ID, ThongBao From ThongBao where ID=0 ", out, err),
+            0);
+  EXPECT_EQ(out.str(),
+            "ID | ThongBao\n"
+            "---+----------------\n"
+            "0  | Thông báo chung\n"
+            "(1 row)\n");
+  std::ostringstream out2, err2;
+  EXPECT_EQ(tools::runQuery(f.db, test::testCatalog(), "SV0001", "Exec SP_Khong", out2, err2), 1);
+  EXPECT_EQ(err2.str(), "Could not find stored procedure 'SP_Khong'.\n");
+  EXPECT_EQ(out2.str(), "");
 }
 
 }  // namespace

@@ -61,3 +61,17 @@ TEST(Generators, ConstantsInGroupingAreRefusedNotPrintedWrong) {
 
 }  // namespace
 }  // namespace qzv::sql
+
+namespace qzv::sql {
+namespace {
+
+TEST(Generators, FlagsComparedWithNumbersBindBooleans) {
+  auto pg = makePostgresGenerator();
+  auto lite = makeSqliteGenerator();
+  const char* text = "Select * From FC_KQDK('SV0001') where Duyet=1";
+  EXPECT_EQ(generate(*pg, text).params, (std::vector<Value>{Value::text("SV0001"), Value::boolean(true)}));
+  EXPECT_EQ(generate(*lite, text).params, (std::vector<Value>{Value::text("SV0001"), Value::integer(1)}));
+}
+
+}  // namespace
+}  // namespace qzv::sql
