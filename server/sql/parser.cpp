@@ -35,9 +35,17 @@ bool isReserved(const Token& t) {
   return false;
 }
 
+// Limits that keep every recursive walk of the AST (binder, evaluator,
+// generator, printer) far from the end of a thread's stack. The client's
+// longest statement has a few hundred tokens.
+constexpr std::size_t kMaxTokens = 4096;
+constexpr int kMaxNesting = 128;
+
 class Parser {
  public:
-  explicit Parser(std::string_view text) : tokens_(tokenize(text)) {}
+  explicit Parser(std::string_view text) : tokens_(tokenize(text)) {
+    if (tokens_.size() > kMaxTokens) throw refused("the statement is too long");
+  }
 
   Batch batch() {
     Batch b;
@@ -55,6 +63,15 @@ class Parser {
  private:
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
+  int nesting_ = 0;
+
+  struct Nesting {
+    explicit Nesting(Parser& p) : parser(p) {
+      if (++parser.nesting_ > kMaxNesting) throw refused("the statement nests too deeply", p.at().position);
+    }
+    ~Nesting() { --parser.nesting_; }
+    Parser& parser;
+  };
 
   const Token& at(std::size_t ahead = 0) const {
     std::size_t i = pos_ + ahead;
@@ -241,6 +258,7 @@ class Parser {
   // ---- queries ----
 
   SelectQuery select() {
+    Nesting guard(*this);
     expectWord("select");
     if (at().is("top") || at().is("distinct") || at().is("all"))
       throw refused("'" + std::string(at().text) + "' is not accepted", at().position);
@@ -336,7 +354,10 @@ class Parser {
 
   // ---- expressions, lowest precedence first ----
 
-  Expr expression() { return orExpr(); }
+  Expr expression() {
+    Nesting guard(*this);
+    return orExpr();
+  }
 
   Expr orExpr() {
     Expr e = andExpr();
@@ -351,6 +372,7 @@ class Parser {
   }
 
   Expr notExpr() {
+    Nesting guard(*this);
     if (acceptWord("not")) return build::negation(notExpr());
     return comparison();
   }
@@ -409,6 +431,7 @@ class Parser {
   }
 
   Expr unary() {
+    Nesting guard(*this);
     if (acceptSymbol("-")) return build::minus(unary());
     return primary();
   }

@@ -321,3 +321,41 @@ TEST(QueryCommand, PrintsColumnsThenRowsOrTheErrorText) {
 
 }  // namespace
 }  // namespace qzv::sql
+
+namespace qzv::sql {
+namespace {
+
+// Mutations of the statements that run on SQLite: the engine answers rows
+// or a statement error, never invalid SQL (a store error) or anything else.
+TEST(Engine, MutatedStatementsGiveRowsOrStatementErrors) {
+  EngineFixture f;
+  std::vector<std::string> seeds;
+  for (const auto& s : test::clientStatements())
+    if (!s.sqlite.empty()) seeds.push_back(s.text);
+  const std::string alphabet = "'(),=<>+-*1N \tabxIDMaSV";
+  unsigned state = 777;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  int ran = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = seeds[next() % seeds.size()];
+    for (int k = 0, n = 1 + static_cast<int>(next() % 2); k < n; ++k) {
+      std::size_t at = next() % (t.size() + 1);
+      switch (next() % 3) {
+        case 0: t.insert(at, 1, alphabet[next() % alphabet.size()]); break;
+        case 1: if (at < t.size()) t.erase(at, 1); break;
+        default: if (at < t.size()) t[at] = alphabet[next() % alphabet.size()];
+      }
+    }
+    try {
+      f.run(t);
+      ++ran;
+    } catch (const SqlError&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << t << "\n  -> " << e.what() << "\n  last SQL: " << (f.db.prepared.empty() ? "" : f.db.prepared.back());
+    }
+  }
+  EXPECT_GT(ran, 200);
+}
+
+}  // namespace
+}  // namespace qzv::sql

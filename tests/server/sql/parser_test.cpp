@@ -165,3 +165,64 @@ TEST(Parser, SyntaxErrorsNameTheTokenAndItsPlace) {
 
 }  // namespace
 }  // namespace qzv::sql
+
+namespace qzv::sql {
+namespace {
+
+TEST(Parser, OversizedStatementsAreRefusedNotRecursedInto) {
+  std::string deep = "Select " + std::string(100000, '(') + "1" + std::string(100000, ')') + " as X";
+  std::string nots = "Select * From T where ";
+  for (int i = 0; i < 5000; ++i) nots += "not ";
+  nots += "A = 1";
+  std::string chain = "Select 1";
+  for (int i = 0; i < 5000; ++i) chain += "+1";
+  for (const std::string* text : {&deep, &nots, &chain}) {
+    try {
+      parseBatch(*text);
+      ADD_FAILURE() << "accepted";
+    } catch (const SqlError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Refused) << e.what();
+    }
+  }
+  // Nesting as deep as anything the client writes still parses.
+  std::string ok = "Select " + std::string(30, '(') + "1" + std::string(30, ')') + " as X";
+  EXPECT_NO_THROW(parseBatch(ok));
+}
+
+// Mutations of the client's statements: each either parses and prints
+// back to the same AST, or fails with a statement error; nothing else.
+TEST(Parser, MutatedClientStatementsFailCleanly) {
+  std::vector<std::string> seeds = {
+      "SELECT Row_number() over (Order by TenLopHP) as TT, TenTrangThai=case when trangthai=0 then N'Hủy' end,* "
+      "FROM FC_KQDK ('x')",
+      "Select * From FC_KHDangKy('x') where not DangKyID in (Select isnull(DangKyID,char(32))  From F('x'))",
+      "Declare @ND nvarchar(1000)Select @ND=\tN'a'+char(13)Exec USP_Mail_Send @Loai=1,@NoiDung = @ND",
+      "SET DATEFORMAT dmy; Exec P @MaSV='x',@A =N'b',@B =True,@C =NULL,@D =-1.5",
+      "Select LinhVuc1 From KHLinhVuc group by left(LinhVucID,1) , LinhVuc1 order by left(LinhVucID,1)",
+  };
+  const std::string alphabet = "'(),;=@*:-N \t\rxSelectFromwhere";
+  unsigned state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  int accepted = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = seeds[next() % seeds.size()];
+    for (int k = 0, n = 1 + static_cast<int>(next() % 3); k < n; ++k) {
+      std::size_t at = next() % (t.size() + 1);
+      switch (next() % 3) {
+        case 0: t.insert(at, 1, alphabet[next() % alphabet.size()]); break;
+        case 1: if (at < t.size()) t.erase(at, 1); break;
+        default: if (at < t.size()) t[at] = alphabet[next() % alphabet.size()];
+      }
+    }
+    try {
+      Batch b = parseBatch(t);
+      ++accepted;
+      EXPECT_EQ(parseBatch(print(b)), b) << t;
+    } catch (const SqlError&) {
+    }
+  }
+  EXPECT_GT(accepted, 100);
+}
+
+}  // namespace
+}  // namespace qzv::sql
