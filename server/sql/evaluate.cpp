@@ -160,12 +160,56 @@ Value Evaluator::callFunction(const Expr& e) {
 
 void Evaluator::fold(SelectQuery& q, const Binding& binding) {
   for (SelectItem& item : q.items) foldExpr(item.expr, binding);
-  if (q.from)
+  if (q.from) {
     for (Expr& a : q.from->args) foldExpr(a, binding);
+    const auto& source = binding.queries.at(&q).source;
+    if (source && source->relation)
+      for (std::size_t i = 0; i < q.from->args.size() && i < source->relation->params.size(); ++i)
+        coerce(q.from->args[i], source->relation->params[i].type, "@" + source->relation->params[i].name, binding);
+  }
   if (q.where) foldExpr(*q.where, binding);
   for (Expr& g : q.groupBy) foldExpr(g, binding);
   if (q.having) foldExpr(*q.having, binding);
   for (OrderItem& o : q.orderBy) foldExpr(o.expr, binding);
+}
+
+bool Evaluator::isConstant(const Expr& e, const Binding& binding) const {
+  switch (e.kind) {
+    case ExprKind::Integer:
+    case ExprKind::Decimal:
+    case ExprKind::String:
+    case ExprKind::Null:
+    case ExprKind::Value:
+    case ExprKind::Variable:
+    case ExprKind::Parameter: return true;
+    case ExprKind::Binary:
+      if (e.text != "+" && e.text != "-" && e.text != "*" && e.text != "/" && e.text != "%") return false;
+      [[fallthrough]];
+    case ExprKind::Negate:
+    case ExprKind::Cast:
+      for (const Expr& a : e.args)
+        if (!isConstant(a, binding)) return false;
+      return true;
+    case ExprKind::Call: {
+      auto it = binding.calls.find(&e);
+      if (it == binding.calls.end() || it->second.kind == FunctionKind::Template || it->second.name == "count")
+        return false;
+      for (const Expr& a : e.args)
+        if (!isConstant(a, binding)) return false;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// A constant meeting a typed slot (a parameter, a date column) takes that
+// type here, so that '01/01/2001' reaches a date as a date read in the
+// batch's DATEFORMAT order, and a wrong value fails as in the reference
+// dialect instead of comparing as text.
+void Evaluator::coerce(Expr& e, ValueType type, const std::string& what, const Binding& binding) {
+  if (type == ValueType::Null || !isConstant(e, binding)) return;
+  Value v = convertArgument(evaluate(e), type, ctx_.dateOrder, what);
+  e = build::value(std::move(v));
 }
 
 void Evaluator::foldExpr(Expr& e, const Binding& binding) {
@@ -188,6 +232,20 @@ void Evaluator::foldExpr(Expr& e, const Binding& binding) {
   for (Expr& a : e.args) foldExpr(a, binding);
   for (OrderItem& o : e.orderBy) foldExpr(o.expr, binding);
   if (e.query) fold(*e.query, binding);
+  if (e.kind == ExprKind::Call) {
+    auto it = binding.calls.find(&e);
+    if (it != binding.calls.end() && it->second.kind == FunctionKind::Template) {
+      const auto& params = it->second.function->params;
+      for (std::size_t i = 0; i < e.args.size() && i < params.size(); ++i)
+        coerce(e.args[i], params[i].type, "@" + params[i].name, binding);
+    }
+  }
+  if (e.kind == ExprKind::Binary && e.text != "and" && e.text != "or") {
+    // A date column compared with a text constant.
+    ValueType l = binding.typeOf(e.args[0]), r = binding.typeOf(e.args[1]);
+    if (l == ValueType::DateTime && r == ValueType::Text) coerce(e.args[1], l, e.text, binding);
+    if (r == ValueType::DateTime && l == ValueType::Text) coerce(e.args[0], r, e.text, binding);
+  }
 }
 
 }  // namespace qzv::sql

@@ -359,3 +359,24 @@ TEST(Engine, MutatedStatementsGiveRowsOrStatementErrors) {
 
 }  // namespace
 }  // namespace qzv::sql
+
+namespace qzv::sql {
+namespace {
+
+TEST(Engine, ConstantsTakeTheTypeOfTheirParameterOrDateColumn) {
+  EngineFixture f;
+  EXPECT_EQ(f.run("SET DATEFORMAT dmy; Select * From FC_DangKyTu('21/08/2024')").rows.size(), 2u);
+  EXPECT_EQ(f.run("Select * From FC_DangKyTu('08/21/2024')").rows.size(), 2u);
+  EXPECT_EQ(f.run("SET DATEFORMAT dmy; Select * From FC_KQDK('SV0001') where NgayDK >= '20/08/2024 08:30'").rows.size(),
+            2u);
+  try {
+    f.run("Select * From FC_DangKyTu('21/08/2024')");
+    FAIL() << "month 21 accepted";
+  } catch (const SqlError& e) {
+    EXPECT_EQ(std::string(e.what()), "Conversion failed when converting date and/or time from character string (@Tu).");
+  }
+  EXPECT_THROW(f.run("Select * From TKBTuan_Nam ('x',2024)"), SqlError);
+}
+
+}  // namespace
+}  // namespace qzv::sql

@@ -112,6 +112,8 @@ catalog::Catalog build() {
   c.addTableFunction(relation("FC_KQDK", "MaSV", "MaSV,TenLopHP,TrangThai:i,KeHoachID:i,NgayDK:d,Duyet:b",
                               "SELECT MaSV, TenLopHP, TrangThai, KeHoachID, NgayDK, Duyet FROM DangKyLopHP "
                               "WHERE MaSV = @MaSV"));
+  c.addTableFunction(relation("FC_DangKyTu", "Tu:d", "MaSV,TenLopHP",
+                              "SELECT MaSV, TenLopHP FROM DangKyLopHP WHERE NgayDK >= @Tu"));
   c.addTableFunction(relation("FC_KHDangKy", "MaSV", "ID:i,DangKyID,MaSV,TenDeTai",
                               "SELECT ID, DangKyID, MaSV, TenDeTai FROM KHDangKy WHERE MaSV = @MaSV"));
   c.addTableFunction(relation("FC_KHThuyetMinh", "MaSV", "ID:i,ThuyetMinhID,DangKyID,MaSV",
