@@ -30,12 +30,14 @@ std::string codePoint(int64_t n) {
 
 Value arithmetic(const std::string& op, const Value& l, const Value& r) {
   if (l.isNull() || r.isNull()) return Value::null();
-  if (op == "+" && l.type() == ValueType::Text && r.type() == ValueType::Text) return Value::text(l.asText() + r.asText());
+  if (op == "+" && l.type() == ValueType::Text && r.type() == ValueType::Text)
+    return Value::text(l.asText() + r.asText());
   Value a = l, b = r;
   // Text meeting a number is read as a number, as the reference dialect does.
   if (a.type() == ValueType::Text && isNumber(b)) a = convertArgument(a, b.type(), catalog::DateOrder::MDY, "+");
   if (b.type() == ValueType::Text && isNumber(a)) b = convertArgument(b, a.type(), catalog::DateOrder::MDY, "+");
-  if (!isNumber(a) || !isNumber(b)) throw badArgument("The data types of the operands of '" + op + "' are incompatible.");
+  if (!isNumber(a) || !isNumber(b))
+    throw badArgument("The data types of the operands of '" + op + "' are incompatible.");
   if (a.type() == ValueType::Integer && b.type() == ValueType::Integer) {
     int64_t x = a.asInteger(), y = b.asInteger();
     if ((op == "/" || op == "%") && y == 0) throw SqlError(ErrorKind::BadArgument, "Divide by zero error encountered.");
@@ -74,11 +76,16 @@ Value Evaluator::evaluate(const Expr& e) {
       } catch (const std::out_of_range&) {
         return Value::real(std::stod(e.text));
       }
-    case ExprKind::Decimal: return Value::real(std::stod(e.text));
-    case ExprKind::String: return Value::text(e.text);
-    case ExprKind::Null: return Value::null();
-    case ExprKind::Value: return e.value;
-    case ExprKind::BareWord: return Value::text(e.text);
+    case ExprKind::Decimal:
+      return Value::real(std::stod(e.text));
+    case ExprKind::String:
+      return Value::text(e.text);
+    case ExprKind::Null:
+      return Value::null();
+    case ExprKind::Value:
+      return e.value;
+    case ExprKind::BareWord:
+      return Value::text(e.text);
     case ExprKind::Variable: {
       auto it = variables_.find(lowerName(e.text));
       if (it == variables_.end()) throw undeclaredVariable(e.text);
@@ -104,9 +111,12 @@ Value Evaluator::evaluate(const Expr& e) {
       Value v = evaluate(e.args[0]);
       return assignable(v, e.type, "cast");
     }
-    case ExprKind::Call: return callFunction(e);
-    case ExprKind::Column: throw invalidColumn(e.text);  // no source outside a query
-    default: break;
+    case ExprKind::Call:
+      return callFunction(e);
+    case ExprKind::Column:
+      throw invalidColumn(e.text);  // no source outside a query
+    default:
+      break;
   }
   throw refused("only constants, variables and functions of them can be computed outside a query");
 }
@@ -181,7 +191,8 @@ bool Evaluator::isConstant(const Expr& e, const Binding& binding) const {
     case ExprKind::Null:
     case ExprKind::Value:
     case ExprKind::Variable:
-    case ExprKind::Parameter: return true;
+    case ExprKind::Parameter:
+      return true;
     case ExprKind::Binary:
       if (e.text != "+" && e.text != "-" && e.text != "*" && e.text != "/" && e.text != "%") return false;
       [[fallthrough]];
@@ -198,7 +209,8 @@ bool Evaluator::isConstant(const Expr& e, const Binding& binding) const {
         if (!isConstant(a, binding)) return false;
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

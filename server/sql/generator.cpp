@@ -159,22 +159,31 @@ class TableGenerator : public Generator {
           } catch (const std::out_of_range&) {
             return bind(Value::real(std::stod(e.text)));
           }
-        case ExprKind::Decimal: return bind(Value::real(std::stod(e.text)));
-        case ExprKind::String: return bind(Value::text(e.text));
-        case ExprKind::Value: return bind(e.value);
-        case ExprKind::Null: return "NULL";
+        case ExprKind::Decimal:
+          return bind(Value::real(std::stod(e.text)));
+        case ExprKind::String:
+          return bind(Value::text(e.text));
+        case ExprKind::Value:
+          return bind(e.value);
+        case ExprKind::Null:
+          return "NULL";
         case ExprKind::Column: {
           const ColumnBinding& c = b.columns.at(&e);
           if (c.outputAlias) return quoteIdentifier(c.column);
           return quoteIdentifier(queryOf(*c.query).alias) + "." + quoteIdentifier(c.column);
         }
-        case ExprKind::Star: return "*";
-        case ExprKind::Call: return call(e);
+        case ExprKind::Star:
+          return "*";
+        case ExprKind::Call:
+          return call(e);
         case ExprKind::Binary: {
           std::string op = e.text;
-          if (op == "+" && b.typeOf(e) == ValueType::Text) op = t.concat;
-          else if (op == "and") op = "AND";
-          else if (op == "or") op = "OR";
+          if (op == "+" && b.typeOf(e) == ValueType::Text)
+            op = t.concat;
+          else if (op == "and")
+            op = "AND";
+          else if (op == "or")
+            op = "OR";
           bool comparison = op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
           if (comparison) {
             // Flags compared with 0/1 (Duyet=1): the constant becomes a
@@ -187,14 +196,18 @@ class TableGenerator : public Generator {
           std::string l = expr(e.args[0]);
           return "(" + l + " " + op + " " + expr(e.args[1]) + ")";
         }
-        case ExprKind::Not: return "(NOT " + expr(e.args[0]) + ")";
-        case ExprKind::Negate: return "(-" + expr(e.args[0]) + ")";
-        case ExprKind::IsNull: return "(" + expr(e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+        case ExprKind::Not:
+          return "(NOT " + expr(e.args[0]) + ")";
+        case ExprKind::Negate:
+          return "(-" + expr(e.args[0]) + ")";
+        case ExprKind::IsNull:
+          return "(" + expr(e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
         case ExprKind::InSubquery: {
           std::string l = expr(e.args[0]);
           return "(" + l + " IN (" + select(*e.query) + "))";
         }
-        case ExprKind::Subquery: return "(" + select(*e.query) + ")";
+        case ExprKind::Subquery:
+          return "(" + select(*e.query) + ")";
         case ExprKind::Case: {
           std::string s = "CASE";
           std::size_t pairs = (e.args.size() - (e.hasElse ? 1 : 0)) / 2;
@@ -215,10 +228,12 @@ class TableGenerator : public Generator {
             s = t.functions.at("left")({s, std::to_string(*e.type.length)});
           return s;
         }
-        case ExprKind::RowNumber: return "ROW_NUMBER() OVER (ORDER BY " + order(e.orderBy) + ")";
+        case ExprKind::RowNumber:
+          return "ROW_NUMBER() OVER (ORDER BY " + order(e.orderBy) + ")";
         case ExprKind::Variable:
         case ExprKind::Parameter:
-        case ExprKind::BareWord: break;
+        case ExprKind::BareWord:
+          break;
       }
       throw std::logic_error("generator: expression not folded before generation");
     }

@@ -71,7 +71,8 @@ TEST(Builtins, NewIdIsAFreshUpperCaseGuidAndGetDateTheServerClock) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
     std::string g = newId->app(ctx, {}).asText();
-    EXPECT_TRUE(std::regex_match(g, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}"))) << g;
+    EXPECT_TRUE(std::regex_match(g, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+        << g;
     seen.insert(g);
   }
   EXPECT_EQ(seen.size(), 50u);

@@ -18,8 +18,9 @@ std::vector<Column> outputsOf(const std::string& text) {
 }
 
 TEST(Binder, NamesIgnoreCaseAndResultColumnsUseCatalogNamesAndTypes) {
-  EXPECT_EQ(outputsOf("select masv, HOTEN, ngaysinh From fc_llsv('SV0001')"),
-            (std::vector<Column>{{"MaSV", ValueType::Text}, {"HoTen", ValueType::Text}, {"NgaySinh", ValueType::DateTime}}));
+  EXPECT_EQ(
+      outputsOf("select masv, HOTEN, ngaysinh From fc_llsv('SV0001')"),
+      (std::vector<Column>{{"MaSV", ValueType::Text}, {"HoTen", ValueType::Text}, {"NgaySinh", ValueType::DateTime}}));
   EXPECT_EQ(outputsOf("Select ID, thongbao as Text, N = ID + 1, count(*) as C, cast(ID as nvarchar(5)) as T, "
                       "isnull(NULL, ID) as I, ID * 1.5 as F From dbo.ThongBao group by ID, ThongBao"),
             (std::vector<Column>{{"ID", ValueType::Integer},
@@ -94,9 +95,9 @@ TEST(Binder, CorrelatedAndQualifiedNamesFindTheirQuery) {
 }
 
 TEST(Binder, ProceduresResolveWithOrWithoutTheDefaultSchema) {
-  EXPECT_EQ(bindProcedure(std::get<Exec>(parseBatch("Exec dbo.sp_del_lophp_sv 1").statements[0]), test::testCatalog())
-                .name,
-            "SP_Del_LopHP_SV");
+  EXPECT_EQ(
+      bindProcedure(std::get<Exec>(parseBatch("Exec dbo.sp_del_lophp_sv 1").statements[0]), test::testCatalog()).name,
+      "SP_Del_LopHP_SV");
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ TEST(Lexer, QuotesInsideValuesAndBlanks) {
     const char* text;
     std::string value;
   } cases[] = {
-      {"''", ""},          {"''''", "'"},       {"N'a''b'", "a'b"},    {"n'x'", "x"},
-      {"'a  b\t'", "a  b\t"}, {"'--x'", "--x"}, {"'; DROP'", "; DROP"}, {"'/*'", "/*"},
+      {"''", ""},       {"''''", "'"},          {"N'a''b'", "a'b"}, {"n'x'", "x"}, {"'a  b\t'", "a  b\t"},
+      {"'--x'", "--x"}, {"'; DROP'", "; DROP"}, {"'/*'", "/*"},
   };
   for (const auto& c : cases) {
     auto t = tokenize(c.text);
@@ -79,7 +79,8 @@ TEST(Parser, ClientFormsBuildTheExpectedAst) {
   EXPECT_EQ(n.where->args[0].query->items[0].expr,
             call("", "isnull", {column("", "DangKyID"), call("", "char", {integer("32")})}));
 
-  Batch mail = parseBatch("Declare @ND nvarchar(1000)Select @ND=\tN'a'+char(13)Exec USP_Mail_Send @Loai=1,@NoiDung = @ND");
+  Batch mail =
+      parseBatch("Declare @ND nvarchar(1000)Select @ND=\tN'a'+char(13)Exec USP_Mail_Send @Loai=1,@NoiDung = @ND");
   ASSERT_EQ(mail.statements.size(), 3u);
   EXPECT_EQ(std::get<Declare>(mail.statements[0]).type, (TypeName{"nvarchar", 1000}));
   EXPECT_EQ(std::get<Assign>(mail.statements[1]).value,
@@ -209,9 +210,14 @@ TEST(Parser, MutatedClientStatementsFailCleanly) {
     for (int k = 0, n = 1 + static_cast<int>(next() % 3); k < n; ++k) {
       std::size_t at = next() % (t.size() + 1);
       switch (next() % 3) {
-        case 0: t.insert(at, 1, alphabet[next() % alphabet.size()]); break;
-        case 1: if (at < t.size()) t.erase(at, 1); break;
-        default: if (at < t.size()) t[at] = alphabet[next() % alphabet.size()];
+        case 0:
+          t.insert(at, 1, alphabet[next() % alphabet.size()]);
+          break;
+        case 1:
+          if (at < t.size()) t.erase(at, 1);
+          break;
+        default:
+          if (at < t.size()) t[at] = alphabet[next() % alphabet.size()];
       }
     }
     try {
