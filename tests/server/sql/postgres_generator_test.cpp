@@ -39,8 +39,8 @@ TEST(Generators, DialectsDifferOnlyInTheirTables) {
       {"Select isnull(TenDM, char(32)) + N'x' as K, cast(GioChuan as nvarchar(3)) as G From KHDanhMuc",
        R"(SELECT (coalesce("t0"."TenDM", (CASE WHEN $1 BETWEEN 1 AND 255 THEN chr($1) END)) || $2) AS "K", left(CAST("t0"."GioChuan" AS text), greatest(3, 0)) AS "G" FROM "KHDanhMuc" AS "t0")",
        R"(SELECT (coalesce("t0"."TenDM", (CASE WHEN ?1 BETWEEN 0 AND 255 THEN char(?1) END)) || ?2) AS "K", substr(CAST("t0"."GioChuan" AS TEXT), 1, 3) AS "G" FROM "KHDanhMuc" AS "t0")"},
-      {"select * from GetDateSrv  ", R"(SELECT "t0"."GetDateSrv" FROM (SELECT ($1) AS GetDateSrv) AS "t0")",
-       R"(SELECT "t0"."GetDateSrv" FROM (SELECT (?1) AS GetDateSrv) AS "t0")"},
+      {"select * from GetDateSrv  ", R"(SELECT "t0"."GetDateSrv" FROM (SELECT ($1) AS "GetDateSrv") AS "t0")",
+       R"(SELECT "t0"."GetDateSrv" FROM (SELECT (?1) AS "GetDateSrv") AS "t0")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -111,26 +111,30 @@ catalog::Catalog build() {
                            "HocPhan_DCCT_TaiLieu", "HocPhan_DCCT_CauTruc", "HocPhan_DCCT_KHPP", "HocPhan_DCCT_BoPhan"});
 
   // Implemented over the test schema.
-  c.addView(relation("GetDateSrv", "", "GetDateSrv:d", "SELECT @Now AS GetDateSrv"));
+  c.addView(relation("GetDateSrv", "", "GetDateSrv:d", R"(SELECT @Now AS "GetDateSrv")"));
   c.addTableFunction(relation("FC_HeThong", "", "HocKy:i,NamHoc1:i,ThoiGianToiDa:i",
-                              "SELECT 1 AS HocKy, 2024 AS NamHoc1, 90 AS ThoiGianToiDa"));
-  c.addTableFunction(relation("FC_LLSV", "MaSV", "MaSV,HoTen,NgaySinh:d,MaLop,Pass,NLTA:i,SVXN:i,EMail1",
-                              "SELECT MaSV, HoTen, NgaySinh, MaLop, Pass, NLTA, SVXN, EMail1 FROM SinhVien "
-                              "WHERE MaSV = @MaSV"));
-  c.addTableFunction(relation("FC_KQDK", "MaSV", "MaSV,TenLopHP,TrangThai:i,KeHoachID:i,NgayDK:d,Duyet:b",
-                              "SELECT MaSV, TenLopHP, TrangThai, KeHoachID, NgayDK, Duyet FROM DangKyLopHP "
-                              "WHERE MaSV = @MaSV"));
-  c.addTableFunction(
-      relation("FC_DangKyTu", "Tu:d", "MaSV,TenLopHP", "SELECT MaSV, TenLopHP FROM DangKyLopHP WHERE NgayDK >= @Tu"));
+                              R"(SELECT 1 AS "HocKy", 2024 AS "NamHoc1", 90 AS "ThoiGianToiDa")"));
+  c.addTableFunction(relation(
+      "FC_LLSV", "MaSV", "MaSV,HoTen,NgaySinh:d,MaLop,Pass,NLTA:i,SVXN:i,EMail1",
+      R"(SELECT "MaSV", "HoTen", "NgaySinh", "MaLop", "Pass", "NLTA", "SVXN", "EMail1" FROM "SinhVien" WHERE "MaSV" = @MaSV)"));
+  c.addTableFunction(relation(
+      "FC_KQDK", "MaSV", "MaSV,TenLopHP,TrangThai:i,KeHoachID:i,NgayDK:d,Duyet:b",
+      R"(SELECT "MaSV", "TenLopHP", "TrangThai", "KeHoachID", "NgayDK", "Duyet" FROM "DangKyLopHP" WHERE "MaSV" = @MaSV)"));
+  c.addTableFunction(relation("FC_DangKyTu", "Tu:d", "MaSV,TenLopHP",
+                              R"(SELECT "MaSV", "TenLopHP" FROM "DangKyLopHP" WHERE "NgayDK" >= @Tu)"));
   c.addTableFunction(relation("FC_KHDangKy", "MaSV", "ID:i,DangKyID,MaSV,TenDeTai",
-                              "SELECT ID, DangKyID, MaSV, TenDeTai FROM KHDangKy WHERE MaSV = @MaSV"));
-  c.addTableFunction(relation("FC_KHThuyetMinh", "MaSV", "ID:i,ThuyetMinhID,DangKyID,MaSV",
-                              "SELECT ID, ThuyetMinhID, DangKyID, MaSV FROM KHThuyetMinh WHERE MaSV = @MaSV"));
-  c.addScalarFunction(templateFunction("FC_TenLop", "MaLop", "SELECT TenLop FROM Lop WHERE MaLop = @MaLop"));
-  c.addScalarFunction(templateFunction("FC_HoTenSV", "MaSV", "SELECT HoTen FROM SinhVien WHERE MaSV = @MaSV"));
-  c.addScalarFunction(templateFunction("FC_TenHP", "MaHP", "SELECT TenHP FROM HocPhan WHERE MaHP = @MaHP"));
+                              R"(SELECT "ID", "DangKyID", "MaSV", "TenDeTai" FROM "KHDangKy" WHERE "MaSV" = @MaSV)"));
+  c.addTableFunction(
+      relation("FC_KHThuyetMinh", "MaSV", "ID:i,ThuyetMinhID,DangKyID,MaSV",
+               R"(SELECT "ID", "ThuyetMinhID", "DangKyID", "MaSV" FROM "KHThuyetMinh" WHERE "MaSV" = @MaSV)"));
   c.addScalarFunction(
-      templateFunction("FC_TenPhong", "MaPhong", "SELECT TenPhong FROM Phong WHERE MaPhong = @MaPhong"));
+      templateFunction("FC_TenLop", "MaLop", R"(SELECT l."TenLop" FROM "Lop" AS l WHERE l."MaLop" = @MaLop)"));
+  c.addScalarFunction(
+      templateFunction("FC_HoTenSV", "MaSV", R"(SELECT s."HoTen" FROM "SinhVien" AS s WHERE s."MaSV" = @MaSV)"));
+  c.addScalarFunction(
+      templateFunction("FC_TenHP", "MaHP", R"(SELECT h."TenHP" FROM "HocPhan" AS h WHERE h."MaHP" = @MaHP)"));
+  c.addScalarFunction(templateFunction("FC_TenPhong", "MaPhong",
+                                       R"(SELECT p."TenPhong" FROM "Phong" AS p WHERE p."MaPhong" = @MaPhong)"));
   c.addScalarFunction(appFunction("FC_MD5", "Text", [](catalog::ExecContext& ctx, const std::vector<Value>& a) {
     return Value::text("md5(" + ctx.session.token + "," + (a[0].isNull() ? "" : a[0].asText()) + ")");
   }));
