@@ -222,7 +222,10 @@ class TableGenerator : public Generator {
           ValueType target = typeOfName(e.type);
           auto it = t.castTypes.find(target);
           if (it == t.castTypes.end()) throw unsupported("cast to " + e.type.name);
-          std::string s = "CAST(" + expr(e.args[0]) + " AS " + it->second + ")";
+          std::string operand = expr(e.args[0]);
+          if (target == ValueType::Integer && b.typeOf(e.args[0]) == ValueType::Float && !t.truncate.empty())
+            operand = t.truncate + "(" + operand + ")";
+          std::string s = "CAST(" + operand + " AS " + it->second + ")";
           // nvarchar(n) keeps n characters, as the reference dialect does.
           if (target == ValueType::Text && e.type.length && *e.type.length > 0)
             s = t.functions.at("left")({s, std::to_string(*e.type.length)});

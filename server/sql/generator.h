@@ -45,7 +45,10 @@ struct DialectTables {
   std::map<ValueType, std::string> castTypes;
   // Builtin name (lower case) -> SQL from the generated argument texts.
   std::map<std::string, std::function<std::string(const std::vector<std::string>&)>> functions;
-  std::string concat;                            // text concatenation operator
+  std::string concat;  // text concatenation operator
+  // Applied to a number cast to an integer, which the reference dialect
+  // truncates; empty when the backend's CAST already truncates.
+  std::string truncate;
   std::function<Value(const Value&)> bindValue;  // a value as the backend stores it
 };
 

@@ -20,6 +20,7 @@ std::unique_ptr<Generator> makePostgresGenerator() {
       {"count", [](const Args& a) { return "count(" + a[0] + ")"; }},
   };
   t.concat = "||";
+  t.truncate = "trunc";
   t.bindValue = [](const Value& v) { return v; };
   return makeGenerator(std::move(t));
 }

@@ -65,9 +65,13 @@ TEST(Generators, ConstantsInGroupingAreRefusedNotPrintedWrong) {
 namespace qzv::sql {
 namespace {
 
-TEST(Generators, FlagsComparedWithNumbersBindBooleans) {
+TEST(Generators, FlagsBindBooleansAndIntegerCastsTruncate) {
   auto pg = makePostgresGenerator();
   auto lite = makeSqliteGenerator();
+  EXPECT_EQ(generate(*pg, "Select cast(GioChuan as int) as I From KHDanhMuc").sql,
+            R"(SELECT CAST(trunc("t0"."GioChuan") AS bigint) AS "I" FROM "KHDanhMuc" AS "t0")");
+  EXPECT_EQ(generate(*lite, "Select cast(GioChuan as int) as I From KHDanhMuc").sql,
+            R"(SELECT CAST("t0"."GioChuan" AS INTEGER) AS "I" FROM "KHDanhMuc" AS "t0")");
   const char* text = "Select * From FC_KQDK('SV0001') where Duyet=1";
   EXPECT_EQ(generate(*pg, text).params, (std::vector<Value>{Value::text("SV0001"), Value::boolean(true)}));
   EXPECT_EQ(generate(*lite, text).params, (std::vector<Value>{Value::text("SV0001"), Value::integer(1)}));
