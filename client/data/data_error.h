@@ -23,9 +23,14 @@ class DataError : public std::runtime_error {
       : std::runtime_error(message), kind_(kind) {}
   explicit DataError(const QString& message, Kind kind = Kind::Usage)
       : DataError(message.toStdString(), kind) {}
+  explicit DataError(const char* message, Kind kind = Kind::Usage) : DataError(std::string(message), kind) {}
 
   Kind kind() const { return kind_; }
   QString text() const { return QString::fromUtf8(what()); }
+
+  // The same failure reported by a step: "<prefix>" + this text, as in
+  // "Exec SP_SVDK_LogOn: " followed by the server's message.
+  DataError withPrefix(const QString& prefix) const { return DataError(prefix + text(), kind_); }
 
  private:
   Kind kind_;

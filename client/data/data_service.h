@@ -44,6 +44,8 @@ class DataService {
   // Opens the session with today's scrambled credentials. Must succeed before
   // any other call.
   virtual void openSession() = 0;
+  // Ends the session on the server (at close); later calls need a new one.
+  virtual void closeSession() = 0;
 
   // Runs one statement batch and answers its last result set. `para` is the
   // value of the blob parameter ":para" when the text names it.

@@ -186,7 +186,11 @@ int RemoteDataset::MoveBy(int distance) {
 bool RemoteDataset::Locate(const QString& keyFields, const QVariant& values, LocateOptions options) {
   checkActive();
   const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-  QVariantList keys = values.typeId() == QMetaType::QVariantList ? values.toList() : QVariantList{values};
+  QVariantList keys;
+  if (values.typeId() == QMetaType::QVariantList || values.typeId() == QMetaType::QStringList)
+    keys = values.toList();
+  else
+    keys = QVariantList{values};
   if (names.isEmpty() || names.size() != keys.size())
     throw DataError(prefixed(QStringLiteral("Locate: %1 key fields for %2 values").arg(names.size()).arg(keys.size())));
   std::vector<size_t> columns;

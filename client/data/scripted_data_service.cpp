@@ -16,7 +16,7 @@ void ScriptedDataService::answer(const QString& text, ResultSet rs) { answer(tex
 
 void ScriptedDataService::answer(const QString& text, Answer fn) {
   std::lock_guard lock(mutex_);
-  exact_[text] = std::move(fn);
+  exact_[text] = std::make_shared<Answer>(std::move(fn));
 }
 
 void ScriptedDataService::answerPrefix(const QString& prefix, ResultSet rs) {
@@ -25,7 +25,7 @@ void ScriptedDataService::answerPrefix(const QString& prefix, ResultSet rs) {
 
 void ScriptedDataService::answerPrefix(const QString& prefix, Answer fn) {
   std::lock_guard lock(mutex_);
-  prefix_[prefix] = std::move(fn);
+  prefix_[prefix] = std::make_shared<Answer>(std::move(fn));
 }
 
 void ScriptedDataService::answerOnce(const QString& text, ResultSet rs) {
@@ -128,9 +128,14 @@ void ScriptedDataService::openSession() {
   record(Call{QStringLiteral("OpenSession"), {}, {}, {}, {}});
 }
 
+void ScriptedDataService::closeSession() {
+  std::lock_guard lock(mutex_);
+  record(Call{QStringLiteral("CloseSession"), {}, {}, {}, {}});
+}
+
 ResultSet ScriptedDataService::open(const QString& commandText, const std::optional<QByteArray>& para,
                                     const QString& dataset, OpenOptions) {
-  Answer fn;
+  std::shared_ptr<Answer> fn;
   {
     std::lock_guard lock(mutex_);
     record(Call{QStringLiteral("Open"), commandText, para, dataset, {}});
@@ -152,7 +157,7 @@ ResultSet ScriptedDataService::open(const QString& commandText, const std::optio
   }
   if (!fn) throw DataError(QStringLiteral("ScriptedDataService: no answer for: ") + commandText);
   // Called without the lock: an answer may itself look at what was sent.
-  return fn(commandText);
+  return (*fn)(commandText);
 }
 
 int ScriptedDataService::applyUpdates(const UpdateBatch& batch) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include <QStringList>
@@ -60,6 +61,7 @@ class ScriptedDataService : public DataService {
   void clearCalls();
 
   void openSession() override;
+  void closeSession() override;
   ResultSet open(const QString& commandText, const std::optional<QByteArray>& para = std::nullopt,
                  const QString& dataset = {}, OpenOptions options = {}) override;
   int applyUpdates(const UpdateBatch& batch) override;
@@ -74,8 +76,9 @@ class ScriptedDataService : public DataService {
   void record(Call call);
 
   mutable std::mutex mutex_;
-  std::map<QString, Answer> exact_;
-  std::map<QString, Answer> prefix_;
+  // Shared so that an answer with state (a counter) keeps it between calls.
+  std::map<QString, std::shared_ptr<Answer>> exact_;
+  std::map<QString, std::shared_ptr<Answer>> prefix_;
   std::map<QString, std::deque<ResultSet>> once_;
   std::optional<QString> failNext_;
   std::map<QString, QString> failExact_;

@@ -203,6 +203,8 @@ QByteArray valueAsBlob(const Value& v) {
 
 Value coerce(const Value& v, ValueType type, const QString& fieldName) {
   if (v.isNull() || type == ValueType::Null || v.type() == type) return v;
+  // Emptying a number, date or flag box clears the field.
+  if (v.type() == ValueType::Text && v.asText().empty() && type != ValueType::Blob) return Value::null();
   try {
     switch (type) {
       case ValueType::Integer:
@@ -218,7 +220,6 @@ Value coerce(const Value& v, ValueType type, const QString& fieldName) {
       case ValueType::Boolean:
         return Value::boolean(valueAsBoolean(v));
       case ValueType::DateTime: {
-        if (v.type() == ValueType::Text && v.asText().empty()) return Value::null();
         const QDateTime q = valueAsDateTime(v);
         return Value::dateTime(toDateTime(q));
       }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ struct SessionState {
   int64_t logonId = 0;            // IDLogOn, 0 without a logon
   int64_t connectionId = 0;       // IDConnect of the run
   std::string machineLabel;       // HostName the client reported
+  std::string md5Key;             // random key of the session's password tokens
+  DateTime lastUsed;              // last call, for the idle limit
 };
 
 // Order of day, month and year in date texts (SET DATEFORMAT).
@@ -39,6 +42,9 @@ struct ExecContext {
   // Set by SET DATEFORMAT for the rest of the batch; the default is the
   // reference dialect's month-day-year.
   DateOrder dateOrder = DateOrder::MDY;
+  // Server-computed values trusted bodies may name (@Name), set by the
+  // relations' onOpen hooks.
+  std::map<std::string, Value> bodyValues;
 
   void refuse(std::string_view kind, std::string_view detail) const {
     if (auditRefusal) auditRefusal(kind, detail);

@@ -148,6 +148,8 @@ class TableGenerator : public Generator {
       }
       if (equalsIgnoreCase(name, "Now")) return bind(Value::dateTime(ctx.now));
       if (equalsIgnoreCase(name, "SessionMaSV")) return bind(Value::text(ctx.sessionStudent));
+      if (ctx.values)
+        if (auto it = ctx.values->find(name); it != ctx.values->end()) return bind(it->second);
       throw std::logic_error("catalog body names an unknown parameter @" + name);
     }
 

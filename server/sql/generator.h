@@ -26,6 +26,7 @@ struct GeneratedSql {
 struct GenerationContext {
   DateTime now;
   std::string sessionStudent;
+  const std::map<std::string, Value>* values = nullptr;  // further @Name values
 };
 
 class Generator {

@@ -123,6 +123,12 @@ std::vector<std::string> createTableStatements(Dialect d, const TableSchema& t) 
     out.push_back("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(name) + " ON " + quoteIdentifier(t.name) + " (" +
                   joinQuoted(idx) + ")");
   }
+  for (const auto& pu : t.partialUniques) {
+    std::string name = "ux_" + t.name;
+    for (const auto& c : pu.columns) name += "_" + c;
+    out.push_back("CREATE UNIQUE INDEX IF NOT EXISTS " + quoteIdentifier(name) + " ON " + quoteIdentifier(t.name) +
+                  " (" + joinQuoted(pu.columns) + ") WHERE " + pu.where);
+  }
   return out;
 }
 

@@ -52,6 +52,10 @@ void migrate(Database& db) {
                     " PRIMARY KEY, \"AppliedAt\" text NOT NULL)");
     auto rs = c.query("SELECT max(\"Version\") FROM \"SchemaVersion\"");
     int current = rs.rows.empty() || rs.rows[0][0].isNull() ? 0 : static_cast<int>(rs.rows[0][0].asInteger());
+    if (current > latestSchemaVersion())
+      throw StoreError(StoreError::Kind::Generic, "store: the database schema is version " + std::to_string(current) +
+                                                      ", newer than this server knows (" +
+                                                      std::to_string(latestSchemaVersion()) + ")");
     for (const auto& m : migrations()) {
       if (m.version <= current) continue;
       m.apply(c);
@@ -59,6 +63,16 @@ void migrate(Database& db) {
                     paramMarker(c.dialect(), 1) + ", CURRENT_TIMESTAMP)",
                 {Value::integer(m.version)});
     }
+  });
+}
+
+void dropSchema(Database& db) {
+  db.write([](Connection& c) {
+    const auto& tables = universitySchema();
+    bool pg = c.dialect() == Dialect::Postgres;
+    for (auto it = tables.rbegin(); it != tables.rend(); ++it)
+      c.executeScript("DROP TABLE IF EXISTS " + quoteIdentifier(it->name) + (pg ? " CASCADE" : ""));
+    c.executeScript("DROP TABLE IF EXISTS \"SchemaVersion\"");
   });
 }
 

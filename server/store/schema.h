@@ -32,9 +32,24 @@ struct TableSchema {
   };
   std::vector<ForeignKey> foreignKeys;
   std::vector<std::string> checks;  // portable CHECK expressions
+  // Unique among the rows a portable condition selects (for example only
+  // registrations not cancelled: "NgayDelete" IS NULL).
+  struct PartialUnique {
+    std::vector<std::string> columns;
+    std::string where;
+  };
+  std::vector<PartialUnique> partialUniques;
+  std::string comment;  // what a row is
+
+  const ColumnSchema* column(const std::string& name) const;
 };
 
-// Every table of the current schema version, in creation order.
+// Every table of the current schema version, in creation order (a table
+// comes after the tables its foreign keys name). Names are used quoted and
+// in this exact case by every backend.
 const std::vector<TableSchema>& universitySchema();
+
+// The table of that name (ASCII case ignored), or nullptr.
+const TableSchema* findTable(const std::string& name);
 
 }  // namespace qzv::store

@@ -97,6 +97,27 @@ TEST_F(DatasetTest, WalkingToEofVisitsEveryRowOnceAndReopenStartsAtFirst) {
   EXPECT_EQ(svc.countStatement(kTerms), 2);
 }
 
+TEST_F(DatasetTest, RefreshKeepsTheRowNumberWhereItStillExists) {
+  openTerms();
+  ds.setRecNo(3);
+  svc.answerOnce(kTerms, makeResult({"HocKy", "NamHoc", "TenHK"},
+                                    {{Value::integer(1), Value::text("2022-2023"), Value::text("HK1")},
+                                     {Value::integer(2), Value::text("2022-2023"), Value::text("HK2")}}));
+  scrolls.clear();
+  ds.Refresh();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.RecNo(), 2) << "row 3 is gone: the last row";
+  EXPECT_EQ(scrolls.count(), 1);
+  ds.Refresh();  // the standing answer again: three rows, row 2 kept
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("TenHK")).AsString(), QStringLiteral("Học kỳ 2"));
+
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("TenHK")).setAsString(QStringLiteral("x"));
+  EXPECT_THROW(ds.Refresh(), DataError) << "a refresh must not drop posted changes";
+  EXPECT_EQ(ds.ChangeCount(), 1);
+}
+
 TEST_F(DatasetTest, EmptyResultStillScrollsOnceAndReadsNulls) {
   svc.answer(QStringLiteral("Select * from KQDK where 1=0"), makeResult({"MaLopHP", "TrangThai"}));
   ds.setCommandText(QStringLiteral("Select * from KQDK where 1=0"));
@@ -254,6 +275,9 @@ TEST_F(DatasetTest, EditPostAndApplyUpdatesSendExactlyTheChangedColumns) {
   EXPECT_EQ(llsv.FieldByName(QStringLiteral("NgayDKTamTru")).AsString(), QStringLiteral("01/09/2023"));
   EXPECT_THROW(llsv.FieldByName(QStringLiteral("NgayDKTamTru")).setAsString(QStringLiteral("31/02/2023")),
                DataError);
+  llsv.FieldByName(QStringLiteral("NgayDKTamTru")).setAsString(QString());
+  EXPECT_TRUE(llsv.FieldByName(QStringLiteral("NgayDKTamTru")).IsNull()) << "an emptied date box clears the date";
+  llsv.FieldByName(QStringLiteral("NgayDKTamTru")).setAsString(QStringLiteral("2023-09-01"));
   llsv.Post();
   EXPECT_EQ(posted.count(), 1);
   EXPECT_TRUE(llsv.currentRowModified());

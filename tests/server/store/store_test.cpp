@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "backends.h"
+#include "server/store/support/backends.h"
 #include "server/store/dialect.h"
 
 namespace qzv::store {
@@ -124,6 +124,38 @@ TEST_P(StoreTest, NestedWriteJoinsTheOuterTransaction) {
   }),
                std::runtime_error);
   db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(0)); });
+}
+
+TEST_P(StoreTest, AFailedStatementSwallowedByTheWorkIsNotReportedAsSuccess) {
+  if (GetParam() == Dialect::Sqlite) GTEST_SKIP() << "SQLite keeps the transaction after a failed statement";
+  QZV_FRESH_DB(db, GetParam());
+  createKinds(*db);
+  db->write([](Connection& c) { c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(1)}); });
+  EXPECT_THROW(db->write([](Connection& c) {
+    c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(2)});
+    try {
+      c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(1)});
+    } catch (const StoreError&) {
+      // swallowed
+    }
+  }),
+               StoreError);
+  db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(1)); });
+}
+
+// A procedure that reads inside a read, or writes inside a read, must not
+// wait for a connection it already holds.
+TEST_P(StoreTest, NestingNeverWaitsForTheConnectionItHolds) {
+  QZV_FRESH_DB(db, GetParam(), DatabaseOptions{.readers = 1, .pool = 1});
+  createKinds(*db);
+  db->read([&](Connection&) {
+    db->read([&](Connection& inner) { EXPECT_EQ(inner.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(0)); });
+    db->write([&](Connection& c) {
+      c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(1)});
+      db->read([&](Connection& r) { EXPECT_EQ(r.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(1)); });
+    });
+  });
+  db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(1)); });
 }
 
 // 64 students race for the last seats of one section: the conditional

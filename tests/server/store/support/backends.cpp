@@ -1,4 +1,4 @@
-#include "backends.h"
+#include "server/store/support/backends.h"
 
 #include <unistd.h>
 
@@ -10,14 +10,24 @@ namespace {
 
 std::string g_lastUrl;
 
-std::string tempRoot() {
-  static std::string root = [] {
+// Removed when the test program ends.
+struct TempRoot {
+  std::string path;
+  TempRoot() {
     auto p = std::filesystem::temp_directory_path() / ("qzv-store-" + std::to_string(::getpid()));
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
-    return p.string();
-  }();
-  return root;
+    path = p.string();
+  }
+  ~TempRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+std::string tempRoot() {
+  static TempRoot root;
+  return root.path;
 }
 
 std::unique_ptr<Database> freshSqlite(const DatabaseOptions& options) {
@@ -38,6 +48,6 @@ std::unique_ptr<Database> freshDatabase(Dialect dialect, std::string& skipReason
 
 std::string lastUrl() { return g_lastUrl; }
 
-std::string& lastUrlRef() { return g_lastUrl; }
+std::string& lastUrlSlot() { return g_lastUrl; }
 
 }  // namespace qzv::store::testing

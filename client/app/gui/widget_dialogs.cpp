@@ -1,0 +1,73 @@
+#include "client/app/gui/widget_dialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace qzv::client {
+
+WidgetDialogs::WidgetDialogs(QWidget* parent, std::function<void(const QString&)> messageWindow)
+    : parent_(parent), messageWindow_(std::move(messageWindow)) {}
+
+void WidgetDialogs::message(const QString& text) {
+  if (messageWindow_) {
+    messageWindow_(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent_);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+}
+
+void WidgetDialogs::systemMessage(const QString& caption, const QString& text) {
+  QMessageBox::information(parent_, caption, text, QMessageBox::Ok);
+}
+
+void WidgetDialogs::errorBox(const QString& caption, const QString& text) {
+  QMessageBox::critical(parent_, caption, text, QMessageBox::Ok);
+}
+
+std::optional<QString> WidgetDialogs::inputBox(const QString& caption, const QString& prompt,
+                                               const QString& initial) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(parent_, caption, prompt, QLineEdit::Normal, initial, &ok);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+bool WidgetDialogs::question(const QString& caption, const QString& text) {
+  return QMessageBox::question(parent_, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+std::optional<QString> WidgetDialogs::openFile(const QString& caption, const QString& filter,
+                                               const QString& directory) {
+  const QString path = QFileDialog::getOpenFileName(parent_, caption, directory, filter);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+std::optional<QString> WidgetDialogs::saveFile(const QString& caption, const QString& filter,
+                                               const QString& suggestedName) {
+  const QString path = QFileDialog::getSaveFileName(parent_, caption, suggestedName, filter);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+QUrl shellUrl(const QString& fileOrUrl) {
+  const QUrl url(fileOrUrl, QUrl::TolerantMode);
+  // "C:" or a bare name would parse as a scheme; only real web schemes count.
+  const QString scheme = url.scheme().toLower();
+  if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                        scheme == QLatin1String("mailto") || scheme == QLatin1String("file")))
+    return url;
+  return QUrl::fromLocalFile(QDir::current().absoluteFilePath(fileOrUrl));
+}
+
+bool DesktopShell::open(const QString& fileOrUrl) { return QDesktopServices::openUrl(shellUrl(fileOrUrl)); }
+
+}  // namespace qzv::client

@@ -1,0 +1,215 @@
+#include "client/data/grpc_data_service.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include "client/build_settings.h"
+#include "client/data/data_error.h"
+#include "common/scramble.h"
+#include "proto/convert.h"
+#include "qzv/wire/v1/qzv.grpc.pb.h"
+
+namespace qzv::client {
+
+namespace v1 = qzv::wire::v1;
+
+namespace {
+
+constexpr char kSessionKey[] = "qzv-session";
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+QString seconds(std::chrono::milliseconds ms) {
+  const auto s = ms.count() / 1000.0;
+  return QString::number(s, 'g', 6);
+}
+
+}  // namespace
+
+QString scrambledConnectionUser() {
+  return QString::fromStdString(
+      MaHoa_3DES_KhoaK(build::kConnectionUser, build::kKeyText, build::kIvText, localToday()));
+}
+
+QString scrambledConnectionPassword() {
+  return QString::fromStdString(
+      MaHoa_3DES_KhoaK(build::kConnectionPassword, build::kKeyText, build::kIvText, localToday()));
+}
+
+struct GrpcDataService::Impl {
+  std::shared_ptr<grpc::Channel> channel;
+  std::unique_ptr<v1::Qzv::Stub> stub;
+  mutable std::mutex mutex;
+  std::string token;
+  QString target;
+
+  std::unique_ptr<grpc::ClientContext> context(std::chrono::milliseconds deadline) const {
+    auto ctx = std::make_unique<grpc::ClientContext>();
+    ctx->set_deadline(std::chrono::system_clock::now() + deadline);
+    std::lock_guard lock(mutex);
+    if (!token.empty()) ctx->AddMetadata(kSessionKey, token);
+    return ctx;
+  }
+
+  // A refusal carries the server's text unchanged; transport failures say
+  // what went wrong in the words of the step.
+  [[noreturn]] void fail(const grpc::Status& s, std::chrono::milliseconds deadline) const {
+    const QString message = QString::fromStdString(s.error_message());
+    switch (s.error_code()) {
+      case grpc::StatusCode::DEADLINE_EXCEEDED:
+        throw DataError(QStringLiteral("Máy chủ không trả lời trong %1 giây (%2)").arg(seconds(deadline), target),
+                        DataError::Kind::Deadline);
+      case grpc::StatusCode::UNAVAILABLE:
+        throw DataError(QStringLiteral("Không kết nối được máy chủ %1: %2").arg(target, message),
+                        DataError::Kind::Unavailable);
+      case grpc::StatusCode::UNAUTHENTICATED:
+        throw DataError(message, DataError::Kind::Session);
+      default:
+        throw DataError(message, DataError::Kind::Server);
+    }
+  }
+
+  template <typename Req, typename Rep, typename Fn>
+  Rep call(Fn fn, const Req& req, std::chrono::milliseconds deadline) const {
+    Rep rep;
+    auto ctx = context(deadline);
+    const grpc::Status s = ((*stub).*fn)(ctx.get(), req, &rep);
+    if (!s.ok()) fail(s, deadline);
+    return rep;
+  }
+};
+
+GrpcDataService::GrpcDataService(ConnectionSettings settings)
+    : settings_(std::move(settings)), impl_(std::make_unique<Impl>()) {
+  grpc::ChannelArguments args;
+  args.SetMaxReceiveMessageSize(settings_.maxMessageBytes);
+  args.SetMaxSendMessageSize(settings_.maxMessageBytes);
+  impl_->target = settings_.host + QLatin1Char(':') + QString::number(settings_.port);
+  std::shared_ptr<grpc::ChannelCredentials> credentials = grpc::InsecureChannelCredentials();
+  if (settings_.useTls) {
+    grpc::SslCredentialsOptions tls;
+    tls.pem_root_certs = settings_.rootCertificates.toStdString();
+    credentials = grpc::SslCredentials(tls);
+  }
+  impl_->channel = grpc::CreateCustomChannel(utf8(impl_->target), credentials, args);
+  impl_->stub = v1::Qzv::NewStub(impl_->channel);
+}
+
+GrpcDataService::~GrpcDataService() = default;
+
+bool GrpcDataService::hasSession() const {
+  std::lock_guard lock(impl_->mutex);
+  return !impl_->token.empty();
+}
+
+void GrpcDataService::openSession() { openSession(scrambledConnectionUser(), scrambledConnectionPassword()); }
+
+void GrpcDataService::openSession(const QString& user, const QString& password) {
+  v1::OpenSessionRequest req;
+  req.set_user(utf8(user));
+  req.set_password(utf8(password));
+  req.set_client_version(settings_.clientVersion.isEmpty() ? std::string(build::kAppVersion)
+                                                           : utf8(settings_.clientVersion));
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->token.clear();
+  }
+  const auto rep = impl_->call<v1::OpenSessionRequest, v1::OpenSessionReply>(&v1::Qzv::Stub::OpenSession, req,
+                                                                             settings_.deadline);
+  if (rep.token().empty()) throw DataError(QStringLiteral("Máy chủ không cấp phiên làm việc"), DataError::Kind::Session);
+  std::lock_guard lock(impl_->mutex);
+  impl_->token = rep.token();
+}
+
+void GrpcDataService::closeSession() {
+  if (!hasSession()) return;
+  v1::Empty req;
+  // The token is forgotten even when the server cannot be told: the session
+  // then ends by itself on the server.
+  auto forget = [this] {
+    std::lock_guard lock(impl_->mutex);
+    impl_->token.clear();
+  };
+  try {
+    impl_->call<v1::Empty, v1::Empty>(&v1::Qzv::Stub::CloseSession, req, settings_.deadline);
+  } catch (...) {
+    forget();
+    throw;
+  }
+  forget();
+}
+
+ResultSet GrpcDataService::open(const QString& commandText, const std::optional<QByteArray>& para,
+                                const QString& dataset, OpenOptions options) {
+  v1::OpenRequest req;
+  req.set_command_text(utf8(commandText));
+  if (para) req.set_para(para->constData(), static_cast<size_t>(para->size()));
+  req.set_dataset(utf8(dataset));
+  const auto deadline = (para || options.fileTransfer) ? settings_.fileDeadline : settings_.deadline;
+  const auto rep = impl_->call<v1::OpenRequest, v1::ResultSet>(&v1::Qzv::Stub::Open, req, deadline);
+  try {
+    return wire::fromWire(rep);
+  } catch (const wire::ConvertError& e) {
+    throw DataError(QStringLiteral("Kết quả không hợp lệ từ máy chủ: ") + QString::fromUtf8(e.what()),
+                    DataError::Kind::Server);
+  }
+}
+
+int GrpcDataService::applyUpdates(const UpdateBatch& batch) {
+  v1::ApplyUpdatesRequest req;
+  req.set_dataset(utf8(batch.dataset));
+  req.set_command_text(utf8(batch.commandText));
+  for (const auto& c : batch.columns) {
+    auto* col = req.add_columns();
+    col->set_name(c.name);
+    col->set_type(wire::toWire(c.type));
+  }
+  for (const auto& ch : batch.changes) {
+    auto* w = req.add_changes();
+    for (const auto& n : ch.names) w->add_names(n);
+    for (const auto& v : ch.values) wire::toWire(v, w->add_values());
+    *w->mutable_original() = wire::toWire(ch.original);
+  }
+  const auto rep = impl_->call<v1::ApplyUpdatesRequest, v1::ApplyUpdatesReply>(&v1::Qzv::Stub::ApplyUpdates, req,
+                                                                               settings_.deadline);
+  return rep.applied();
+}
+
+void GrpcDataService::SendIPHostname(const QString& IP, const QString& HostName) {
+  v1::SendIPHostnameRequest req;
+  req.set_ip(utf8(IP));
+  req.set_host_name(utf8(HostName));
+  impl_->call<v1::SendIPHostnameRequest, v1::Empty>(&v1::Qzv::Stub::SendIPHostname, req, settings_.deadline);
+}
+
+int64_t GrpcDataService::Connect(const QString& BoardID, const QString& Mac, const QString& Host, const QString& IP) {
+  v1::ConnectRequest req;
+  req.set_board_id(utf8(BoardID));
+  req.set_mac(utf8(Mac));
+  req.set_host(utf8(Host));
+  req.set_ip(utf8(IP));
+  return impl_->call<v1::ConnectRequest, v1::ConnectReply>(&v1::Qzv::Stub::Connect, req, settings_.deadline).id();
+}
+
+void GrpcDataService::DisConnect(int64_t ID, const QString& BoardID, const QString& Mac) {
+  v1::DisConnectRequest req;
+  req.set_id(ID);
+  req.set_board_id(utf8(BoardID));
+  req.set_mac(utf8(Mac));
+  impl_->call<v1::DisConnectRequest, v1::Empty>(&v1::Qzv::Stub::DisConnect, req, settings_.deadline);
+}
+
+QString GrpcDataService::EchoString(const QString& Value) {
+  v1::TextValue req;
+  req.set_value(utf8(Value));
+  return QString::fromStdString(
+      impl_->call<v1::TextValue, v1::TextValue>(&v1::Qzv::Stub::EchoString, req, settings_.deadline).value());
+}
+
+QString GrpcDataService::ReverseString(const QString& Value) {
+  v1::TextValue req;
+  req.set_value(utf8(Value));
+  return QString::fromStdString(
+      impl_->call<v1::TextValue, v1::TextValue>(&v1::Qzv::Stub::ReverseString, req, settings_.deadline).value());
+}
+
+}  // namespace qzv::client

@@ -1,0 +1,152 @@
+#include "client/data/gui/data_grid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+
+#include "client/data/data_error.h"
+#include "client/data/value_text.h"
+
+namespace qzv::client {
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new DataGridDelegate(this));
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+void DataGrid::setDataset(RemoteDataset* dataset, std::vector<GridColumn> columns) {
+  auto* old = model_;
+  model_ = new DatasetModel(dataset, std::move(columns), this);
+  setModel(model_);
+  delete old;
+
+  const auto cols = model_->columns();
+  for (size_t i = 0; i < cols.size(); ++i)
+    if (cols[i].width > 0) setColumnWidth(static_cast<int>(i), cols[i].width);
+
+  // The dataset moved: the grid follows. The grid's cursor moved: the
+  // dataset follows (its after-scroll rules run). `syncing_` stops the echo.
+  auto follow = [this](int row) {
+    if (syncing_) return;
+    syncing_ = true;
+    if (row >= 0) {
+      const int col = std::max(0, currentIndex().column());
+      selectionModel()->setCurrentIndex(model_->index(row, col), QItemSelectionModel::ClearAndSelect |
+                                                                     (selectionBehavior() == SelectRows
+                                                                          ? QItemSelectionModel::Rows
+                                                                          : QItemSelectionModel::NoUpdate));
+    }
+    syncing_ = false;
+  };
+  connect(model_, &DatasetModel::currentRowChanged, this, follow);
+  connect(model_, &QAbstractItemModel::modelReset, this, [this, follow] { follow(model_->currentRow()); });
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current, const QModelIndex&) {
+            if (syncing_ || !current.isValid()) return;
+            syncing_ = true;
+            try {
+              model_->setCurrentRow(current.row());
+            } catch (...) {
+              syncing_ = false;
+              throw;
+            }
+            syncing_ = false;
+          });
+  follow(model_->currentRow());
+}
+
+void DataGrid::setColourHook(CellColourHook hook) {
+  colourHook_ = std::move(hook);
+  viewport()->update();
+}
+
+void DataGrid::setColourRule(std::function<std::optional<Rgb>(const RecordView&, int, int, CellState)> rule) {
+  if (!rule) {
+    setColourHook({});
+    return;
+  }
+  setColourHook([rule = std::move(rule)](const RecordView& r, int recNo, int column, CellState s)
+                    -> std::optional<QColor> {
+    if (auto c = rule(r, recNo, column, s)) return toQColor(*c);
+    return std::nullopt;
+  });
+}
+
+void DataGrid::setTextHook(CellTextHook hook) {
+  textHook_ = std::move(hook);
+  viewport()->update();
+}
+
+bool DataGrid::isCheckBoxColumn(int column) const {
+  if (!model_) return false;
+  const auto cols = model_->columns();
+  if (column < 0 || static_cast<size_t>(column) >= cols.size()) return false;
+  if (checkBoxFields_.contains(cols[static_cast<size_t>(column)].field, Qt::CaseSensitive)) return true;
+  const int f = model_->fieldIndex(column);
+  return f >= 0 && model_->dataset()->columns()[static_cast<size_t>(f)].type == ValueType::Boolean;
+}
+
+CellPaint DataGrid::cellPaint(const QModelIndex& index, CellState state) const {
+  CellPaint p;
+  if (!model_ || !index.isValid()) return p;
+  const RecordView row = model_->record(index.row());
+  // A rule reading a field the result lacks, or a value of the wrong kind,
+  // must not break the painting: the cell keeps its normal look.
+  try {
+    if (colourHook_) p.background = colourHook_(row, index.row() + 1, index.column(), state);
+  } catch (const DataError&) {
+  }
+  try {
+    if (textHook_) p.text = textHook_(row, index.row() + 1, index.column(), state);
+  } catch (const DataError&) {
+  }
+  if (isCheckBoxColumn(index.column())) {
+    p.checkBox = true;
+    try {
+      p.checked = valueAsBoolean(model_->value(index.row(), index.column()));
+    } catch (const DataError&) {
+      p.checked = false;
+    }
+  }
+  return p;
+}
+
+void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
+  const CellState state{(opt.state & QStyle::State_Selected) != 0, (opt.state & QStyle::State_HasFocus) != 0};
+  const CellPaint p = grid_->cellPaint(index, state);
+
+  if (p.background) {
+    // The rule's colour wins over the selection highlight, as the rules say
+    // "whatever the state" where they mean it.
+    opt.state &= ~QStyle::State_Selected;
+    opt.backgroundBrush = *p.background;
+  }
+  if (p.text) {
+    if (p.text->colour) opt.palette.setColor(QPalette::Text, toQColor(*p.text->colour));
+    opt.font.setBold(p.text->bold);
+  }
+  QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+
+  if (!p.checkBox) {
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    return;
+  }
+  // Background only, then the standard check-box glyph in the cell shrunk by
+  // one pixel on every side.
+  opt.text.clear();
+  opt.features &= ~QStyleOptionViewItem::HasDisplay;
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+  QStyleOptionButton box;
+  box.state = QStyle::State_Enabled | (p.checked ? QStyle::State_On : QStyle::State_Off);
+  const QRect inner = option.rect.adjusted(1, 1, -1, -1);
+  const int side = std::min({inner.width(), inner.height(),
+                             style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, opt.widget)});
+  box.rect = QRect(0, 0, side, side);
+  box.rect.moveCenter(inner.center());
+  style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, opt.widget);
+}
+
+}  // namespace qzv::client

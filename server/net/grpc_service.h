@@ -1,0 +1,52 @@
+#pragma once
+#include <grpcpp/grpcpp.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "qzv/wire/v1/qzv.grpc.pb.h"
+#include "server/net/backend.h"
+
+namespace qzv::net {
+
+// The wire face of the server. Work in flight is bounded: a call beyond the
+// bound gets RESOURCE_EXHAUSTED at once instead of queueing to a time-out.
+class GrpcService final : public qzv::wire::v1::Qzv::Service {
+ public:
+  GrpcService(Backend& backend, int maxInFlight) : backend_(backend), maxInFlight_(maxInFlight) {}
+
+  grpc::Status OpenSession(grpc::ServerContext*, const wire::v1::OpenSessionRequest*,
+                           wire::v1::OpenSessionReply*) override;
+  grpc::Status CloseSession(grpc::ServerContext*, const wire::v1::Empty*, wire::v1::Empty*) override;
+  grpc::Status SendIPHostname(grpc::ServerContext*, const wire::v1::SendIPHostnameRequest*,
+                              wire::v1::Empty*) override;
+  grpc::Status Connect(grpc::ServerContext*, const wire::v1::ConnectRequest*, wire::v1::ConnectReply*) override;
+  grpc::Status DisConnect(grpc::ServerContext*, const wire::v1::DisConnectRequest*, wire::v1::Empty*) override;
+  grpc::Status EchoString(grpc::ServerContext*, const wire::v1::TextValue*, wire::v1::TextValue*) override;
+  grpc::Status ReverseString(grpc::ServerContext*, const wire::v1::TextValue*, wire::v1::TextValue*) override;
+  grpc::Status Open(grpc::ServerContext*, const wire::v1::OpenRequest*, wire::v1::ResultSet*) override;
+  grpc::Status ApplyUpdates(grpc::ServerContext*, const wire::v1::ApplyUpdatesRequest*,
+                            wire::v1::ApplyUpdatesReply*) override;
+
+  int inFlight() const { return inFlight_.load(); }
+
+ private:
+  template <typename F>
+  grpc::Status guarded(grpc::ServerContext* ctx, bool needsSession, F&& work);
+
+  Backend& backend_;
+  const int maxInFlight_;
+  std::atomic<int> inFlight_{0};
+};
+
+// Maps every failure to its status in one place.
+grpc::Status toStatus(const std::exception& e);
+
+// The session token of a call ("qzv-session" metadata), empty when absent.
+std::string sessionToken(const grpc::ServerContext& ctx);
+
+inline constexpr char kBusyText[] = "Máy chủ đang bận, vui lòng thử lại sau giây lát.";
+inline constexpr char kNoSessionText[] = "Phiên làm việc không hợp lệ hoặc đã hết hạn: hãy chạy lại chương trình.";
+
+}  // namespace qzv::net

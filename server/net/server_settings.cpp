@@ -1,0 +1,79 @@
+#include "server/net/server_settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+namespace qzv::net {
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+void apply(ServerSettings& s, const std::string& key, const std::string& value) {
+  auto toInt = [&](int& out) {
+    try {
+      out = std::stoi(value);
+    } catch (const std::exception&) {
+      throw std::runtime_error("settings: " + key + " must be a number");
+    }
+  };
+  if (key == "key_text") s.keyText = value;
+  else if (key == "iv_text") s.ivText = value;
+  else if (key == "connection_user") s.connectionUser = value;
+  else if (key == "connection_password") s.connectionPassword = value;
+  else if (key == "listen") s.listen = value;
+  else if (key == "db") s.db = value;
+  else if (key == "max_in_flight") toInt(s.maxInFlight);
+  else if (key == "max_message_bytes") toInt(s.maxMessageBytes);
+  else if (key == "session_idle_seconds") toInt(s.sessionIdleSeconds);
+  else if (key == "min_client_version") s.minClientVersion = value;
+  else if (key == "database_available") s.databaseAvailable = value != "0" && value != "false";
+  else if (key == "tls_cert") s.tlsCert = value;
+  else if (key == "tls_key") s.tlsKey = value;
+  else throw std::runtime_error("settings: unknown setting '" + key + "'");
+}
+
+}  // namespace
+
+ServerSettings loadServerSettings(const std::string& path) {
+  ServerSettings s;
+  if (!path.empty()) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("settings: cannot read " + path);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+      ++n;
+      std::string t = trim(line);
+      if (t.empty() || t[0] == '#') continue;
+      size_t eq = t.find('=');
+      if (eq == std::string::npos) throw std::runtime_error("settings: " + path + ":" + std::to_string(n) + ": expected key = value");
+      apply(s, trim(t.substr(0, eq)), trim(t.substr(eq + 1)));
+    }
+  }
+  static const std::map<std::string, std::string> env = {
+      {"QZV_KEY_TEXT", "key_text"},         {"QZV_IV_TEXT", "iv_text"},
+      {"QZV_CONN_USER", "connection_user"}, {"QZV_CONN_PASS", "connection_password"},
+      {"QZV_LISTEN", "listen"},             {"QZV_DB", "db"},
+      {"QZV_MAX_IN_FLIGHT", "max_in_flight"}, {"QZV_MIN_CLIENT_VERSION", "min_client_version"},
+  };
+  for (const auto& [var, key] : env)
+    if (const char* v = std::getenv(var.c_str()); v && *v) apply(s, key, v);
+  return s;
+}
+
+void ServerSettings::validate() const {
+  if (keyText.empty() || ivText.size() < 4 || connectionUser.empty() || connectionPassword.empty())
+    throw std::runtime_error(
+        "settings: key_text, iv_text (4 characters or more), connection_user and connection_password are required");
+  if (maxInFlight < 1) throw std::runtime_error("settings: max_in_flight must be at least 1");
+  if (tlsCert.empty() != tlsKey.empty()) throw std::runtime_error("settings: tls_cert and tls_key go together");
+}
+
+}  // namespace qzv::net

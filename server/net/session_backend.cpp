@@ -1,0 +1,266 @@
+#include "server/net/session_backend.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+
+#include "server/net/credentials.h"
+#include "server/net/grpc_service.h"
+#include "server/store/datetime_text.h"
+#include "server/store/dialect.h"
+
+namespace qzv::net {
+namespace {
+
+using K = ServiceError::Kind;
+
+constexpr char kBadCredentials[] =
+    "Máy chủ từ chối kết nối: sai thông tin kết nối hoặc ngày giờ của máy tính không đúng.";
+
+std::string randomBytes(size_t n) {
+  std::string s(n, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(s.data()), static_cast<int>(n)) != 1)
+    throw ServiceError(K::Internal, "no random source");
+  return s;
+}
+
+std::string hex(std::string_view bytes) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += d[c >> 4];
+    out += d[c & 15];
+  }
+  return out;
+}
+
+int64_t secondsBetween(const DateTime& a, const DateTime& b) {
+  auto days = [](const DateTime& t) {
+    // Days from civil (proleptic Gregorian).
+    int y = t.year - (t.month <= 2);
+    int era = (y >= 0 ? y : y - 399) / 400;
+    int yoe = y - era * 400;
+    int doy = (153 * (t.month + (t.month > 2 ? -3 : 9)) + 2) / 5 + t.day - 1;
+    int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return static_cast<int64_t>(era) * 146097 + doe;
+  };
+  auto secs = [&](const DateTime& t) { return days(t) * 86400 + t.hour * 3600 + t.minute * 60 + t.second; };
+  return secs(b) - secs(a);
+}
+
+DateTime asDateTime(const Value& v) {
+  if (v.type() == ValueType::DateTime) return v.asDateTime();
+  if (v.type() == ValueType::Text)
+    if (auto d = store::parseDateTimeText(v.asText())) return *d;
+  return {};
+}
+
+std::string textOf(const Value& v) { return v.type() == ValueType::Text ? v.asText() : std::string(); }
+int64_t intOf(const Value& v) { return v.type() == ValueType::Integer ? v.asInteger() : 0; }
+
+}  // namespace
+
+std::string tokenHash(const std::string& token) {
+  unsigned char md[32];
+  unsigned int len = 0;
+  EVP_Digest(token.data(), token.size(), md, &len, EVP_sha256(), nullptr);
+  return hex(std::string_view(reinterpret_cast<char*>(md), len));
+}
+
+SessionBackend::SessionBackend(store::Database& db, ServerSettings settings, BatchRunner run)
+    : db_(db), settings_(std::move(settings)), run_(std::move(run)) {}
+
+std::string SessionBackend::openSession(const std::string& user, const std::string& password,
+                                        const std::string& clientVersion, const ClientInfo& client) {
+  if (!credentialsValid(settings_, user, password, today())) {
+    spdlog::warn("session refused from {}: wrong credentials or client date", client.peer);
+    db_.write([&](store::Connection& c) {
+      c.execute(store::bindMarkers(c.dialect(),
+                                   "INSERT INTO \"Audit\" (\"ThoiDiem\", \"HostName\", \"LoaiLenh\", \"NoiDung\") "
+                                   "VALUES (?, ?, ?, ?)"),
+                {Value::dateTime(now()), Value::text(client.peer), Value::text("OpenSession"),
+                 Value::text("wrong credentials or client date; version " + clientVersion)});
+    });
+    throw ServiceError(K::Unauthenticated, kBadCredentials);
+  }
+  std::string token = hex(randomBytes(32));
+  DateTime t = now();
+  db_.write([&](store::Connection& c) {
+    c.execute(store::bindMarkers(c.dialect(),
+                                 "INSERT INTO \"Session\" (\"TokenHash\", \"Verified\", \"MD5Key\", \"HostName\", "
+                                 "\"TaoLuc\", \"DungCuoi\") VALUES (?, ?, ?, ?, ?, ?)"),
+              {Value::text(tokenHash(token)), Value::boolean(false), Value::blob(randomBytes(32)),
+               Value::text(client.peer), Value::dateTime(t), Value::dateTime(t)});
+  });
+  return token;
+}
+
+catalog::SessionState SessionBackend::load(const std::string& token) {
+  catalog::SessionState s;
+  s.token = token;
+  std::string h = tokenHash(token);
+  bool found = false;
+  db_.read([&](store::Connection& c) {
+    ResultSet r = c.query(store::bindMarkers(c.dialect(),
+                                             "SELECT \"ConnectID\", \"MaSV\", \"Verified\", \"LogOnID\", \"MD5Key\", "
+                                             "\"HostName\", \"DungCuoi\" FROM \"Session\" WHERE \"TokenHash\" = ?"),
+                          {Value::text(h)});
+    if (r.rows.empty()) return;
+    found = true;
+    const Row& row = r.rows[0];
+    s.connectionId = intOf(row[0]);
+    s.studentCode = textOf(row[1]);
+    s.passwordVerified = row[2].type() == ValueType::Boolean ? row[2].asBoolean() : intOf(row[2]) != 0;
+    s.logonId = intOf(row[3]);
+    s.md5Key = row[4].type() == ValueType::Blob ? row[4].asBlob() : textOf(row[4]);
+    s.machineLabel = textOf(row[5]);
+    s.lastUsed = asDateTime(row[6]);
+  });
+  if (!found) throw ServiceError(K::Unauthenticated, kNoSessionText);
+  DateTime t = now();
+  int64_t idle = secondsBetween(s.lastUsed, t);
+  if (idle > settings_.sessionIdleSeconds) {
+    db_.write([&](store::Connection& c) {
+      c.execute(store::bindMarkers(c.dialect(), "DELETE FROM \"Session\" WHERE \"TokenHash\" = ?"), {Value::text(h)});
+    });
+    throw ServiceError(K::Unauthenticated, kNoSessionText);
+  }
+  return s;
+}
+
+void SessionBackend::save(const catalog::SessionState& before, const catalog::SessionState& after) {
+  DateTime t = now();
+  // Only a changed session, or one unused for a minute, costs a write.
+  bool changed = before.studentCode != after.studentCode || before.passwordVerified != after.passwordVerified ||
+                 before.logonId != after.logonId || before.connectionId != after.connectionId ||
+                 before.machineLabel != after.machineLabel;
+  if (!changed && secondsBetween(before.lastUsed, t) < 60) return;
+  db_.write([&](store::Connection& c) {
+    c.execute(store::bindMarkers(c.dialect(),
+                                 "UPDATE \"Session\" SET \"ConnectID\" = ?, \"MaSV\" = ?, \"Verified\" = ?, "
+                                 "\"LogOnID\" = ?, \"HostName\" = ?, \"DungCuoi\" = ? WHERE \"TokenHash\" = ?"),
+              {after.connectionId ? Value::integer(after.connectionId) : Value::null(),
+               after.studentCode.empty() ? Value::null() : Value::text(after.studentCode),
+               Value::boolean(after.passwordVerified),
+               after.logonId ? Value::integer(after.logonId) : Value::null(), Value::text(after.machineLabel),
+               Value::dateTime(t), Value::text(tokenHash(after.token))});
+  });
+}
+
+void SessionBackend::audit(const std::string& hash, const catalog::SessionState& s, std::string_view kind,
+                           std::string_view detail) {
+  try {
+    db_.write([&](store::Connection& c) {
+      c.execute(store::bindMarkers(c.dialect(),
+                                   "INSERT INTO \"Audit\" (\"ThoiDiem\", \"SessionTokenHash\", \"HostName\", "
+                                   "\"MaSV\", \"LoaiLenh\", \"NoiDung\") VALUES (?, ?, ?, ?, ?, ?)"),
+                {Value::dateTime(now()), Value::text(hash), Value::text(s.machineLabel),
+                 s.studentCode.empty() ? Value::null() : Value::text(s.studentCode), Value::text(std::string(kind)),
+                 Value::text(std::string(detail))});
+    });
+  } catch (const std::exception& e) {
+    spdlog::error("audit write failed: {}", e.what());
+  }
+}
+
+void SessionBackend::closeSession(const std::string& token) {
+  load(token);
+  db_.write([&](store::Connection& c) {
+    c.execute(store::bindMarkers(c.dialect(), "DELETE FROM \"Session\" WHERE \"TokenHash\" = ?"),
+              {Value::text(tokenHash(token))});
+  });
+}
+
+void SessionBackend::sendIPHostname(const std::string& token, const std::string& ip, const std::string& hostName) {
+  catalog::SessionState before = load(token), s = before;
+  // The report names the machine before Connect registers the run; keep
+  // the latest one on the session and on the machine once it is known.
+  s.machineLabel = hostName;
+  db_.write([&](store::Connection& c) {
+    c.execute(store::bindMarkers(c.dialect(),
+                                 "INSERT INTO \"MachineReport\" (\"ThoiDiem\", \"SessionTokenHash\", \"IP\", "
+                                 "\"HostName\") VALUES (?, ?, ?, ?)"),
+              {Value::dateTime(now()), Value::text(tokenHash(token)), Value::text(ip), Value::text(hostName)});
+  });
+  save(before, s);
+}
+
+int64_t SessionBackend::connect(const std::string& token, const std::string& boardId, const std::string& mac,
+                                const std::string& host, const std::string& ip) {
+  catalog::SessionState before = load(token), s = before;
+  int64_t id = 0;
+  DateTime t = now();
+  db_.write([&](store::Connection& c) {
+    auto q = [&](const char* sql) { return store::bindMarkers(c.dialect(), sql); };
+    ResultSet m = c.query(q("SELECT \"ID\" FROM \"Machine\" WHERE \"BoardID\" = ? AND \"Mac\" = ?"),
+                          {Value::text(boardId), Value::text(mac)});
+    int64_t machine = 0;
+    if (m.rows.empty()) {
+      c.execute(q("INSERT INTO \"Machine\" (\"BoardID\", \"Mac\", \"Host\", \"IP\", \"HostNameInfo\", \"LanDau\", "
+                  "\"LanCuoi\") VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {Value::text(boardId), Value::text(mac), Value::text(host), Value::text(ip),
+                 Value::text(s.machineLabel), Value::dateTime(t), Value::dateTime(t)});
+      machine = c.lastInsertId();
+    } else {
+      machine = m.rows[0][0].asInteger();
+      c.execute(q("UPDATE \"Machine\" SET \"Host\" = ?, \"IP\" = ?, \"HostNameInfo\" = ?, \"LanCuoi\" = ? "
+                  "WHERE \"ID\" = ?"),
+                {Value::text(host), Value::text(ip), Value::text(s.machineLabel), Value::dateTime(t),
+                 Value::integer(machine)});
+    }
+    c.execute(q("INSERT INTO \"SnapClient_Connect\" (\"MachineID\", \"BoardID\", \"Mac\", \"Host\", \"IP\", "
+                "\"BatDau\") VALUES (?, ?, ?, ?, ?, ?)"),
+              {Value::integer(machine), Value::text(boardId), Value::text(mac), Value::text(host), Value::text(ip),
+               Value::dateTime(t)});
+    id = c.lastInsertId();
+  });
+  s.connectionId = id;
+  save(before, s);
+  return id;
+}
+
+void SessionBackend::disconnect(const std::string& token, int64_t id, const std::string& boardId,
+                                const std::string& mac) {
+  catalog::SessionState s = load(token);
+  if (id != s.connectionId) {
+    audit(tokenHash(token), s, "DisConnect", "run " + std::to_string(id) + " is not this session's");
+    throw ServiceError(K::PermissionDenied, "DisConnect: phiên làm việc không sở hữu kết nối này.");
+  }
+  db_.write([&](store::Connection& c) {
+    c.execute(store::bindMarkers(c.dialect(),
+                                 "UPDATE \"SnapClient_Connect\" SET \"KetThuc\" = ? WHERE \"ID\" = ? AND "
+                                 "\"BoardID\" = ? AND \"Mac\" = ? AND \"KetThuc\" IS NULL"),
+              {Value::dateTime(now()), Value::integer(id), Value::text(boardId), Value::text(mac)});
+  });
+}
+
+ResultSet SessionBackend::open(const std::string& token, const std::string& commandText,
+                               const std::optional<std::string>& para, const std::string& dataset) {
+  catalog::SessionState before = load(token), s = before;
+  std::string hash = tokenHash(token);
+  catalog::ExecContext ctx(db_, s);
+  ctx.now = now;
+  ctx.auditRefusal = [&](std::string_view kind, std::string_view detail) {
+    audit(hash, s, kind, std::string(detail) + (dataset.empty() ? "" : " [" + dataset + "]"));
+  };
+  ResultSet r;
+  try {
+    r = run_(commandText, para, ctx);
+  } catch (...) {
+    save(before, s);
+    throw;
+  }
+  save(before, s);
+  return r;
+}
+
+int SessionBackend::applyUpdates(const std::string& token, const std::string& dataset, const std::string&,
+                                 const std::vector<Column>&, const std::vector<RowUpdate>&) {
+  catalog::SessionState s = load(token);
+  audit(tokenHash(token), s, "ApplyUpdates", "dataset " + dataset + " is not writable yet");
+  throw ServiceError(K::PermissionDenied, "ApplyUpdates: dữ liệu này không được phép cập nhật.");
+}
+
+}  // namespace qzv::net

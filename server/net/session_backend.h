@@ -1,0 +1,58 @@
+#pragma once
+// Sessions, machines and runs kept in the store, statements run through the
+// server's pipeline. Any number of processes may serve one client: nothing
+// about a session lives in memory between calls.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/scramble.h"
+#include "server/catalog/context.h"
+#include "server/net/backend.h"
+#include "server/net/server_settings.h"
+#include "server/store/connection.h"
+
+namespace qzv::net {
+
+using BatchRunner =
+    std::function<ResultSet(const std::string& text, const std::optional<std::string>& para, catalog::ExecContext&)>;
+
+class SessionBackend : public Backend {
+ public:
+  SessionBackend(store::Database& db, ServerSettings settings, BatchRunner run);
+
+  // Clocks, injectable for tests.
+  std::function<Date()> today = localToday;
+  std::function<DateTime()> now = catalog::systemNow;
+
+  std::string openSession(const std::string& user, const std::string& password, const std::string& clientVersion,
+                          const ClientInfo& client) override;
+  void closeSession(const std::string& token) override;
+  void sendIPHostname(const std::string& token, const std::string& ip, const std::string& hostName) override;
+  int64_t connect(const std::string& token, const std::string& boardId, const std::string& mac,
+                  const std::string& host, const std::string& ip) override;
+  void disconnect(const std::string& token, int64_t id, const std::string& boardId, const std::string& mac) override;
+  ResultSet open(const std::string& token, const std::string& commandText, const std::optional<std::string>& para,
+                 const std::string& dataset) override;
+  int applyUpdates(const std::string& token, const std::string& dataset, const std::string& commandText,
+                   const std::vector<Column>& columns, const std::vector<RowUpdate>& changes) override;
+  int sessionIdleSeconds() const override { return settings_.sessionIdleSeconds; }
+
+  // Writes one refusal to the audit trail.
+  void audit(const std::string& tokenHash, const catalog::SessionState& s, std::string_view kind,
+             std::string_view detail);
+
+ private:
+  catalog::SessionState load(const std::string& token);
+  void save(const catalog::SessionState& before, const catalog::SessionState& after);
+
+  store::Database& db_;
+  ServerSettings settings_;
+  BatchRunner run_;
+};
+
+// SHA-256 of a token, hexadecimal: the only form of it the store keeps.
+std::string tokenHash(const std::string& token);
+
+}  // namespace qzv::net

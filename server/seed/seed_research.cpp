@@ -1,0 +1,136 @@
+// Research notices, catalogue, fields, and the first demo account's work
+// in every state: an open registration, one approved and carried on into a
+// proposal and a project in progress, and one awaiting the faculty.
+#include "server/seed/bulk_insert.h"
+#include "server/seed/world.h"
+#include "server/store/stored_file.h"
+
+namespace qzv::seed {
+namespace {
+
+Value I(int64_t v) { return Value::integer(v); }
+Value T(std::string v) { return Value::text(std::move(v)); }
+Value D(const DateTime& d) { return Value::dateTime(d); }
+Value B(bool v) { return Value::boolean(v); }
+Value F(double v) { return Value::real(v); }
+Value N() { return Value::null(); }
+
+}  // namespace
+
+void seedResearch(World& w) {
+  const DateTime& today = w.cal.today;
+  int year = today.year;
+  BulkInsert tb(w.c, "KHThongBao", {"ID", "ThongBaoID", "TieuDeTB", "NamTB", "NgayCuoi", "Loai", "TenFile"});
+  tb.add({I(1), T("TB" + std::to_string(year) + "01"),
+          T("Thông báo đăng ký đề tài NCKH sinh viên năm " + std::to_string(year)), I(year),
+          D(atTime(addDays(today, 30), 17, 0)), I(1), T("ThongBao_NCKH_" + std::to_string(year) + ".rtf")});
+  tb.add({I(2), T("TB" + std::to_string(year - 1) + "01"),
+          T("Thông báo đăng ký đề tài NCKH sinh viên năm " + std::to_string(year - 1)), I(year - 1),
+          D(atTime(addDays(today, -300), 17, 0)), I(1), N()});
+  tb.flush();
+  BulkInsert sf(w.c, "StoredFile", {"Nhom", "Loai", "Khoa", "TenFile", "Data", "KichThuoc", "NgayInsert"});
+  std::string notice = "{\\rtf1\\ansi Thong bao dang ky de tai NCKH sinh vien.\\par}";
+  sf.add({T(store::stored_file::kResearch), I(3), T("1"), T("ThongBao_NCKH_" + std::to_string(year) + ".rtf"), Value::blob(notice),
+          I(static_cast<int64_t>(notice.size())), D(atTime(today, 8, 0))});
+  sf.flush();
+
+  BulkInsert phan(w.c, "KHDanhMucPhan", {"Phan", "TenDM", "Loai"});
+  phan.add({T("I"), T("Đề tài nghiên cứu khoa học sinh viên"), I(1)});
+  phan.add({T("II"), T("Bài báo khoa học"), I(2)});
+  phan.add({T("III"), T("Báo cáo hội thảo"), I(2)});
+  phan.flush();
+  BulkInsert dm(w.c, "KHDanhMuc", {"DanhMucID", "Phan", "NoiDung", "GioChuan", "DVT"});
+  dm.add({T("KH00000"), T("I"), T("Đề tài NCKH sinh viên cấp Khoa"), F(50), T("Đề tài")});
+  dm.add({T("KH00001"), T("I"), T("Đề tài NCKH sinh viên cấp Trường"), F(100), T("Đề tài")});
+  dm.add({T("KH00002"), T("II"), T("Bài báo đăng tạp chí trong nước"), F(150), T("Bài")});
+  dm.add({T("KH00003"), T("II"), T("Bài báo đăng tạp chí quốc tế"), F(300), T("Bài")});
+  dm.add({T("KH00004"), T("III"), T("Báo cáo tại hội thảo cấp Trường"), F(40), T("Báo cáo")});
+  dm.flush();
+  BulkInsert lv(w.c, "KHLinhVuc", {"LinhVucID", "LinhVuc1", "TenLinhVuc"});
+  const char* fields[][3] = {{"101", "Khoa học tự nhiên", "Toán học"},
+                             {"102", "Khoa học tự nhiên", "Khoa học máy tính và thông tin"},
+                             {"103", "Khoa học tự nhiên", "Vật lý"},
+                             {"201", "Khoa học kỹ thuật và công nghệ", "Kỹ thuật dân dụng"},
+                             {"202", "Khoa học kỹ thuật và công nghệ", "Kỹ thuật điện, điện tử, viễn thông"},
+                             {"203", "Khoa học kỹ thuật và công nghệ", "Kỹ thuật cơ khí"},
+                             {"207", "Khoa học kỹ thuật và công nghệ", "Kỹ thuật môi trường"},
+                             {"502", "Khoa học xã hội", "Kinh tế và kinh doanh"},
+                             {"602", "Khoa học nhân văn", "Ngôn ngữ học và văn học"}};
+  for (const auto& f : fields) lv.add({T(f[0]), T(f[1]), T(f[2])});
+  lv.flush();
+  BulkInsert lh(w.c, "KHLoaiHinh", {"LoaiHinhID", "LoaiHinh"});
+  lh.add({T("1"), T("Nghiên cứu cơ bản")});
+  lh.add({T("2"), T("Nghiên cứu ứng dụng")});
+  lh.add({T("3"), T("Nghiên cứu triển khai")});
+  lh.flush();
+  BulkInsert ltg(w.c, "KHLoaiThamGia", {"STT", "LoaiThamGia"});
+  ltg.add({I(1), T("Chủ nhiệm")});
+  ltg.add({I(2), T("Thành viên")});
+  ltg.add({I(3), T("Thư ký")});
+  ltg.add({I(4), T("Người hướng dẫn")});
+  ltg.flush();
+  w.rows += tb.count() + sf.count() + phan.count() + dm.count() + lv.count() + lh.count() + ltg.count();
+
+  if (w.students.size() < 4) return;
+  const Student& a = w.students[0];
+  const Student& d = w.students[3];
+  const std::string tbID = "TB" + std::to_string(year) + "01";
+  std::string adviser = w.faculty("CNTT").lecturers.front();
+  BulkInsert dk(w.c, "KHDangKy",
+                {"ID", "DangKyID", "MaSV", "ThongBaoID", "DanhMucID", "TenDeTai", "Loai", "ChuNhiem", "NgayInsert",
+                 "Xong", "DonViDuyet", "TruongDuyet", "KinhPhiTong", "KinhPhiNN", "KinhPhiKhac", "MucTieu", "NoiDung",
+                 "SanPhamKhoaHoc", "SanPhamDaoTao", "ThoiGian", "BatDau", "KetThuc", "LoaiHinhID", "LinhVucID",
+                 "NguoiHD"});
+  DateTime start = DateTime{year, 3, 1}, end = DateTime{year, 11, 30};
+  auto reg = [&](int id, const std::string& code, const Student& s, const std::string& title, bool done, bool faculty,
+                 bool uni, const char* field) {
+    dk.add({I(id), T(code), T(s.maSV), T(tbID), T("KH00000"), T(title), T("Sinh viên"), T(s.maSV),
+            D(atTime(addDays(today, -20 + id), 9, 0)), B(done), B(faculty), B(uni), F(10000000), F(8000000),
+            F(2000000), T("Xây dựng giải pháp cho " + title), T("Khảo sát, thiết kế, thử nghiệm và đánh giá."),
+            T("01 báo cáo tổng kết, 01 bài báo"), T("01 khóa luận tốt nghiệp"), T("9 tháng"), D(start), D(end),
+            T("2"), T(field), T(adviser)});
+  };
+  reg(1, "DK" + std::to_string(year) + "0001", a, "Ứng dụng học máy dự báo kết quả học tập của sinh viên", true,
+      true, true, "102");
+  reg(2, "DK" + std::to_string(year) + "0002", a, "Hệ thống điểm danh bằng nhận dạng khuôn mặt", false, false, false,
+      "102");
+  reg(3, "DK" + std::to_string(year) + "0003", d, "Phân tích chi phí dịch vụ điện toán đám mây cho doanh nghiệp nhỏ",
+      true, false, false, "502");
+  dk.flush();
+  BulkInsert tm(w.c, "KHThuyetMinh",
+                {"ID", "ThuyetMinhID", "DangKyID", "MaSV", "DanhMucID", "TenDeTai", "ChuNhiem", "NgayInsert", "Xong",
+                 "DonViDuyet", "TruongDuyet", "SoTiet", "ThoiGian", "BatDau", "KetThuc", "KinhPhiTong", "KinhPhiNN",
+                 "KinhPhiKhac", "LoaiHinhID", "LinhVucID", "MucTieu", "NoiDung", "SanPhamKhoaHoc", "SanPhamDaoTao",
+                 "MaDV", "NguoiHD"});
+  std::string tmID = "TM" + std::to_string(year) + "0001";
+  tm.add({I(1), T(tmID), T("DK" + std::to_string(year) + "0001"), T(a.maSV), T("KH00000"),
+          T("Ứng dụng học máy dự báo kết quả học tập của sinh viên"), T(a.maSV), D(atTime(addDays(today, -10), 9, 0)),
+          B(true), B(true), B(true), F(50), T("9 tháng"), D(start), D(end), F(10000000), F(8000000), F(2000000),
+          T("2"), T("102"), T("Dự báo sớm sinh viên có nguy cơ học vụ"), T("Thu thập dữ liệu, huấn luyện mô hình"),
+          T("01 báo cáo, 01 phần mềm"), T("01 khóa luận"), T("CNTT"), T(adviser)});
+  tm.flush();
+  BulkInsert dt(w.c, "KHDeTaiCS",
+                {"ID", "DeTaiID", "ThuyetMinhID", "MaSV", "DanhMucID", "TenDeTai", "EnglishTitle", "MaSo", "ChuNhiem",
+                 "NgayInsert", "Xong", "DonViDuyet", "TruongDuyet", "SoTiet", "NamTinhGio", "ThoiGian", "BatDau",
+                 "KetThuc", "TienDo", "KinhPhiTong", "KinhPhiNN", "KinhPhiKhac", "LoaiHinhID", "LinhVucID", "MucTieu",
+                 "NoiDung", "SanPhamKhoaHoc", "SanPhamDaoTao", "TomTat", "Summary", "ThamGia", "MaDV"});
+  dt.add({I(1), T("DT" + std::to_string(year) + "0001"), T(tmID), T(a.maSV), T("KH00000"),
+          T("Ứng dụng học máy dự báo kết quả học tập của sinh viên"),
+          T("Machine learning for predicting student academic performance"), T("SV" + std::to_string(year) + "-01"),
+          T(a.maSV), D(atTime(addDays(today, -5), 9, 0)), B(false), B(false), B(false), F(50), I(year), T("9 tháng"),
+          D(start), D(end), D(DateTime{year, 7, 15}), F(10000000), F(8000000), F(2000000), T("2"), T("102"),
+          T("Dự báo sớm sinh viên có nguy cơ học vụ"), T("Thu thập dữ liệu, huấn luyện mô hình"),
+          T("01 báo cáo, 01 phần mềm"), T("01 khóa luận"), T("Đề tài xây dựng mô hình dự báo kết quả học tập."),
+          T("The project builds a model that predicts academic results."), T(a.maSV + ", " + d.maSV), T("CNTT")});
+  dt.flush();
+  BulkInsert tg(w.c, "KHThamGia", {"MaThamGia", "MaNguoi", "LaSinhVien", "STT", "SoTiet"});
+  for (const std::string& key : {tmID, "DT" + std::to_string(year) + "0001"}) {
+    tg.add({T(key), T(a.maSV), B(true), I(1), F(30)});
+    tg.add({T(key), T(d.maSV), B(true), I(2), F(20)});
+    tg.add({T(key), T(adviser), B(false), I(4), N()});
+  }
+  tg.flush();
+  w.rows += dk.count() + tm.count() + dt.count() + tg.count();
+}
+
+}  // namespace qzv::seed

@@ -1,0 +1,69 @@
+// The server's own bookkeeping: machines, runs, logons, sessions,
+// one-time codes, outbox and audit.
+#include "server/store/schema_builder.h"
+
+namespace qzv::store::schema_detail {
+
+void addServerTables(Tables& out) {
+  out.push_back(Table("Machine", "client computers",
+                      {"ID i+", "BoardID t!", "Mac t!", "Host t", "IP t", "HostNameInfo t", "LanDau d!", "LanCuoi d!"})
+                    .unique({"BoardID", "Mac"})
+                    .build());
+
+  // What each client reported of its machine (start and close of a run).
+  out.push_back(Table("MachineReport", "machine reports",
+                      {"ID i+", "ThoiDiem d!", "SessionTokenHash t", "IP t", "HostName t"})
+                    .index({"ThoiDiem"})
+                    .build());
+
+  // IDConnect of a client run.
+  out.push_back(Table("SnapClient_Connect", "client runs",
+                      {"ID i+", "MachineID i", "BoardID t", "Mac t", "Host t", "IP t", "BatDau d!", "KetThuc d"})
+                    .references({"MachineID"}, "Machine", {"ID"})
+                    .build());
+
+  out.push_back(Table("SnapClient_Connect_SVDK", "signed-in student session rows",
+                      {"ID i+", "ConnectID i!", "MaSV t!", "BatDau d!", "KetThuc d"})
+                    .references({"ConnectID"}, "SnapClient_Connect", {"ID"})
+                    .references({"MaSV"}, "SinhVien", {"MaSV"})
+                    .index({"MaSV"})
+                    .build());
+
+  out.push_back(Table("SVDK_LogOn", "student logons",
+                      {"ID i+", "MaSV t!", "SessionID t", "HostName t", "BatDau d!", "KetThuc d"})
+                    .references({"MaSV"}, "SinhVien", {"MaSV"})
+                    .index({"MaSV"})
+                    .build());
+
+  // Session state lives here so that any server process can serve any call.
+  // Only a SHA-256 of the bearer token is kept. MD5Key is the session's
+  // random key for the per-session password tokens.
+  out.push_back(Table("Session", "client sessions",
+                      {"TokenHash t*", "ConnectID i", "MaSV t", "Verified l! =0", "LogOnID i", "MD5Key b!",
+                       "HostName t", "TaoLuc d!", "DungCuoi d!"})
+                    .index({"DungCuoi"})
+                    .build());
+
+  // Only a hash of the mailed code is kept.
+  out.push_back(Table("OneTimeCode", "password-recovery codes",
+                      {"ID i+", "SessionTokenHash t!", "MaSV t!", "CodeHash t!", "HetHan d!", "DaDung l! =0",
+                       "NgayInsert d!"})
+                    .index({"MaSV", "NgayInsert"})
+                    .index({"SessionTokenHash"})
+                    .build());
+
+  out.push_back(Table("Outbox", "mail to send",
+                      {"ID i+", "MaSV t", "DenEmail t!", "TieuDe t!", "NoiDung t!", "TaoLuc d!", "GuiLuc d",
+                       "SoLanThu i! =0", "Loi t"})
+                    .index({"GuiLuc"})
+                    .index({"MaSV", "TaoLuc"})
+                    .build());
+
+  out.push_back(Table("Audit", "refusals and security events",
+                      {"ID i+", "ThoiDiem d!", "SessionTokenHash t", "HostName t", "MaSV t", "LoaiLenh t!",
+                       "NoiDung t"})
+                    .index({"ThoiDiem"})
+                    .build());
+}
+
+}  // namespace qzv::store::schema_detail

@@ -1,0 +1,264 @@
+// The gRPC data service against a small in-process server speaking the
+// wire: session token in metadata, the server's text unchanged, deadlines.
+#include <gtest/gtest.h>
+
+#include <grpcpp/grpcpp.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "client/data/data_error.h"
+#include "client/data/grpc_data_service.h"
+#include "client/data/remote_dataset.h"
+#include "proto/convert.h"
+#include "qt_print.h"
+#include "qzv/wire/v1/qzv.grpc.pb.h"
+
+using namespace qzv::client;
+namespace v1 = qzv::wire::v1;
+using qzv::Value;
+
+namespace {
+
+const std::string kToken = "phien-7f3a";
+
+class FakeServer final : public v1::Qzv::Service {
+ public:
+  std::mutex mutex;
+  std::vector<std::string> tokensSeen;  // per call after OpenSession
+  v1::ConnectRequest lastConnect;
+  v1::ApplyUpdatesRequest lastUpdates;
+
+  grpc::Status OpenSession(grpc::ServerContext*, const v1::OpenSessionRequest* req,
+                           v1::OpenSessionReply* rep) override {
+    if (req->user() != scrambledConnectionUser().toStdString() ||
+        req->password() != scrambledConnectionPassword().toStdString())
+      return {grpc::StatusCode::UNAUTHENTICATED, "Sai thông tin kết nối"};
+    rep->set_token(kToken);
+    return grpc::Status::OK;
+  }
+
+  grpc::Status CloseSession(grpc::ServerContext* ctx, const v1::Empty*, v1::Empty*) override {
+    return checkSession(ctx);
+  }
+
+  grpc::Status Open(grpc::ServerContext* ctx, const v1::OpenRequest* req, v1::ResultSet* rep) override {
+    if (auto s = checkSession(ctx); !s.ok()) return s;
+    const std::string& text = req->command_text();
+    if (text == "Exec SP_X")
+      return {grpc::StatusCode::NOT_FOUND, "Could not find stored procedure 'SP_X'."};
+    if (text == "Chậm") {
+      for (int i = 0; i < 50 && !ctx->IsCancelled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (ctx->IsCancelled()) return grpc::Status::CANCELLED;
+    }
+    // Answers what it received, so the client side can be checked.
+    qzv::ResultSet rs;
+    rs.columns = {{"Text", qzv::ValueType::Text}, {"Para", qzv::ValueType::Blob}, {"Dataset", qzv::ValueType::Text}};
+    rs.rows.push_back({Value::text(text), req->has_para() ? Value::blob(req->para()) : Value::null(),
+                       Value::text(req->dataset())});
+    *rep = qzv::wire::toWire(rs);
+    return grpc::Status::OK;
+  }
+
+  grpc::Status Connect(grpc::ServerContext* ctx, const v1::ConnectRequest* req, v1::ConnectReply* rep) override {
+    if (auto s = checkSession(ctx); !s.ok()) return s;
+    std::lock_guard lock(mutex);
+    lastConnect = *req;
+    rep->set_id(4'294'967'301);
+    return grpc::Status::OK;
+  }
+
+  grpc::Status ApplyUpdates(grpc::ServerContext* ctx, const v1::ApplyUpdatesRequest* req,
+                            v1::ApplyUpdatesReply* rep) override {
+    if (auto s = checkSession(ctx); !s.ok()) return s;
+    std::lock_guard lock(mutex);
+    lastUpdates = *req;
+    rep->set_applied(req->changes_size());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status EchoString(grpc::ServerContext* ctx, const v1::TextValue* req, v1::TextValue* rep) override {
+    if (auto s = checkSession(ctx); !s.ok()) return s;
+    rep->set_value(req->value());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status ReverseString(grpc::ServerContext* ctx, const v1::TextValue* req, v1::TextValue* rep) override {
+    if (auto s = checkSession(ctx); !s.ok()) return s;
+    rep->set_value(QString::fromStdString(req->value()).toStdString() + "!");
+    return grpc::Status::OK;
+  }
+
+ private:
+  grpc::Status checkSession(grpc::ServerContext* ctx) {
+    const auto& md = ctx->client_metadata();
+    auto it = md.find("qzv-session");
+    std::string token = it == md.end() ? std::string() : std::string(it->second.data(), it->second.size());
+    {
+      std::lock_guard lock(mutex);
+      tokensSeen.push_back(token);
+    }
+    if (token != kToken) return {grpc::StatusCode::UNAUTHENTICATED, "Phiên làm việc không hợp lệ"};
+    return grpc::Status::OK;
+  }
+};
+
+struct GrpcServiceTest : ::testing::Test {
+  FakeServer fake;
+  std::unique_ptr<grpc::Server> server;
+  int port = 0;
+
+  void SetUp() override {
+    grpc::ServerBuilder b;
+    b.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    b.SetMaxReceiveMessageSize(256 * 1024 * 1024);
+    b.SetMaxSendMessageSize(256 * 1024 * 1024);
+    b.RegisterService(&fake);
+    server = b.BuildAndStart();
+    ASSERT_TRUE(server);
+    ASSERT_GT(port, 0);
+  }
+  void TearDown() override { server->Shutdown(std::chrono::system_clock::now()); }
+
+  ConnectionSettings settings() const {
+    ConnectionSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = port;
+    s.deadline = std::chrono::milliseconds(5000);
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST_F(GrpcServiceTest, SessionTokenTravelsWithEveryLaterCall) {
+  GrpcDataService svc(settings());
+  EXPECT_THROW(svc.open(QStringLiteral("Select 1 as KQ")), DataError) << "no session yet";
+  svc.openSession();
+  EXPECT_TRUE(svc.hasSession());
+
+  RemoteDataset q(&svc, QStringLiteral("Q"));
+  q.setCommandText(QStringLiteral("Exec SP_SinhVien_UpFile N'Lý lịch', :para"));
+  const QByteArray file("\0\x01\xfe", 3);
+  q.setPara(file);
+  q.Open();
+  EXPECT_EQ(q.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("Exec SP_SinhVien_UpFile N'Lý lịch', :para"));
+  EXPECT_EQ(q.FieldByName(QStringLiteral("Para")).AsBlob(), file);
+  EXPECT_EQ(q.FieldByName(QStringLiteral("Dataset")).AsString(), QStringLiteral("Q"));
+
+  EXPECT_EQ(svc.Connect(QStringLiteral("BSN-1"), QStringLiteral("00155D012345"), QStringLiteral("PC-01"),
+                        QStringLiteral("10.0.0.5")),
+            4'294'967'301);
+  EXPECT_EQ(svc.ReverseString(QStringLiteral("Ánh")), QStringLiteral("Ánh!"));
+
+  svc.closeSession();
+  EXPECT_FALSE(svc.hasSession());
+  EXPECT_THROW(svc.EchoString(QStringLiteral("x")), DataError);
+
+  std::lock_guard lock(fake.mutex);
+  EXPECT_EQ(fake.lastConnect.board_id(), "BSN-1");
+  EXPECT_EQ(fake.lastConnect.mac(), "00155D012345");
+  EXPECT_EQ(fake.lastConnect.host(), "PC-01");
+  EXPECT_EQ(fake.lastConnect.ip(), "10.0.0.5");
+  const std::vector<std::string> expected = {"", kToken, kToken, kToken, kToken, ""};
+  EXPECT_EQ(fake.tokensSeen, expected) << "the token on every call of the session, and only then";
+}
+
+TEST_F(GrpcServiceTest, WrongCredentialsAreRefusedWithTheServersText) {
+  GrpcDataService svc(settings());
+  try {
+    svc.openSession(QStringLiteral("sai"), QStringLiteral("sai"));
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.text(), QStringLiteral("Sai thông tin kết nối"));
+    EXPECT_EQ(e.kind(), DataError::Kind::Session);
+  }
+  EXPECT_FALSE(svc.hasSession());
+}
+
+TEST_F(GrpcServiceTest, ServerErrorTextReachesTheCallerUnchanged) {
+  GrpcDataService svc(settings());
+  svc.openSession();
+  try {
+    svc.open(QStringLiteral("Exec SP_X"));
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.text(), QStringLiteral("Could not find stored procedure 'SP_X'."));
+    EXPECT_EQ(e.kind(), DataError::Kind::Server);
+  }
+}
+
+TEST_F(GrpcServiceTest, DeadlineAndMissingServerGiveClearErrors) {
+  auto s = settings();
+  s.deadline = std::chrono::milliseconds(200);
+  s.fileDeadline = std::chrono::milliseconds(5000);
+  GrpcDataService svc(s);
+  svc.openSession();
+  // A file statement has the longer deadline and gets its answer.
+  EXPECT_NO_THROW(svc.open(QStringLiteral("Chậm"), std::nullopt, QStringLiteral("Q"), OpenOptions{true}));
+  try {
+    svc.open(QStringLiteral("Chậm"));
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.kind(), DataError::Kind::Deadline);
+    EXPECT_EQ(e.text(), QStringLiteral("Máy chủ không trả lời trong 0.2 giây (127.0.0.1:%1)").arg(port));
+  }
+
+  auto gone = settings();
+  server->Shutdown(std::chrono::system_clock::now());
+  GrpcDataService nobody(gone);
+  try {
+    nobody.openSession();
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.kind(), DataError::Kind::Unavailable) << e.what();
+    EXPECT_TRUE(e.text().startsWith(QStringLiteral("Không kết nối được máy chủ 127.0.0.1:%1").arg(port))) << e.what();
+  }
+}
+
+TEST_F(GrpcServiceTest, ApplyUpdatesSendsChangedColumnsWithTheOriginalRow) {
+  GrpcDataService svc(settings());
+  svc.openSession();
+  UpdateBatch b;
+  b.dataset = QStringLiteral("TLLSV");
+  b.commandText = QStringLiteral("Select * From FC_LLSV('20201234')");
+  b.columns = {{"MaSV", qzv::ValueType::Text}, {"DCTamTru", qzv::ValueType::Text}};
+  b.changes.push_back(RowChange{{"DCTamTru"}, {Value::text("Huế")}, {Value::text("20201234"), Value::null()}});
+  EXPECT_EQ(svc.applyUpdates(b), 1);
+  std::lock_guard lock(fake.mutex);
+  EXPECT_EQ(fake.lastUpdates.dataset(), "TLLSV");
+  ASSERT_EQ(fake.lastUpdates.changes_size(), 1);
+  EXPECT_EQ(fake.lastUpdates.changes(0).names(0), "DCTamTru");
+  EXPECT_EQ(fake.lastUpdates.changes(0).values(0).text(), "Huế");
+  EXPECT_TRUE(fake.lastUpdates.changes(0).original().values(1).null());
+  EXPECT_EQ(fake.lastUpdates.columns(1).type(), v1::COLUMN_TYPE_TEXT);
+}
+
+TEST_F(GrpcServiceTest, FilesLargerThanTheTransportDefaultTravelBothWays) {
+  GrpcDataService svc(settings());
+  svc.openSession();
+  QByteArray video(6 * 1024 * 1024, '\0');
+  for (qsizetype i = 0; i < video.size(); i += 4099) video[i] = static_cast<char>(i % 251);
+  const auto rs = svc.open(QStringLiteral("Exec SP_UpVideo :para"), video);
+  ASSERT_EQ(rs.rows.size(), 1u);
+  EXPECT_EQ(rs.rows[0][1].asBlob().size(), static_cast<size_t>(video.size()));
+  EXPECT_TRUE(rs.rows[0][1].asBlob() == video.toStdString());
+}
+
+TEST_F(GrpcServiceTest, TwoThreadsShareOneServiceWithoutMixingAnswers) {
+  GrpcDataService svc(settings());
+  svc.openSession();
+  std::atomic<int> wrong{0};
+  auto worker = [&](const QString& tag) {
+    for (int i = 0; i < 40; ++i) {
+      const QString text = tag + QString::number(i);
+      const auto rs = svc.open(text);
+      if (rs.rows.size() != 1 || rs.rows[0][0] != Value::text(text.toStdString())) ++wrong;
+    }
+  };
+  std::thread video(worker, QStringLiteral("video "));
+  worker(QStringLiteral("ui "));
+  video.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
