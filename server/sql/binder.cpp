@@ -9,15 +9,15 @@ namespace {
 
 using catalog::Catalog;
 
-struct BuiltinSpec {
+struct BuiltinFunction {
   const char* name;
   std::size_t arity;
 };
 // Functions of the dialect itself, mapped by each generator.
-constexpr std::array kBuiltins = {BuiltinSpec{"left", 2}, BuiltinSpec{"right", 2}, BuiltinSpec{"isnull", 2},
-                                  BuiltinSpec{"char", 1}, BuiltinSpec{"count", 1}};
+constexpr std::array kBuiltins = {BuiltinFunction{"left", 2}, BuiltinFunction{"right", 2}, BuiltinFunction{"isnull", 2},
+                                  BuiltinFunction{"char", 1}, BuiltinFunction{"count", 1}};
 
-const BuiltinSpec* builtin(std::string_view name) {
+const BuiltinFunction* builtin(std::string_view name) {
   for (const auto& b : kBuiltins)
     if (equalsIgnoreCase(b.name, name)) return &b;
   return nullptr;
@@ -285,12 +285,12 @@ class Binder {
   ValueType bindCall(const Expr& e, const Scope& scope) {
     std::string written = writtenName(e.qualifier, e.text);
     if (e.qualifier.empty()) {
-      if (const BuiltinSpec* spec = builtin(e.text)) {
-        if (e.args.size() != spec->arity)
-          throw badArgument("The " + std::string(spec->name) + " function requires " + std::to_string(spec->arity) +
+      if (const BuiltinFunction* fn = builtin(e.text)) {
+        if (e.args.size() != fn->arity)
+          throw badArgument("The " + std::string(fn->name) + " function requires " + std::to_string(fn->arity) +
                             " argument(s).");
-        b_.calls[&e] = CallBinding{FunctionKind::Builtin, spec->name, nullptr};
-        std::string n = spec->name;
+        b_.calls[&e] = CallBinding{FunctionKind::Builtin, fn->name, nullptr};
+        std::string n = fn->name;
         if (n == "count") {
           if (e.args[0].kind != ExprKind::Star) bindExpr(e.args[0], scope);
           return ValueType::Integer;

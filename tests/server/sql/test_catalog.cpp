@@ -28,9 +28,9 @@ ValueType typeOf(char c) {
 }
 
 // "A,B:i,C:d" -> columns (text unless typed).
-std::vector<ColumnDef> cols(const std::string& spec) {
+std::vector<ColumnDef> cols(const std::string& list) {
   std::vector<ColumnDef> out;
-  std::stringstream ss(spec);
+  std::stringstream ss(list);
   std::string item;
   while (std::getline(ss, item, ',')) {
     auto colon = item.find(':');
@@ -42,38 +42,38 @@ std::vector<ColumnDef> cols(const std::string& spec) {
   return out;
 }
 
-std::vector<ParameterDef> params(const std::string& spec) {
+std::vector<ParameterDef> params(const std::string& list) {
   std::vector<ParameterDef> out;
-  if (spec.empty()) return out;
-  for (const auto& c : cols(spec)) out.push_back(ParameterDef::required(c.name, c.type));
+  if (list.empty()) return out;
+  for (const auto& c : cols(list)) out.push_back(ParameterDef::required(c.name, c.type));
   return out;
 }
 
-store::TableSchema table(std::string name, const std::string& spec) {
+store::TableSchema table(std::string name, const std::string& list) {
   store::TableSchema t;
   t.name = std::move(name);
-  for (const auto& c : cols(spec)) t.columns.push_back({c.name, c.type});
+  for (const auto& c : cols(list)) t.columns.push_back({c.name, c.type});
   return t;
 }
 
-RelationDef relation(std::string name, const std::string& paramSpec, const std::string& columnSpec,
+RelationDef relation(std::string name, const std::string& paramList, const std::string& columnList,
                      std::string body = "SELECT 1") {
-  return RelationDef{std::move(name), params(paramSpec), {std::move(body), {}}, cols(columnSpec)};
+  return RelationDef{std::move(name), params(paramList), {std::move(body), {}}, cols(columnList)};
 }
 
-ScalarFunctionDef templateFunction(std::string name, const std::string& paramSpec, std::string body) {
+ScalarFunctionDef templateFunction(std::string name, const std::string& paramList, std::string body) {
   ScalarFunctionDef f;
   f.name = std::move(name);
-  f.params = params(paramSpec);
+  f.params = params(paramList);
   f.returns = ValueType::Text;
   f.body = catalog::SqlBody{std::move(body), {}};
   return f;
 }
 
-ScalarFunctionDef appFunction(std::string name, const std::string& paramSpec, catalog::AppFunction fn) {
+ScalarFunctionDef appFunction(std::string name, const std::string& paramList, catalog::AppFunction fn) {
   ScalarFunctionDef f;
   f.name = std::move(name);
-  f.params = params(paramSpec);
+  f.params = params(paramList);
   f.returns = ValueType::Text;
   f.app = std::move(fn);
   return f;
