@@ -74,8 +74,7 @@ ResultSet callProcedure(const Exec& exec, const catalog::Catalog& catalog, catal
       for (std::size_t k = 0; k < params.size(); ++k)
         if (equalsIgnoreCase(params[k].name, std::string_view(arg.name).substr(1))) slot = k;
       if (slot == params.size()) throw badArgument(arg.name + " is not a parameter for procedure " + proc.name + ".");
-      if (given[slot])
-        throw badArgument("Procedure or function " + proc.name + " has too many arguments specified.");
+      if (given[slot]) throw badArgument("Procedure or function " + proc.name + " has too many arguments specified.");
     }
     given[slot] = ev.evaluate(arg.value);
   }
