@@ -33,8 +33,10 @@ RelationDef results() {
                   b."BoPhan", b."Thi1", b."Diem1", b."Thi2", b."Diem2", b."DiemMax", b."DiemChu", b."DiemSo",
                   (SELECT SUM(p."SoTien") FROM "HocPhi" p WHERE p."MaSV" = d."MaSV" AND p."KeHoachID" = d."KeHoachID") AS "HocPhi",
                   (SELECT SUM(p."DaNop") FROM "HocPhi" p WHERE p."MaSV" = d."MaSV" AND p."KeHoachID" = d."KeHoachID") AS "DaNop",
-                  )" + timeOfDayName(R"(t1."Buoi")") + R"( AS "Buoi1", t1."Ngay" AS "Ngay1", t1."MaPhong" AS "PhongThi1",
-                  )" + timeOfDayName(R"(t2."Buoi")") + R"( AS "Buoi2", t2."Ngay" AS "Ngay2", t2."MaPhong" AS "PhongThi2",
+                  )" +
+               timeOfDayName(R"(t1."Buoi")") + R"( AS "Buoi1", t1."Ngay" AS "Ngay1", t1."MaPhong" AS "PhongThi1",
+                  )" +
+               timeOfDayName(R"(t2."Buoi")") + R"( AS "Buoi2", t2."Ngay" AS "Ngay2", t2."MaPhong" AS "PhongThi2",
                   d."KeHoachID", d."MaHP", h."SoTC"
                 FROM "DangKy" d
                 JOIN "LopHocPhan" l ON l."KeHoachID" = d."KeHoachID"
@@ -45,12 +47,12 @@ RelationDef results() {
                 LEFT JOIN "LichThi" t2 ON t2."KeHoachID" = d."KeHoachID" AND t2."LanThi" = 2
                 WHERE d."MaSV" = @MaSV AND d."HocKy" = @HocKy AND d."NamHoc" = @NamHoc AND d."NgayDelete" IS NULL)",
            {}},
-          {{"TT", T::Integer},      {"TenLopHP", T::Text},  {"TenLop", T::Text},    {"TenHPs", T::Text},
-           {"BoPhan", T::Text},     {"Thi1", T::Text},      {"Diem1", T::Float},    {"Thi2", T::Text},
-           {"Diem2", T::Float},     {"DiemMax", T::Float},  {"DiemChu", T::Text},   {"DiemSo", T::Float},
-           {"HocPhi", T::Float},    {"DaNop", T::Float},    {"Buoi1", T::Text},     {"Ngay1", T::DateTime},
-           {"PhongThi1", T::Text},  {"Buoi2", T::Text},     {"Ngay2", T::DateTime}, {"PhongThi2", T::Text},
-           {"KeHoachID", T::Integer}, {"MaHP", T::Text},    {"SoTC", T::Integer}}};
+          {{"TT", T::Integer},        {"TenLopHP", T::Text}, {"TenLop", T::Text},    {"TenHPs", T::Text},
+           {"BoPhan", T::Text},       {"Thi1", T::Text},     {"Diem1", T::Float},    {"Thi2", T::Text},
+           {"Diem2", T::Float},       {"DiemMax", T::Float}, {"DiemChu", T::Text},   {"DiemSo", T::Float},
+           {"HocPhi", T::Float},      {"DaNop", T::Float},   {"Buoi1", T::Text},     {"Ngay1", T::DateTime},
+           {"PhongThi1", T::Text},    {"Buoi2", T::Text},    {"Ngay2", T::DateTime}, {"PhongThi2", T::Text},
+           {"KeHoachID", T::Integer}, {"MaHP", T::Text},     {"SoTC", T::Integer}}};
 }
 
 // Tuan0 places each week against the server's clock: 0 the week in
@@ -58,8 +60,10 @@ RelationDef results() {
 // -1 weeks gone by. The client opens the timetable on 0 or 1 by weekday.
 std::string weeksBody(Dialect d) {
   return R"(SELECT w."TuanID", CASE
-              WHEN w."Thu2" <= @Now AND @Now < )" + plusDays(d, R"(w."Thu8")", 1) + R"( THEN 0
-              WHEN w."Thu2" > @Now AND w."Thu2" <= )" + plusDays(d, "@Now", 7) + R"( THEN 1
+              WHEN w."Thu2" <= @Now AND @Now < )" +
+         plusDays(d, R"(w."Thu8")", 1) + R"( THEN 0
+              WHEN w."Thu2" > @Now AND w."Thu2" <= )" +
+         plusDays(d, "@Now", 7) + R"( THEN 1
               WHEN w."Thu2" > @Now THEN 2 ELSE -1 END AS "Tuan0",
             w."Thu2", w."Thu8", w."TuanThu", w."NamHoc", w."HocKy"
             FROM "TKBTuan" w WHERE w."HocKy" = @HocKy AND w."NamHoc" = @NamHoc)";
@@ -69,8 +73,13 @@ RelationDef weeks() {
   return {"TKBTuan_Nam",
           {ParameterDef::required("HocKy", T::Integer), ParameterDef::required("NamHoc", T::Integer)},
           perDialect(weeksBody),
-          {{"TuanID", T::Integer}, {"Tuan0", T::Integer}, {"Thu2", T::DateTime}, {"Thu8", T::DateTime},
-           {"TuanThu", T::Integer}, {"NamHoc", T::Integer}, {"HocKy", T::Integer}}};
+          {{"TuanID", T::Integer},
+           {"Tuan0", T::Integer},
+           {"Thu2", T::DateTime},
+           {"Thu8", T::DateTime},
+           {"TuanThu", T::Integer},
+           {"NamHoc", T::Integer},
+           {"HocKy", T::Integer}}};
 }
 
 // The student's slots of one week, sections not dropped.
@@ -80,7 +89,8 @@ RelationDef weekTimetable() {
            ParameterDef::required("NamHoc", T::Integer), ParameterDef::required("TuanID", T::Integer)},
           {R"(SELECT ROW_NUMBER() OVER (ORDER BY s."Thu", s."Buoi", s."TietBD") AS "TT", s."KeHoachID",
                 h."TenHP" || ' (' || CAST(l."SL" AS TEXT) || ')' AS "TenHPS", s."Thu",
-                )" + timeOfDayName(R"(s."Buoi")") + R"( AS "Buois", s."Ngay" AS "Ngays",
+                )" +
+               timeOfDayName(R"(s."Buoi")") + R"( AS "Buois", s."Ngay" AS "Ngays",
                 CAST(s."TietBD" AS TEXT) || '-' || CAST(s."TietBD" + s."SoTiet" - 1 AS TEXT) AS "Tiet",
                 COALESCE(s."MaPhong", '') AS "Phongs", COALESCE(g."HoLot" || ' ' || g."Ten", '') AS "TenGV",
                 COALESCE(s."IDCB", l."IDCB") AS "IDCB", s."Buoi", s."TietBD", s."SoTiet", l."TenLopHP"
@@ -91,10 +101,20 @@ RelationDef weekTimetable() {
               LEFT JOIN "CanBo" g ON g."IDCB" = COALESCE(s."IDCB", l."IDCB")
               WHERE s."TuanID" = @TuanID AND l."HocKy" = @HocKy AND l."NamHoc" = @NamHoc)",
            {}},
-          {{"TT", T::Integer},  {"KeHoachID", T::Integer}, {"TenHPS", T::Text}, {"Thu", T::Integer},
-           {"Buois", T::Text},  {"Ngays", T::DateTime},    {"Tiet", T::Text},   {"Phongs", T::Text},
-           {"TenGV", T::Text},  {"IDCB", T::Text},         {"Buoi", T::Integer}, {"TietBD", T::Integer},
-           {"SoTiet", T::Integer}, {"TenLopHP", T::Text}}};
+          {{"TT", T::Integer},
+           {"KeHoachID", T::Integer},
+           {"TenHPS", T::Text},
+           {"Thu", T::Integer},
+           {"Buois", T::Text},
+           {"Ngays", T::DateTime},
+           {"Tiet", T::Text},
+           {"Phongs", T::Text},
+           {"TenGV", T::Text},
+           {"IDCB", T::Text},
+           {"Buoi", T::Integer},
+           {"TietBD", T::Integer},
+           {"SoTiet", T::Integer},
+           {"TenLopHP", T::Text}}};
 }
 
 // Every slot a lecturer teaches in a term; the client narrows it to one
@@ -104,7 +124,8 @@ RelationDef lecturerTimetable() {
           {ParameterDef::required("NamHoc", T::Integer), ParameterDef::required("HocKy", T::Integer),
            ParameterDef::required("IDCB", T::Text)},
           {R"(SELECT w."TuanThu", s."Thu", s."Buoi", s."KeHoachID", COALESCE(lp."TenLop", l."TenLopHP") AS "TenLop",
-                h."TenHP", s."Ngay", )" + timeOfDayName(R"(s."Buoi")") + R"( AS "TenBuoi", s."SoTiet" AS "Tiet",
+                h."TenHP", s."Ngay", )" +
+               timeOfDayName(R"(s."Buoi")") + R"( AS "TenBuoi", s."SoTiet" AS "Tiet",
                 COALESCE(s."MaPhong", '') AS "Phong"
               FROM "LichHoc" s
               JOIN "TKBTuan" w ON w."TuanID" = s."TuanID"
@@ -113,9 +134,16 @@ RelationDef lecturerTimetable() {
               LEFT JOIN "Lop" lp ON lp."MaLop" = l."MaLop"
               WHERE COALESCE(s."IDCB", l."IDCB") = @IDCB AND l."NamHoc" = @NamHoc AND l."HocKy" = @HocKy)",
            {}},
-          {{"TuanThu", T::Integer}, {"Thu", T::Integer}, {"Buoi", T::Integer}, {"KeHoachID", T::Integer},
-           {"TenLop", T::Text}, {"TenHP", T::Text}, {"Ngay", T::DateTime}, {"TenBuoi", T::Text},
-           {"Tiet", T::Integer}, {"Phong", T::Text}}};
+          {{"TuanThu", T::Integer},
+           {"Thu", T::Integer},
+           {"Buoi", T::Integer},
+           {"KeHoachID", T::Integer},
+           {"TenLop", T::Text},
+           {"TenHP", T::Text},
+           {"Ngay", T::DateTime},
+           {"TenBuoi", T::Text},
+           {"Tiet", T::Integer},
+           {"Phong", T::Text}}};
 }
 
 // Loai: 1 may be registered, 2 may be cancelled, 0 neither. Both need the
@@ -123,16 +151,21 @@ RelationDef lecturerTimetable() {
 // and no fees owed; registering needs a D or failed mark not yet retaken.
 std::string reexamBody(Dialect d) {
   std::string open = R"(s."BatDauDKThiLai" <= @Now AND @Now <= s."KetThucDKThiLai"
-                  AND (t2."Ngay" IS NULL OR @Now < )" + plusDays(d, R"(t2."Ngay")", -3) + R"()
-                  AND NOT )" + reg::owesFeesCondition("@MaSV", "@Now");
+                  AND (t2."Ngay" IS NULL OR @Now < )" +
+                     plusDays(d, R"(t2."Ngay")", -3) + R"()
+                  AND NOT )" +
+                     reg::owesFeesCondition("@MaSV", "@Now");
   return std::string(R"(SELECT ROW_NUMBER() OVER (ORDER BY l."TenLopHP") AS "TT", l."TenLopHP",
-              COALESCE(lp."TenLop", '') AS "TenLop", )") + kCourseWithCredits + R"( AS "TenHPs",
+              COALESCE(lp."TenLop", '') AS "TenLop", )") +
+         kCourseWithCredits + R"( AS "TenHPs",
               b."Diem1", b."Diem2", b."DiemMax", b."DiemChu",
               CASE WHEN r."ID" IS NULL THEN '' ELSE 'X' END AS "DangKy",
               t2."Ngay" AS "Ngay2", COALESCE(r."LePhiThi", s."LePhiThiLai") AS "LePhiThi",
-              CASE WHEN r."ID" IS NULL AND b."Diem2" IS NULL AND b."DiemChu" IN ('D', 'D+', 'F') AND )" + open + R"(
+              CASE WHEN r."ID" IS NULL AND b."Diem2" IS NULL AND b."DiemChu" IN ('D', 'D+', 'F') AND )" +
+         open + R"(
                    THEN 1
-                   WHEN r."ID" IS NOT NULL AND )" + open + R"( THEN 2 ELSE 0 END AS "Loai",
+                   WHEN r."ID" IS NOT NULL AND )" +
+         open + R"( THEN 2 ELSE 0 END AS "Loai",
               b."BangDiemID", b."MaHP", b."KeHoachID"
             FROM "BangDiem" b
             JOIN "HeThong" s ON s."ID" = 1
@@ -149,10 +182,21 @@ RelationDef reexaminations() {
           {ParameterDef::required("MaSV", T::Text), ParameterDef::required("HocKy", T::Integer),
            ParameterDef::required("NamHoc", T::Integer)},
           perDialect(reexamBody),
-          {{"TT", T::Integer},     {"TenLopHP", T::Text}, {"TenLop", T::Text},      {"TenHPs", T::Text},
-           {"Diem1", T::Float},    {"Diem2", T::Float},   {"DiemMax", T::Float},    {"DiemChu", T::Text},
-           {"DangKy", T::Text},    {"Ngay2", T::DateTime}, {"LePhiThi", T::Float},  {"Loai", T::Integer},
-           {"BangDiemID", T::Integer}, {"MaHP", T::Text}, {"KeHoachID", T::Integer}}};
+          {{"TT", T::Integer},
+           {"TenLopHP", T::Text},
+           {"TenLop", T::Text},
+           {"TenHPs", T::Text},
+           {"Diem1", T::Float},
+           {"Diem2", T::Float},
+           {"DiemMax", T::Float},
+           {"DiemChu", T::Text},
+           {"DangKy", T::Text},
+           {"Ngay2", T::DateTime},
+           {"LePhiThi", T::Float},
+           {"Loai", T::Integer},
+           {"BangDiemID", T::Integer},
+           {"MaHP", T::Text},
+           {"KeHoachID", T::Integer}}};
 }
 
 }  // namespace

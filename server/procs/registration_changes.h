@@ -4,7 +4,7 @@
 
 namespace qzv::procs::reg {
 
-void registerViewObjects(catalog::Catalog& catalog);     // majors, programme, sections, registered list
+void registerViewObjects(catalog::Catalog& catalog);       // majors, programme, sections, registered list
 void registerChangeProcedures(catalog::Catalog& catalog);  // check, add, drop
 
 }  // namespace qzv::procs::reg

@@ -40,7 +40,8 @@ AddVerdict checkAdd(store::Connection& c, const std::string& maSV, const std::st
   const int64_t soTC = toInt(s[7]);
   if (v.namHoc != term.namHoc || v.hocKy != term.hocKy)
     return refuse(v, kOtherTerm, "Lớp học phần " + tenLopHP + " không thuộc học kỳ đang đăng ký!");
-  if (toInt(s[4]) != 1) return refuse(v, kSectionClosed, "Lớp học phần " + tenLopHP + " đã khóa, không cho phép đăng ký!");
+  if (toInt(s[4]) != 1)
+    return refuse(v, kSectionClosed, "Lớp học phần " + tenLopHP + " đã khóa, không cho phép đăng ký!");
   if (toInt(s[5]) >= toInt(s[6]))
     return refuse(v, kSectionFull,
                   "Lớp học phần " + tenLopHP + " đã đủ số lượng (" + std::to_string(toInt(s[5])) + "/" +
@@ -71,18 +72,19 @@ AddVerdict checkAdd(store::Connection& c, const std::string& maSV, const std::st
     return refuse(v, kNotInProgramme, "Học phần " + v.maHP + " không có trong chương trình đào tạo của sinh viên!");
 
   // A prerequisite counts once the student has sat it with a pass mark (D).
-  ResultSet pre = rawQuery(c,
-                           R"(SELECT q."MaHPTQ", h."TenHP" FROM "HocPhanTienQuyet" q JOIN "HocPhan" h ON h."MaHP" = q."MaHPTQ"
+  ResultSet pre =
+      rawQuery(c,
+               R"(SELECT q."MaHPTQ", h."TenHP" FROM "HocPhanTienQuyet" q JOIN "HocPhan" h ON h."MaHP" = q."MaHPTQ"
                               WHERE q."MaHP" = ? AND NOT EXISTS (SELECT 1 FROM "BangDiem" b WHERE b."MaSV" = ?
                                     AND b."MaHP" = q."MaHPTQ" AND b."DiemMax" >= 4)
                               ORDER BY q."MaHPTQ")",
-                           {hp, sv});
+               {hp, sv});
   if (!pre.rows.empty())
     return refuse(v, kPrerequisiteMissing,
                   "Chưa đạt học phần tiên quyết: " + toText(pre.rows[0][0]) + " - " + toText(pre.rows[0][1]) + "!");
 
-  ResultSet owes = rawQuery(c, "SELECT CASE WHEN " + owesFeesCondition("?", "?") + " THEN 1 ELSE 0 END",
-                            {sv, Value::dateTime(now)});
+  ResultSet owes =
+      rawQuery(c, "SELECT CASE WHEN " + owesFeesCondition("?", "?") + " THEN 1 ELSE 0 END", {sv, Value::dateTime(now)});
   if (toInt(owes.rows.at(0).at(0)) != 0)
     return refuse(v, kFeesOwed, "Sinh viên còn nợ học phí các học kỳ trước, không được đăng ký học phần!");
 
@@ -100,10 +102,11 @@ AddVerdict checkAdd(store::Connection& c, const std::string& maSV, const std::st
   if (!clash.rows.empty())
     return refuse(v, kTimetableClash, "Trùng lịch học với lớp học phần " + toText(clash.rows[0][0]) + "!");
 
-  ResultSet credits = rawQuery(c,
-                               R"(SELECT COALESCE(SUM(h."SoTC"), 0) FROM "DangKy" d JOIN "HocPhan" h ON h."MaHP" = d."MaHP"
+  ResultSet credits =
+      rawQuery(c,
+               R"(SELECT COALESCE(SUM(h."SoTC"), 0) FROM "DangKy" d JOIN "HocPhan" h ON h."MaHP" = d."MaHP"
                                   WHERE d."MaSV" = ? AND d."NamHoc" = ? AND d."HocKy" = ? AND d."NgayDelete" IS NULL)",
-                               {sv, nh, hk});
+               {sv, nh, hk});
   int64_t have = toInt(credits.rows.at(0).at(0)) + soTC;
   if (term.maxCredits > 0 && have > term.maxCredits) return refuse(v, kCreditLimit, creditsText(have, term.maxCredits));
 

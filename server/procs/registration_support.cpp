@@ -32,25 +32,33 @@ ResultSet typedQuery(store::Connection& c, std::string_view sql, const std::vect
 
 int64_t toInt(const Value& v) {
   switch (v.type()) {
-    case ValueType::Integer: return v.asInteger();
-    case ValueType::Float: return static_cast<int64_t>(v.asFloat());
-    case ValueType::Boolean: return v.asBoolean() ? 1 : 0;
-    case ValueType::Text: return sql::fromStore(v, ValueType::Integer).type() == ValueType::Integer
-                                     ? sql::fromStore(v, ValueType::Integer).asInteger()
-                                     : 0;
-    default: return 0;
+    case ValueType::Integer:
+      return v.asInteger();
+    case ValueType::Float:
+      return static_cast<int64_t>(v.asFloat());
+    case ValueType::Boolean:
+      return v.asBoolean() ? 1 : 0;
+    case ValueType::Text:
+      return sql::fromStore(v, ValueType::Integer).type() == ValueType::Integer
+                 ? sql::fromStore(v, ValueType::Integer).asInteger()
+                 : 0;
+    default:
+      return 0;
   }
 }
 
 double toFloat(const Value& v) {
   switch (v.type()) {
-    case ValueType::Integer: return static_cast<double>(v.asInteger());
-    case ValueType::Float: return v.asFloat();
+    case ValueType::Integer:
+      return static_cast<double>(v.asInteger());
+    case ValueType::Float:
+      return v.asFloat();
     case ValueType::Text: {
       Value f = sql::fromStore(v, ValueType::Float);
       return f.type() == ValueType::Float ? f.asFloat() : 0.0;
     }
-    default: return 0.0;
+    default:
+      return 0.0;
   }
 }
 

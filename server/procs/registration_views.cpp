@@ -17,14 +17,14 @@ using T = ValueType;
 // The client numbers majors by their position in this list, so the order
 // (main major first) is part of the contract.
 RelationDef majors() {
-  return {"FC_NganhSinhVien",
-          {ParameterDef::required("MaSV", T::Text)},
-          {R"(SELECT n."STT", n."MaNganh", g."TenNganh", g."FileCTDT", n."MaCTDT"
+  return {
+      "FC_NganhSinhVien",
+      {ParameterDef::required("MaSV", T::Text)},
+      {R"(SELECT n."STT", n."MaNganh", g."TenNganh", g."FileCTDT", n."MaCTDT"
               FROM "SinhVienNganh" n JOIN "Nganh" g ON g."MaNganh" = n."MaNganh"
               WHERE n."MaSV" = @MaSV ORDER BY n."STT")",
-           {}},
-          {{"STT", T::Integer}, {"MaNganh", T::Text}, {"TenNganh", T::Text}, {"FileCTDT", T::Text},
-           {"MaCTDT", T::Text}}};
+       {}},
+      {{"STT", T::Integer}, {"MaNganh", T::Text}, {"TenNganh", T::Text}, {"FileCTDT", T::Text}, {"MaCTDT", T::Text}}};
 }
 
 // Sections the student holds in the registration term; dropped rows are
@@ -42,9 +42,18 @@ RelationDef registered() {
                   LEFT JOIN "Lop" lp ON lp."MaLop" = l."MaLop"
                   WHERE d."MaSV" = @MaSV AND d."NgayDelete" IS NULL)",
            {}},
-          {{"TenLopHP", T::Text}, {"TenHPS", T::Text}, {"TenLopS", T::Text}, {"NgayInsert", T::DateTime},
-           {"TrangThai", T::Integer}, {"Duyet", T::Boolean}, {"USDuyet", T::Text}, {"CT", T::Boolean},
-           {"MaSV", T::Text}, {"KeHoachID", T::Integer}, {"MaHP", T::Text}, {"SoTC", T::Integer}}};
+          {{"TenLopHP", T::Text},
+           {"TenHPS", T::Text},
+           {"TenLopS", T::Text},
+           {"NgayInsert", T::DateTime},
+           {"TrangThai", T::Integer},
+           {"Duyet", T::Boolean},
+           {"USDuyet", T::Text},
+           {"CT", T::Boolean},
+           {"MaSV", T::Text},
+           {"KeHoachID", T::Integer},
+           {"MaHP", T::Text},
+           {"SoTC", T::Integer}}};
 }
 
 // The major a programme statement names: its 0-based position, the main
@@ -61,10 +70,10 @@ std::string programmeOf(store::Connection& c, const std::string& maSV, const Arg
 // none); SL: how many syllabi the course has (the syllabus tab reads it).
 ResultSet programme(ExecContext& ctx, const Args& a) {
   const std::string maSV = a.text("MaSV");
-  std::vector<Column> columns = {{"TT", T::Integer},     {"MaHP", T::Text},    {"TenHP", T::Text},
-                                 {"Diem", T::Float},     {"HocKy", T::Integer}, {"KeHoachID", T::Integer},
-                                 {"SL", T::Integer},     {"SoTC", T::Integer}, {"BatBuoc", T::Boolean},
-                                 {"NhomTC", T::Text},    {"MaCTDT", T::Text}};
+  std::vector<Column> columns = {{"TT", T::Integer},  {"MaHP", T::Text},     {"TenHP", T::Text},
+                                 {"Diem", T::Float},  {"HocKy", T::Integer}, {"KeHoachID", T::Integer},
+                                 {"SL", T::Integer},  {"SoTC", T::Integer},  {"BatBuoc", T::Boolean},
+                                 {"NhomTC", T::Text}, {"MaCTDT", T::Text}};
   ResultSet out;
   out.columns = columns;
   ctx.db.read([&](store::Connection& c) {
@@ -91,10 +100,10 @@ ResultSet programme(ExecContext& ctx, const Args& a) {
 // The sections of a course in the registration term, with what the client
 // needs to decide whether to offer them.
 ResultSet sections(ExecContext& ctx, const Args& a) {
-  std::vector<Column> columns = {{"TT", T::Integer},       {"TenLopHP", T::Text}, {"TenHP", T::Text},
-                                 {"SLS", T::Text},         {"LopBuoi", T::Text},  {"GV", T::Text},
-                                 {"TrangThai", T::Integer}, {"SL", T::Integer},    {"SLMax", T::Integer},
-                                 {"MaHP", T::Text},        {"KeHoachID", T::Integer}, {"IDCB", T::Text},
+  std::vector<Column> columns = {{"TT", T::Integer},        {"TenLopHP", T::Text},     {"TenHP", T::Text},
+                                 {"SLS", T::Text},          {"LopBuoi", T::Text},      {"GV", T::Text},
+                                 {"TrangThai", T::Integer}, {"SL", T::Integer},        {"SLMax", T::Integer},
+                                 {"MaHP", T::Text},         {"KeHoachID", T::Integer}, {"IDCB", T::Text},
                                  {"Buoi", T::Integer}};
   ResultSet out;
   ctx.db.read([&](store::Connection& c) {
@@ -102,7 +111,8 @@ ResultSet sections(ExecContext& ctx, const Args& a) {
                      std::string(R"(SELECT ROW_NUMBER() OVER (ORDER BY l."TenLopHP") AS "TT", l."TenLopHP", )") +
                          kCourseWithCredits + R"( AS "TenHP",
                            CAST(l."SL" AS TEXT) || '/' || CAST(l."SLMax" AS TEXT) AS "SLS",
-                           COALESCE(lp."TenLop" || ' ', '') || '(' || )" + timeOfDayName(R"(l."Buoi")") + R"( || ')' AS "LopBuoi",
+                           COALESCE(lp."TenLop" || ' ', '') || '(' || )" +
+                         timeOfDayName(R"(l."Buoi")") + R"( || ')' AS "LopBuoi",
                            COALESCE(g."HoLot" || ' ' || g."Ten", '') AS "GV",
                            l."TrangThai", l."SL", l."SLMax", l."MaHP", l."KeHoachID", l."IDCB", l."Buoi"
                          FROM "LopHocPhan" l

@@ -53,9 +53,10 @@ TEST(RecordsViews, WeekTimetableOfTheStudent) {
   EXPECT_EQ(cell(rs, 0, "Tiet").asText(), "1-3");
   EXPECT_EQ(cell(rs, 0, "Buois").asText(), "Sáng");
   EXPECT_EQ(cell(rs, 0, "IDCB").asText(), "GV0001");
-  ResultSet gv = f.runAs(kStudent,
-                         "Select ROW_NUMBER () over(order by TuanThu,Thu,Buoi) as TT, * From FC_TKB_GV(2026,1,'GV0001') "
-                         "where KeHoachID=22");
+  ResultSet gv =
+      f.runAs(kStudent,
+              "Select ROW_NUMBER () over(order by TuanThu,Thu,Buoi) as TT, * From FC_TKB_GV(2026,1,'GV0001') "
+              "where KeHoachID=22");
   ASSERT_EQ(gv.rows.size(), 1u);
   EXPECT_EQ(cell(gv, 0, "TenHP").asText(), "Nhập môn ngành");
   EXPECT_EQ(cell(gv, 0, "Tiet").asInteger(), 3);

@@ -33,8 +33,8 @@ struct AddCase {
   std::string section;
   std::function<void(RegistrationFixture&)> setup;
   DateTime now;
-  int64_t code;        // the check's Error
-  const char* text;    // part of NoiDung
+  int64_t code;      // the check's Error
+  const char* text;  // part of NoiDung
 };
 
 void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
@@ -65,44 +65,54 @@ TEST_P(AddRules, CheckAndAddGiveTheSameVerdictAndARefusalChangesNothing) {
 
 void holds(RegistrationFixture& f, const char* section) { ASSERT_EQ(addAs(f, kStudent, section), 0); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AddRules,
-    ::testing::Values(
-        AddCase{"Accepted", kStudent, "MAT201.262.02", nullptr, kNow, kAccepted, ""},
-        AddCase{"WindowEndIsInclusive", kStudent, "MAT201.262.02", nullptr, DateTime{2027, 1, 2, 17, 0, 0, 0},
-                kAccepted, ""},
-        AddCase{"WindowClosed", kStudent, "MAT201.262.02", nullptr, DateTime{2027, 1, 2, 17, 0, 1, 0}, kWindowClosed,
-                "Ngoài thời gian đăng ký học phần!"},
-        AddCase{"WindowNotYetOpen", kStudent, "MAT201.262.02", nullptr, DateTime{2026, 12, 5, 7, 29, 0, 0},
-                kWindowClosed, "Ngoài thời gian"},
-        AddCase{"NoSuchSection", kStudent, "XYZ.262.01", nullptr, kNow, kNoSuchSection, "không tồn tại"},
-        AddCase{"SectionOfAnotherTerm", kStudent, "INT201.261.01", nullptr, kNow, kOtherTerm, "không thuộc học kỳ"},
-        AddCase{"SectionClosed", kStudent, "MAT201.262.03", nullptr, kNow, kSectionClosed, "đã khóa"},
-        AddCase{"SectionFull", kStudent, "ENG201.262.02", nullptr, kNow, kSectionFull, "đã đủ số lượng (1/1)"},
-        AddCase{"CourseAlreadyRegistered", kStudent, "INT201.262.02",
-                [](RegistrationFixture& f) { holds(f, "INT201.262.01"); }, kNow, kAlreadyRegistered,
-                "Học phần đã đăng ký rồi (lớp INT201.262.01)!"},
-        AddCase{"CoursePassed", kStudent, "INT101.262.01", nullptr, kNow, kCoursePassed, "Học phần đã đạt!"},
-        AddCase{"CoursePassedRetakeAllowedWithWarning", kStudent, "INT101.262.01",
-                [](RegistrationFixture& f) { f.exec(R"(UPDATE "SinhVien" SET "SVLoai" = 3 WHERE "MaSV" = ?)", {T(kStudent)}); },
-                kNow, kWarning, "Cảnh báo"},
-        AddCase{"NotInProgramme", kStudent, "PHY101.262.01", nullptr, kNow, kNotInProgramme,
-                "không có trong chương trình"},
-        AddCase{"PrerequisiteMissing", kOther, "INT201.262.02", nullptr, kNow, kPrerequisiteMissing,
-                "INT101 - Lập trình cơ bản"},
-        AddCase{"FeesOwed", kStudent, "MAT201.262.02",
-                [](RegistrationFixture& f) { f.exec(R"(UPDATE "HocPhi" SET "DaNop" = 0 WHERE "NamHoc" = 2025)"); },
-                kNow, kFeesOwed, "nợ học phí"},
-        AddCase{"TimetableClash", kStudent, "MAT201.262.01",
-                [](RegistrationFixture& f) { holds(f, "INT201.262.01"); }, kNow, kTimetableClash,
-                "Trùng lịch học với lớp học phần INT201.262.01!"},
-        AddCase{"CreditMaximum", kStudent, "ENG201.262.01",
-                [](RegistrationFixture& f) {
-                  f.exec(R"(UPDATE "HeThong" SET "TinChiToiDa" = 4)");
-                  holds(f, "INT201.262.02");
-                },
-                kNow, kCreditLimit, "(5/4 tín chỉ)"}),
-    [](const ::testing::TestParamInfo<AddCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AddRules,
+                         ::testing::Values(AddCase{"Accepted", kStudent, "MAT201.262.02", nullptr, kNow, kAccepted, ""},
+                                           AddCase{"WindowEndIsInclusive", kStudent, "MAT201.262.02", nullptr,
+                                                   DateTime{2027, 1, 2, 17, 0, 0, 0}, kAccepted, ""},
+                                           AddCase{"WindowClosed", kStudent, "MAT201.262.02", nullptr,
+                                                   DateTime{2027, 1, 2, 17, 0, 1, 0}, kWindowClosed,
+                                                   "Ngoài thời gian đăng ký học phần!"},
+                                           AddCase{"WindowNotYetOpen", kStudent, "MAT201.262.02", nullptr,
+                                                   DateTime{2026, 12, 5, 7, 29, 0, 0}, kWindowClosed,
+                                                   "Ngoài thời gian"},
+                                           AddCase{"NoSuchSection", kStudent, "XYZ.262.01", nullptr, kNow,
+                                                   kNoSuchSection, "không tồn tại"},
+                                           AddCase{"SectionOfAnotherTerm", kStudent, "INT201.261.01", nullptr, kNow,
+                                                   kOtherTerm, "không thuộc học kỳ"},
+                                           AddCase{"SectionClosed", kStudent, "MAT201.262.03", nullptr, kNow,
+                                                   kSectionClosed, "đã khóa"},
+                                           AddCase{"SectionFull", kStudent, "ENG201.262.02", nullptr, kNow,
+                                                   kSectionFull, "đã đủ số lượng (1/1)"},
+                                           AddCase{"CourseAlreadyRegistered", kStudent, "INT201.262.02",
+                                                   [](RegistrationFixture& f) { holds(f, "INT201.262.01"); }, kNow,
+                                                   kAlreadyRegistered, "Học phần đã đăng ký rồi (lớp INT201.262.01)!"},
+                                           AddCase{"CoursePassed", kStudent, "INT101.262.01", nullptr, kNow,
+                                                   kCoursePassed, "Học phần đã đạt!"},
+                                           AddCase{"CoursePassedRetakeAllowedWithWarning", kStudent, "INT101.262.01",
+                                                   [](RegistrationFixture& f) {
+                                                     f.exec(R"(UPDATE "SinhVien" SET "SVLoai" = 3 WHERE "MaSV" = ?)",
+                                                            {T(kStudent)});
+                                                   },
+                                                   kNow, kWarning, "Cảnh báo"},
+                                           AddCase{"NotInProgramme", kStudent, "PHY101.262.01", nullptr, kNow,
+                                                   kNotInProgramme, "không có trong chương trình"},
+                                           AddCase{"PrerequisiteMissing", kOther, "INT201.262.02", nullptr, kNow,
+                                                   kPrerequisiteMissing, "INT101 - Lập trình cơ bản"},
+                                           AddCase{"FeesOwed", kStudent, "MAT201.262.02",
+                                                   [](RegistrationFixture& f) {
+                                                     f.exec(R"(UPDATE "HocPhi" SET "DaNop" = 0 WHERE "NamHoc" = 2025)");
+                                                   },
+                                                   kNow, kFeesOwed, "nợ học phí"},
+                                           AddCase{"TimetableClash", kStudent, "MAT201.262.01",
+                                                   [](RegistrationFixture& f) { holds(f, "INT201.262.01"); }, kNow,
+                                                   kTimetableClash, "Trùng lịch học với lớp học phần INT201.262.01!"},
+                                           AddCase{"CreditMaximum", kStudent, "ENG201.262.01",
+                                                   [](RegistrationFixture& f) {
+                                                     f.exec(R"(UPDATE "HeThong" SET "TinChiToiDa" = 4)");
+                                                     holds(f, "INT201.262.02");
+                                                   },
+                                                   kNow, kCreditLimit, "(5/4 tín chỉ)"}),
+                         [](const ::testing::TestParamInfo<AddCase>& i) { return std::string(i.param.name); });
 
 TEST(AddSection, RecordsTheRegistrationAsTheRegisteredListShowsIt) {
   RegistrationFixture f;

@@ -24,7 +24,8 @@ TEST(RegistrationRush, SixtyFourStudentsForTenSeatsGiveExactlyTenRegistrations) 
       while (!go) std::this_thread::yield();
       std::string maSV = RegistrationFixture::extraStudent(i);
       try {
-        auto rs = f.runAs(maSV, "Exec SP_Insert_LopHP_SV '" + maSV + "','CAP101.262.01','PC-" + std::to_string(i) + "'");
+        auto rs =
+            f.runAs(maSV, "Exec SP_Insert_LopHP_SV '" + maSV + "','CAP101.262.01','PC-" + std::to_string(i) + "'");
         int64_t err = cell(rs, 0, "Err").asInteger();
         (err == 0 ? accepted : err == procs::reg::kSectionFull ? full : other)++;
       } catch (...) {

@@ -32,8 +32,8 @@ TEST(RegistrationRights, ChangesByAnyoneButTheSignedInOwnerAreRefusedAndAudited)
 
   for (Attempt a : attempts()) {
     SCOPED_TRACE(a.name);
-    for (const char* text : {"Exec SP_Insert_LopHP_SV '23000001','MAT201.262.02','PC'",
-                             "Exec SP_Del_LopHP_SV '23000001',1,'PC'"}) {
+    for (const char* text :
+         {"Exec SP_Insert_LopHP_SV '23000001','MAT201.262.02','PC'", "Exec SP_Del_LopHP_SV '23000001',1,'PC'"}) {
       SCOPED_TRACE(text);
       int64_t audits = f.count(R"(SELECT COUNT(*) FROM "Audit")");
       try {

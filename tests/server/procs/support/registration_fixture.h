@@ -4,7 +4,13 @@
 // made by hand: a student code, whether the password was verified, whether
 // a logon exists. Refusals are audited into "Audit" as the service does.
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,11 +19,6 @@
 #include "server/catalog/catalog.h"
 #include "server/sql/engine.h"
 #include "server/store/connection.h"
-#include <unistd.h>
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
-#include <stdexcept>
 #include "server/store/dialect.h"
 
 namespace qzv::test {
@@ -169,36 +170,80 @@ inline void RegistrationFixture::seed(int extraStudents) {
                                                     ") VALUES (" + marks + ")"),
                 v);
     };
-    ins("HeThong",
-        {"ID", "HocKy", "NamHoc1", "NamHoc2", "HocKyDangKy", "NamHocDangKy", "NamHocDangKy2", "BatDauDangKy",
-         "KetThucDangKy", "BatDauDKThiLai", "KetThucDKThiLai", "ThiHocKy", "ThiNamHoc", "ThiNamHoc2", "NamHocHe",
-         "NamHocHe2", "BatDauDangKyHe", "KetThucDangKyHe", "TinChiToiDa", "LePhiThiLai"},
-        {I(1), I(1), I(2026), I(2027), I(2), I(2026), I(2027), D(2026, 12, 5, 7, 30), D(2027, 1, 2, 17, 0),
-         D(2026, 12, 9, 7, 30), D(2026, 12, 26, 17, 0), I(2), I(2025), I(2026), I(2025), I(2026),
-         D(2026, 12, 7, 7, 30), D(2027, 1, 6, 17, 0), I(12), F(50000)});
-    for (auto [nh, hk, b, e] : std::vector<std::tuple<int, int, Value, Value>>{
-             {2025, 2, D(2026, 1, 15), D(2026, 6, 14)},
-             {2026, 1, D(2026, 8, 15), D(2027, 1, 14)},
-             {2026, 2, D(2027, 1, 15), D(2027, 6, 14)}})
+    ins("HeThong", {"ID",
+                    "HocKy",
+                    "NamHoc1",
+                    "NamHoc2",
+                    "HocKyDangKy",
+                    "NamHocDangKy",
+                    "NamHocDangKy2",
+                    "BatDauDangKy",
+                    "KetThucDangKy",
+                    "BatDauDKThiLai",
+                    "KetThucDKThiLai",
+                    "ThiHocKy",
+                    "ThiNamHoc",
+                    "ThiNamHoc2",
+                    "NamHocHe",
+                    "NamHocHe2",
+                    "BatDauDangKyHe",
+                    "KetThucDangKyHe",
+                    "TinChiToiDa",
+                    "LePhiThiLai"},
+        {I(1),
+         I(1),
+         I(2026),
+         I(2027),
+         I(2),
+         I(2026),
+         I(2027),
+         D(2026, 12, 5, 7, 30),
+         D(2027, 1, 2, 17, 0),
+         D(2026, 12, 9, 7, 30),
+         D(2026, 12, 26, 17, 0),
+         I(2),
+         I(2025),
+         I(2026),
+         I(2025),
+         I(2026),
+         D(2026, 12, 7, 7, 30),
+         D(2027, 1, 6, 17, 0),
+         I(12),
+         F(50000)});
+    for (auto [nh, hk, b, e] :
+         std::vector<std::tuple<int, int, Value, Value>>{{2025, 2, D(2026, 1, 15), D(2026, 6, 14)},
+                                                         {2026, 1, D(2026, 8, 15), D(2027, 1, 14)},
+                                                         {2026, 2, D(2027, 1, 15), D(2027, 6, 14)}})
       ins("HocKy_Namhoc", {"NamHoc", "HocKy", "NamHoc2", "BatDau", "KetThuc"}, {I(nh), I(hk), I(nh + 1), b, e});
     // Weeks of the term in progress around the fixture's Saturday, and one
     // week of the registration term.
-    ins("TKBTuan", {"TuanID", "NamHoc", "HocKy", "TuanThu", "Thu2", "Thu8"}, {I(1), I(2026), I(1), I(16), D(2026, 11, 30), D(2026, 12, 6)});
-    ins("TKBTuan", {"TuanID", "NamHoc", "HocKy", "TuanThu", "Thu2", "Thu8"}, {I(2), I(2026), I(1), I(17), D(2026, 12, 7), D(2026, 12, 13)});
-    ins("TKBTuan", {"TuanID", "NamHoc", "HocKy", "TuanThu", "Thu2", "Thu8"}, {I(3), I(2026), I(1), I(18), D(2026, 12, 14), D(2026, 12, 20)});
-    ins("TKBTuan", {"TuanID", "NamHoc", "HocKy", "TuanThu", "Thu2", "Thu8"}, {I(4), I(2026), I(1), I(19), D(2026, 12, 21), D(2026, 12, 27)});
-    ins("TKBTuan", {"TuanID", "NamHoc", "HocKy", "TuanThu", "Thu2", "Thu8"}, {I(10), I(2026), I(2), I(1), D(2027, 1, 18), D(2027, 1, 24)});
+    ins("TKBTuan", {"TuanID", "NamHoc", "HocKy", "TuanThu", "Thu2", "Thu8"},
+        {I(1), I(2026), I(1), I(16), D(2026, 11, 30), D(2026, 12, 6)});
+    ins("TKBTuan", {"TuanID", "NamHoc", "HocKy", "TuanThu", "Thu2", "Thu8"},
+        {I(2), I(2026), I(1), I(17), D(2026, 12, 7), D(2026, 12, 13)});
+    ins("TKBTuan", {"TuanID", "NamHoc", "HocKy", "TuanThu", "Thu2", "Thu8"},
+        {I(3), I(2026), I(1), I(18), D(2026, 12, 14), D(2026, 12, 20)});
+    ins("TKBTuan", {"TuanID", "NamHoc", "HocKy", "TuanThu", "Thu2", "Thu8"},
+        {I(4), I(2026), I(1), I(19), D(2026, 12, 21), D(2026, 12, 27)});
+    ins("TKBTuan", {"TuanID", "NamHoc", "HocKy", "TuanThu", "Thu2", "Thu8"},
+        {I(10), I(2026), I(2), I(1), D(2027, 1, 18), D(2027, 1, 24)});
 
     ins("DonVi", {"MaDV", "TenDonVi"}, {T("CNTT"), T("Khoa Công nghệ thông tin")});
     ins("DonVi", {"MaDV", "TenDonVi"}, {T("KT"), T("Khoa Kinh tế")});
     ins("CanBo", {"IDCB", "HoLot", "Ten", "MaDV"}, {T("GV0001"), T("Trần Văn"), T("Bình"), T("CNTT")});
     ins("Phong", {"MaPhong", "TenPhong"}, {T("A101"), T("Phòng A101")});
-    ins("Nganh", {"MaNganh", "TenNganh", "MaDV", "FileCTDT"}, {T("7480201"), T("Công nghệ thông tin"), T("CNTT"), T("CTDT_CNTT.pdf")});
+    ins("Nganh", {"MaNganh", "TenNganh", "MaDV", "FileCTDT"},
+        {T("7480201"), T("Công nghệ thông tin"), T("CNTT"), T("CTDT_CNTT.pdf")});
     ins("Nganh", {"MaNganh", "TenNganh", "MaDV"}, {T("7340301"), T("Kế toán"), T("KT")});
-    for (auto [ma, ten, tc] : std::vector<std::tuple<const char*, const char*, int>>{
-             {"INT101", "Lập trình cơ bản", 3}, {"INT201", "Cấu trúc dữ liệu", 3}, {"MAT101", "Giải tích", 3},
-             {"MAT201", "Xác suất thống kê", 3}, {"ENG201", "Tiếng Anh 2", 2}, {"CAP101", "Nhập môn ngành", 2},
-             {"PHY101", "Vật lý đại cương", 4}, {"ACC101", "Nguyên lý kế toán", 3}})
+    for (auto [ma, ten, tc] :
+         std::vector<std::tuple<const char*, const char*, int>>{{"INT101", "Lập trình cơ bản", 3},
+                                                                {"INT201", "Cấu trúc dữ liệu", 3},
+                                                                {"MAT101", "Giải tích", 3},
+                                                                {"MAT201", "Xác suất thống kê", 3},
+                                                                {"ENG201", "Tiếng Anh 2", 2},
+                                                                {"CAP101", "Nhập môn ngành", 2},
+                                                                {"PHY101", "Vật lý đại cương", 4},
+                                                                {"ACC101", "Nguyên lý kế toán", 3}})
       ins("HocPhan", {"MaHP", "TenHP", "SoTC", "MaDV"}, {T(ma), T(ten), I(tc), T("CNTT")});
     ins("HocPhanTienQuyet", {"MaHP", "MaHPTQ"}, {T("INT201"), T("INT101")});
     ins("CTDT", {"MaCTDT", "MaNganh", "KhoaHoc", "TenCTDT"}, {T("CNTT_K23"), T("7480201"), I(23), T("CNTT khóa 23")});
@@ -207,10 +252,12 @@ inline void RegistrationFixture::seed(int extraStudents) {
              {"INT101", 1}, {"MAT101", 1}, {"CAP101", 1}, {"INT201", 2}, {"MAT201", 2}, {"ENG201", 2}})
       ins("CTDT_HocPhan", {"MaCTDT", "MaHP", "HocKy"}, {T("CNTT_K23"), T(ma), I(hk)});
     ins("CTDT_HocPhan", {"MaCTDT", "MaHP", "HocKy"}, {T("KT_K23"), T("ACC101"), I(1)});
-    ins("Lop", {"MaLop", "TenLop", "MaNganh", "KhoaHoc"}, {T("CNTT23A"), T("Công nghệ thông tin 23A"), T("7480201"), I(23)});
+    ins("Lop", {"MaLop", "TenLop", "MaNganh", "KhoaHoc"},
+        {T("CNTT23A"), T("Công nghệ thông tin 23A"), T("7480201"), I(23)});
 
     auto student = [&](const std::string& ma, const std::string& ten) {
-      ins("SinhVien", {"MaSV", "HoLot", "Ten", "NgaySinh", "MaLop"}, {T(ma), T("Nguyễn Văn"), T(ten), D(2005, 3, 4), T("CNTT23A")});
+      ins("SinhVien", {"MaSV", "HoLot", "Ten", "NgaySinh", "MaLop"},
+          {T(ma), T("Nguyễn Văn"), T(ten), D(2005, 3, 4), T("CNTT23A")});
       ins("SinhVienNganh", {"MaSV", "STT", "MaNganh", "MaCTDT"}, {T(ma), I(1), T("7480201"), T("CNTT_K23")});
     };
     student(kStudent, "An");
@@ -242,13 +289,14 @@ inline void RegistrationFixture::seed(int extraStudents) {
         {22, "CAP101.261.01", "CAP101", 2026, 1, 60, 1, 2, 2, 1},
     };
     for (const Sec& s : secs) {
-      ins("LopHocPhan", {"KeHoachID", "TenLopHP", "MaHP", "NamHoc", "HocKy", "MaLop", "Buoi", "IDCB", "SLMax", "SL", "TrangThai"},
-          {I(s.id), T(s.ten), T(s.hp), I(s.nh), I(s.hk), s.id == 1 ? T("CNTT23A") : Value::null(), I(s.tiet < 7 ? 1 : 2),
-           T("GV0001"), I(s.slMax), I(s.sl), I(s.state)});
+      ins("LopHocPhan",
+          {"KeHoachID", "TenLopHP", "MaHP", "NamHoc", "HocKy", "MaLop", "Buoi", "IDCB", "SLMax", "SL", "TrangThai"},
+          {I(s.id), T(s.ten), T(s.hp), I(s.nh), I(s.hk), s.id == 1 ? T("CNTT23A") : Value::null(),
+           I(s.tiet < 7 ? 1 : 2), T("GV0001"), I(s.slMax), I(s.sl), I(s.state)});
       int week = s.nh == 2026 && s.hk == 2 ? 10 : 2;
       ins("LichHoc", {"KeHoachID", "TuanID", "Thu", "Ngay", "Buoi", "TietBD", "SoTiet", "MaPhong", "IDCB"},
-          {I(s.id), I(week), I(s.thu), week == 10 ? D(2027, 1, 16 + s.thu) : D(2026, 12, 5 + s.thu), I(s.tiet < 7 ? 1 : 2),
-           I(s.tiet), I(3), T("A101"), T("GV0001")});
+          {I(s.id), I(week), I(s.thu), week == 10 ? D(2027, 1, 16 + s.thu) : D(2026, 12, 5 + s.thu),
+           I(s.tiet < 7 ? 1 : 2), I(s.tiet), I(3), T("A101"), T("GV0001")});
     }
     // The student's past: INT101 passed, MAT101 a D with a second sitting
     // ahead; CAP101 in the term in progress.
@@ -259,12 +307,16 @@ inline void RegistrationFixture::seed(int extraStudents) {
     past(1, 20, "INT101", 2025, 2);
     past(2, 21, "MAT101", 2025, 2);
     past(3, 22, "CAP101", 2026, 1);
-    ins("BangDiem", {"BangDiemID", "MaSV", "KeHoachID", "MaHP", "NamHoc", "HocKy", "Diem1", "DiemMax", "DiemChu", "DiemSo"},
+    ins("BangDiem",
+        {"BangDiemID", "MaSV", "KeHoachID", "MaHP", "NamHoc", "HocKy", "Diem1", "DiemMax", "DiemChu", "DiemSo"},
         {I(1), T(kStudent), I(20), T("INT101"), I(2025), I(2), F(6.0), F(6.0), T("C"), F(2.0)});
-    ins("BangDiem", {"BangDiemID", "MaSV", "KeHoachID", "MaHP", "NamHoc", "HocKy", "Diem1", "DiemMax", "DiemChu", "DiemSo"},
+    ins("BangDiem",
+        {"BangDiemID", "MaSV", "KeHoachID", "MaHP", "NamHoc", "HocKy", "Diem1", "DiemMax", "DiemChu", "DiemSo"},
         {I(2), T(kStudent), I(21), T("MAT101"), I(2025), I(2), F(4.2), F(4.2), T("D"), F(1.0)});
-    ins("LichThi", {"KeHoachID", "LanThi", "Ngay", "Buoi", "MaPhong"}, {I(21), I(1), D(2026, 5, 30, 7, 30), I(1), T("A101")});
-    ins("LichThi", {"KeHoachID", "LanThi", "Ngay", "Buoi", "MaPhong"}, {I(21), I(2), D(2026, 12, 20, 7, 30), I(1), T("A101")});
+    ins("LichThi", {"KeHoachID", "LanThi", "Ngay", "Buoi", "MaPhong"},
+        {I(21), I(1), D(2026, 5, 30, 7, 30), I(1), T("A101")});
+    ins("LichThi", {"KeHoachID", "LanThi", "Ngay", "Buoi", "MaPhong"},
+        {I(21), I(2), D(2026, 12, 20, 7, 30), I(1), T("A101")});
     ins("HocPhi", {"MaSV", "NamHoc", "HocKy", "KeHoachID", "NoiDung", "SoTien", "DaNop"},
         {T(kStudent), I(2025), I(2), I(21), T("Học phí Giải tích"), F(1350000), F(1350000)});
     // Fees of the term in progress are not due yet.
