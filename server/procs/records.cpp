@@ -1,6 +1,6 @@
 // What the records tabs read: results, fees and exam slots of a term, the
-// weeks of a term, the week timetable, and the re-examinations a student
-// may register or cancel.
+// weeks of a term, the week and section timetables, the re-examinations a
+// student may register or cancel, and the graduation check.
 #include "server/procs/procs.h"
 #include "server/procs/registration_support.h"
 
@@ -199,6 +199,62 @@ RelationDef reexaminations() {
            {"KeHoachID", T::Integer}}};
 }
 
+// A course counts towards graduation once sat with a pass mark (D).
+constexpr char kPassedCourse[] =
+    R"(EXISTS (SELECT 1 FROM "BangDiem" b WHERE b."MaSV" = @MaSV AND b."MaHP" = p."MaHP" AND b."DiemMax" >= 4))";
+
+// The requirements of the student's main programme. Ma is the requirement's
+// number: the client passes it back unquoted to list an elective group.
+RelationDef graduation() {
+  return {"FC_XetTotNghiep_SV",
+          {ParameterDef::required("MaSV", T::Text)},
+          {std::string(R"(SELECT x.*, CASE WHEN x."TCDat" >= x."TCCan" THEN 1 ELSE 0 END AS "KQ" FROM (
+                SELECT ROW_NUMBER() OVER (ORDER BY d."Loai", d."Ma") AS "ID", d."ID" AS "Ma", d."Ten", d."Loai",
+                       d."TCCan",
+                       COALESCE((SELECT SUM(h."SoTC") FROM "CTDT_HocPhan" p JOIN "HocPhan" h ON h."MaHP" = p."MaHP"
+                                 WHERE p."MaCTDT" = d."MaCTDT" AND COALESCE(p."NhomTC", '') = COALESCE(d."NhomTC", '')
+                                   AND )") +
+               kPassedCourse + R"(), 0) AS "TCDat",
+                       d."Ma" AS "MaDK", d."NhomTC"
+                FROM "SinhVienNganh" n JOIN "DieuKienTotNghiep" d ON d."MaCTDT" = n."MaCTDT"
+                WHERE n."MaSV" = @MaSV AND n."STT" = 1) x)",
+           {}},
+          {{"ID", T::Integer},
+           {"Ma", T::Integer},
+           {"Ten", T::Text},
+           {"Loai", T::Integer},
+           {"TCCan", T::Integer},
+           {"TCDat", T::Integer},
+           {"MaDK", T::Text},
+           {"NhomTC", T::Text},
+           {"KQ", T::Integer}}};
+}
+
+// The courses of one elective group of the student's main programme.
+RelationDef graduationElectives() {
+  return {"FC_XetTotNghiep_SV_TuChon",
+          {ParameterDef::required("MaSV", T::Text), ParameterDef::required("Ma", T::Integer)},
+          {std::string(R"(SELECT ROW_NUMBER() OVER (ORDER BY p."MaHP") AS "ID", p."MaHP" AS "Ma", h."TenHP" AS "Ten",
+                  d."Loai", h."SoTC" AS "TCCan",
+                  CASE WHEN )") +
+               kPassedCourse + R"( THEN h."SoTC" ELSE 0 END AS "TCDat",
+                  CASE WHEN )" +
+               kPassedCourse + R"( THEN 1 ELSE 0 END AS "KQ"
+                FROM "DieuKienTotNghiep" d
+                JOIN "SinhVienNganh" n ON n."MaCTDT" = d."MaCTDT" AND n."MaSV" = @MaSV AND n."STT" = 1
+                JOIN "CTDT_HocPhan" p ON p."MaCTDT" = d."MaCTDT" AND p."NhomTC" = d."NhomTC"
+                JOIN "HocPhan" h ON h."MaHP" = p."MaHP"
+                WHERE d."ID" = @Ma)",
+           {}},
+          {{"ID", T::Integer},
+           {"Ma", T::Text},
+           {"Ten", T::Text},
+           {"Loai", T::Integer},
+           {"TCCan", T::Integer},
+           {"TCDat", T::Integer},
+           {"KQ", T::Integer}}};
+}
+
 }  // namespace
 
 void registerRecordsObjects(catalog::Catalog& catalog) {
@@ -207,6 +263,8 @@ void registerRecordsObjects(catalog::Catalog& catalog) {
   catalog.addTableFunction(weekTimetable());
   catalog.addTableFunction(lecturerTimetable());
   catalog.addTableFunction(reexaminations());
+  catalog.addTableFunction(graduation());
+  catalog.addTableFunction(graduationElectives());
 }
 
 }  // namespace qzv::procs

@@ -96,5 +96,40 @@ TEST(RecordsViews, ReExaminationsSayWhatMayBeRegisteredOrCancelled) {
   EXPECT_EQ(loai(f, kNow).second, 0);
 }
 
+TEST(RecordsViews, GraduationRequirementsAndTheCoursesOfAnElectiveGroup) {
+  RegistrationFixture f;
+  f.exec(R"(INSERT INTO "CTDT_HocPhan" ("MaCTDT", "MaHP", "HocKy", "BatBuoc", "NhomTC")
+            VALUES ('CNTT_K23', 'PHY101', 3, ?, 'TC1'))",
+         {Value::boolean(false)});
+  f.exec(R"(INSERT INTO "DieuKienTotNghiep" ("ID", "MaCTDT", "Ma", "Ten", "Loai", "TCCan", "NhomTC") VALUES
+            (5, 'CNTT_K23', 'BB', 'Các học phần bắt buộc', 1, 6, NULL),
+            (6, 'CNTT_K23', 'TC1', 'Tự chọn nhóm 1', 2, 4, 'TC1'))");
+  ResultSet rs = f.runAs(kStudent, "Select * From FC_XetTotNghiep_SV ('23000001')");
+  for (const char* c : {"ID", "Ma", "Ten", "Loai", "TCCan", "TCDat", "KQ"}) EXPECT_GE(rs.columnIndex(c), 0) << c;
+  ASSERT_EQ(rs.rows.size(), 2u);
+  // INT101 (C) and MAT101 (D) count; nothing of the elective group yet.
+  EXPECT_EQ(cell(rs, 0, "TCDat").asInteger(), 6);
+  EXPECT_EQ(cell(rs, 0, "KQ").asInteger(), 1);
+  EXPECT_EQ(cell(rs, 1, "Loai").asInteger(), 2);
+  EXPECT_EQ(cell(rs, 1, "TCDat").asInteger(), 0);
+  EXPECT_EQ(cell(rs, 1, "KQ").asInteger(), 0);
+
+  // The client sends the requirement's Ma back unquoted.
+  std::string group = std::to_string(cell(rs, 1, "Ma").asInteger());
+  const std::string electives = "Select * From  FC_XetTotNghiep_SV_TuChon ('23000001'," + group + ")";
+  ResultSet e = f.runAs(kStudent, electives);
+  ASSERT_EQ(e.rows.size(), 1u);
+  EXPECT_EQ(cell(e, 0, "Ma").asText(), "PHY101");
+  EXPECT_EQ(cell(e, 0, "KQ").asInteger(), 0);
+
+  f.exec(R"(INSERT INTO "BangDiem" ("MaSV", "KeHoachID", "MaHP", "NamHoc", "HocKy", "Diem1", "DiemMax", "DiemChu")
+            VALUES (?, 6, 'PHY101', 2026, 2, 7, 7, 'B'))",
+         {Value::text(kStudent)});
+  EXPECT_EQ(cell(f.runAs(kStudent, electives), 0, "TCDat").asInteger(), 4);
+  EXPECT_EQ(cell(f.runAs(kStudent, "Select * From FC_XetTotNghiep_SV ('23000001')"), 1, "KQ").asInteger(), 1);
+  // The required courses are no elective group.
+  EXPECT_TRUE(f.runAs(kStudent, "Select * From  FC_XetTotNghiep_SV_TuChon ('23000001',5)").rows.empty());
+}
+
 }  // namespace
 }  // namespace qzv::test
