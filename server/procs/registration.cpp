@@ -1,7 +1,11 @@
 #include "server/procs/procs.h"
+#include "server/procs/registration_changes.h"
 
 namespace qzv::procs {
 
-void registerRegistrationObjects(catalog::Catalog&) {}
+void registerRegistrationObjects(catalog::Catalog& catalog) {
+  reg::registerViewObjects(catalog);
+  reg::registerChangeProcedures(catalog);
+}
 
 }  // namespace qzv::procs

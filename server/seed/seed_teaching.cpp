@@ -102,7 +102,11 @@ void term(World& w, Sinks& out, const Term& t, Phase phase, int64_t& keHoachID, 
       if (phase != Phase::Registration) {
         DateTime exam1 = addDays(t.ketThuc, -24 + pos * 2);
         out.thi.add({I(id), I(1), D(atTime(exam1, buoi == 1 ? 7 : 13, 30)), I(buoi), T(phong)});
-        if (phase == Phase::Past || t == w.cal.reexam)
+        // The re-examination term's second sitting comes after the
+        // re-examination window that is open around today.
+        if (t == w.cal.reexam)
+          out.thi.add({I(id), I(2), D(atTime(addDays(w.cal.today, 18 + pos), 7, 30)), I(1), T(phong)});
+        else if (phase == Phase::Past)
           out.thi.add({I(id), I(2), D(atTime(addDays(t.ketThuc, -6 + pos), 7, 30)), I(1), T(phong)});
       }
     }

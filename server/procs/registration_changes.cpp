@@ -1,0 +1,140 @@
+// Adding and dropping class sections of the regular term, and the check the
+// client runs before it offers "Thêm".
+#include "server/procs/registration_changes.h"
+
+#include "server/procs/registration_rules.h"
+#include "server/procs/registration_support.h"
+#include "server/procs/rights.h"
+#include "server/sql/error.h"
+
+namespace qzv::procs::reg {
+namespace {
+
+using catalog::Args;
+using catalog::ExecContext;
+using catalog::ParameterDef;
+
+// Leaves a write transaction without keeping anything of it.
+struct Rollback {
+  int64_t code;
+  std::string text;
+};
+
+ResultSet checkSection(ExecContext& ctx, const Args& a) {
+  const std::string maSV = a.text("MaSV");
+  // A session that may not change this student's data is told so here,
+  // before the student tries; the add itself refuses and audits.
+  if (!mayChange(ctx, maSV))
+    return outcome("Error", kNotAllowed,
+                   ctx.session.studentCode == maSV && !maSV.empty() ? kNotSignedIn : kNotYourRecord);
+  AddVerdict v;
+  DateTime now = ctx.now();
+  ctx.db.read([&](store::Connection& c) { v = checkAdd(c, maSV, a.text("TenLopHP"), now); });
+  return outcome("Error", v.code, v.text);
+}
+
+ResultSet addSection(ExecContext& ctx, const Args& a) {
+  const std::string maSV = a.text("MaSV"), tenLopHP = a.text("TenLopHP");
+  requireOwnStudent(ctx, maSV, "SP_Insert_LopHP_SV");
+  const DateTime now = ctx.now();
+  AddVerdict result;
+  try {
+    ctx.db.write([&](store::Connection& c) {
+      AddVerdict v = checkAdd(c, maSV, tenLopHP, now);
+      if (v.code != kAccepted && v.code != kWarning) {
+        result = v;
+        return;
+      }
+      // The seat is taken by the conditional update, so no interleaving of
+      // adds can pass SLMax; the partial unique indexes of "DangKy" keep a
+      // student from holding a course twice whatever the timing.
+      int64_t taken = execute(c,
+                              R"(UPDATE "LopHocPhan" SET "SL" = "SL" + 1
+                                 WHERE "KeHoachID" = ? AND "SL" < "SLMax" AND "TrangThai" = 1)",
+                              {Value::integer(v.keHoachID)});
+      if (taken != 1) throw Rollback{kSectionFull, "Lớp học phần " + tenLopHP + " đã đủ số lượng!"};
+      execute(c,
+              R"(INSERT INTO "DangKy" ("MaSV", "KeHoachID", "MaHP", "NamHoc", "HocKy", "TrangThai", "Duyet", "CT",
+                                       "NgayInsert", "HostName")
+                 VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?))",
+              {Value::text(maSV), Value::integer(v.keHoachID), Value::text(v.maHP), Value::integer(v.namHoc),
+               Value::integer(v.hocKy), Value::boolean(false), Value::boolean(false), Value::dateTime(now),
+               Value::text(a.text("HostName"))});
+      result = v;
+      result.code = kAccepted;
+      result.text = "Đăng ký thành công lớp học phần " + tenLopHP + "." + (v.code == kWarning ? " " + v.text : "");
+    });
+  } catch (const Rollback& r) {
+    return outcome("Err", r.code, r.text);
+  } catch (const store::StoreError& e) {
+    if (e.kind() != store::StoreError::Kind::Constraint) throw;
+    return outcome("Err", kAlreadyRegistered, "Học phần đã đăng ký rồi!");
+  }
+  return outcome("Err", result.code, result.text);
+}
+
+enum DropCode : int64_t { kDropped = 0, kDropWindowClosed = 1, kNotRegistered = 2, kDropOtherTerm = 3, kLocked = 4 };
+
+ResultSet dropSection(ExecContext& ctx, const Args& a) {
+  const std::string maSV = a.text("MaSV");
+  requireOwnStudent(ctx, maSV, "SP_Del_LopHP_SV");
+  const DateTime now = ctx.now();
+  const Value id = Value::integer(a.integer("KeHoachID"));
+  ResultSet answer;
+  ctx.db.write([&](store::Connection& c) {
+    RegistrationTerm term = registrationTerm(c, now);
+    if (!term.windowOpen) {
+      answer = outcome("Err", kDropWindowClosed, "Ngoài thời gian đăng ký học phần!");
+      return;
+    }
+    ResultSet row = rawQuery(c,
+                             R"(SELECT d."ID", d."TrangThai", d."NamHoc", d."HocKy", l."TenLopHP"
+                                FROM "DangKy" d JOIN "LopHocPhan" l ON l."KeHoachID" = d."KeHoachID"
+                                WHERE d."MaSV" = ? AND d."KeHoachID" = ? AND d."NgayDelete" IS NULL)",
+                             {Value::text(maSV), id});
+    if (row.rows.empty()) {
+      answer = outcome("Err", kNotRegistered, "Không tìm thấy lớp học phần đã đăng ký để bớt!");
+      return;
+    }
+    const Row& r = row.rows[0];
+    if (toInt(r[2]) != term.namHoc || toInt(r[3]) != term.hocKy) {
+      answer = outcome("Err", kDropOtherTerm, "Chỉ được bớt lớp học phần của học kỳ đang đăng ký!");
+      return;
+    }
+    if (toInt(r[1]) >= 2) {
+      answer = outcome("Err", kLocked, "Lớp học phần đã Khóa hoặc VIP, không được bớt!");
+      return;
+    }
+    int64_t n = execute(c,
+                        R"(UPDATE "DangKy" SET "NgayDelete" = ?, "HostNameDelete" = ?, "TrangThai" = 0
+                           WHERE "ID" = ? AND "NgayDelete" IS NULL)",
+                        {Value::dateTime(now), Value::text(a.text("HostName")), r[0]});
+    if (n != 1) {
+      answer = outcome("Err", kNotRegistered, "Không tìm thấy lớp học phần đã đăng ký để bớt!");
+      return;
+    }
+    execute(c, R"(UPDATE "LopHocPhan" SET "SL" = "SL" - 1 WHERE "KeHoachID" = ? AND "SL" > 0)", {id});
+    answer = outcome("Err", kDropped, "Đã bớt lớp học phần " + toText(r[4]) + ".");
+  });
+  return answer;
+}
+
+}  // namespace
+
+void registerChangeProcedures(catalog::Catalog& catalog) {
+  using T = ValueType;
+  catalog.addProcedure({"SP_HocPhanDK",
+                        {ParameterDef::required("MaSV", T::Text), ParameterDef::required("TenLopHP", T::Text),
+                         ParameterDef::optional("Nganh", T::Integer, Value::integer(0))},
+                        checkSection});
+  catalog.addProcedure({"SP_Insert_LopHP_SV",
+                        {ParameterDef::required("MaSV", T::Text), ParameterDef::required("TenLopHP", T::Text),
+                         ParameterDef::optional("HostName", T::Text, Value::text(""))},
+                        addSection});
+  catalog.addProcedure({"SP_Del_LopHP_SV",
+                        {ParameterDef::required("MaSV", T::Text), ParameterDef::required("KeHoachID", T::Integer),
+                         ParameterDef::optional("HostName", T::Text, Value::text(""))},
+                        dropSection});
+}
+
+}  // namespace qzv::procs::reg
