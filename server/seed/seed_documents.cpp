@@ -189,7 +189,10 @@ void library(World& w) {
     std::snprintf(id, sizeof id, "DS%06d", i + 1);
     dauIDs.push_back(id);
     PersonName a1 = randomPerson(r), a2 = randomPerson(r);
-    std::string cutter = a1.ten.substr(0, 1) + std::to_string(100 + r.below(900));
+    // The first letter of the name, whole (a Vietnamese letter is several bytes).
+    size_t letter = 1;
+    while (letter < a1.ten.size() && (static_cast<unsigned char>(a1.ten[letter]) & 0xC0) == 0x80) ++letter;
+    std::string cutter = a1.ten.substr(0, letter) + std::to_string(100 + r.below(900));
     dau.add({T(id), T(forms[static_cast<size_t>(round) % forms.size()] + c.ten), T(a1.full()),
              r.chance(0.5) ? T(a2.full()) : N(), T(cutter), T(std::to_string(300 + r.below(400)) + "." + std::to_string(r.below(10))),
              T(round == 0 ? "GT" : "TK"), T(r.pick(nxb)), I(2005 + r.below(18)), I(1 + r.below(3))});

@@ -68,6 +68,9 @@ class Connection {
 // the work of write() may run more than once: it must not have effects
 // outside the database that cannot be repeated.
 // A write() inside a write() on the same thread joins the outer transaction.
+// Let a StoreError raised inside write() propagate: on PostgreSQL a failed
+// statement aborts the transaction, so work that catches it and goes on
+// makes write() throw at commit instead of committing half the work.
 // read() sees committed data only (on SQLite: a snapshot of the last commit).
 class Database {
  public:
@@ -95,5 +98,7 @@ void migrate(Database& db);
 // The version the database is at (0: no schema yet) and the newest known.
 int schemaVersion(Database& db);
 int latestSchemaVersion();
+// Drops every table of the schema with its data (init-demo --force).
+void dropSchema(Database& db);
 
 }  // namespace qzv::store

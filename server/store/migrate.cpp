@@ -62,6 +62,16 @@ void migrate(Database& db) {
   });
 }
 
+void dropSchema(Database& db) {
+  db.write([](Connection& c) {
+    const auto& tables = universitySchema();
+    bool pg = c.dialect() == Dialect::Postgres;
+    for (auto it = tables.rbegin(); it != tables.rend(); ++it)
+      c.executeScript("DROP TABLE IF EXISTS " + quoteIdentifier(it->name) + (pg ? " CASCADE" : ""));
+    c.executeScript("DROP TABLE IF EXISTS \"SchemaVersion\"");
+  });
+}
+
 int latestSchemaVersion() { return migrations().back().version; }
 
 }  // namespace qzv::store

@@ -46,6 +46,7 @@ void addScramble(CLI::App& app) {
 void registerCommands(CLI::App& app) {
   addScramble(app);
   addQuery(app, &g_exit);
+  addInitDemo(app);
 }
 
 int runDefault() {

@@ -5,6 +5,7 @@
 namespace qzv::tools {
 
 void registerCommands(CLI::App& app);
+void addInitDemo(CLI::App& app);  // init_demo_command.cpp
 // Runs when no subcommand is named (serve with its defaults).
 int runDefault();
 // Exit code of the subcommand that ran.

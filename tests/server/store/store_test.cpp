@@ -126,6 +126,23 @@ TEST_P(StoreTest, NestedWriteJoinsTheOuterTransaction) {
   db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(0)); });
 }
 
+TEST_P(StoreTest, AFailedStatementSwallowedByTheWorkIsNotReportedAsSuccess) {
+  if (GetParam() == Dialect::Sqlite) GTEST_SKIP() << "SQLite keeps the transaction after a failed statement";
+  QZV_FRESH_DB(db, GetParam());
+  createKinds(*db);
+  db->write([](Connection& c) { c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(1)}); });
+  EXPECT_THROW(db->write([](Connection& c) {
+    c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(2)});
+    try {
+      c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(1)});
+    } catch (const StoreError&) {
+      // swallowed
+    }
+  }),
+               StoreError);
+  db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(1)); });
+}
+
 // 64 students race for the last seats of one section: the conditional
 // increment must never pass the maximum and never lose a seat.
 TEST_P(StoreTest, ConditionalIncrementsHoldTheCapacityUnderConcurrency) {

@@ -48,4 +48,6 @@ std::unique_ptr<Database> freshDatabase(Dialect dialect, std::string& skipReason
 
 std::string lastUrl() { return g_lastUrl; }
 
+std::string& lastUrlSlot() { return g_lastUrl; }
+
 }  // namespace qzv::store::testing

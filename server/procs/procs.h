@@ -1,0 +1,20 @@
+#pragma once
+// Registration of each subsystem's server objects (procedures, functions,
+// views) in the catalog; one function a subsystem, called at start-up.
+#include "server/catalog/catalog.h"
+
+namespace qzv::procs {
+
+void registerSessionObjects(catalog::Catalog& catalog);       // settings, clock, versions, runs, logons
+void registerAccountObjects(catalog::Catalog& catalog);       // student record, password tokens and strength
+void registerRegistrationObjects(catalog::Catalog& catalog);  // majors, programme, sections, add and drop
+void registerRecordsObjects(catalog::Catalog& catalog);       // results, timetable, re-examinations
+
+inline void registerAll(catalog::Catalog& catalog) {
+  registerSessionObjects(catalog);
+  registerAccountObjects(catalog);
+  registerRegistrationObjects(catalog);
+  registerRecordsObjects(catalog);
+}
+
+}  // namespace qzv::procs
