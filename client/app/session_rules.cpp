@@ -35,6 +35,13 @@ QString expiryText(int minutes) {
          QStringLiteral("Thời gian lần này đã hết, vui lòng chạy lại (nếu cần)!");
 }
 
+QString screenLines(const QString& text) {
+  QString t = text;
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return t;
+}
+
 bool windowOpen(const QDateTime& start, const QDateTime& end, const QDateTime& now) {
   if (!start.isValid() || !end.isValid() || !now.isValid()) return false;
   return start <= now && now <= end;

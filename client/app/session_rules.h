@@ -27,6 +27,11 @@ QString expiryText(int minutes);
 // included); a window with a missing end is closed.
 bool windowOpen(const QDateTime& start, const QDateTime& end, const QDateTime& now);
 
+// A text with lines separated by carriage returns (alone or before a line
+// feed) in the form Qt's labels break lines at: they would show a lone
+// carriage return as a blank.
+QString screenLines(const QString& text);
+
 // The local setting that puts the computer into library lookup mode.
 inline const QString kLibraryTerminal = QStringLiteral("111");
 

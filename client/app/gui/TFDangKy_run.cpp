@@ -155,7 +155,7 @@ void TFDangKy::Timer1Timer() {
     FMsgBox = std::make_unique<TFMsgBox>(S.clock);
     connect(FMsgBox.get(), &TFMsgBox::closed, this, &QWidget::close);
   }
-  FMsgBox->MSG->setText(expiryText(S.ThoiGianToiDa));
+  FMsgBox->MSG->setText(screenLines(expiryText(S.ThoiGianToiDa)));
   FMsgBox->show();
 }
 

@@ -103,6 +103,7 @@ TEST(SessionTexts, NoticesCaptionAndExpiry) {
   EXPECT_EQ(expiryText(30),
             "Mỗi lần chạy chương trình chỉ cho phép tối đa 30 phút.\rThời gian lần này đã hết, vui lòng chạy lại "
             "(nếu cần)!");
+  EXPECT_EQ(screenLines("a\rb\r\nc\nd"), "a\nb\nc\nd");
 }
 
 }  // namespace

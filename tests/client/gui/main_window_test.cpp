@@ -161,7 +161,7 @@ TEST_F(MainWindowTest, TheRunLimitDisablesTheWindowThenTheGaugeEndsTheClient) {
   ASSERT_TRUE(w->FMsgBox);
   EXPECT_TRUE(w->FMsgBox->isVisible());
   EXPECT_TRUE(w->FMsgBox->isEnabled());
-  EXPECT_EQ(w->FMsgBox->MSG->text(), expiryText(3));
+  EXPECT_EQ(w->FMsgBox->MSG->text(), screenLines(expiryText(3)));
 
   // 500 steps of 5 ms: the last one closes the box and the main window.
   clock.advance(std::chrono::milliseconds(499 * 5));
@@ -191,7 +191,7 @@ TEST_F(MainWindowTest, LibraryTerminalRunLastsSixtyTimesLonger) {
   EXPECT_FALSE(w->FMsgBox);
   clock.advance(std::chrono::minutes(1));
   ASSERT_TRUE(w->FMsgBox);
-  EXPECT_EQ(w->FMsgBox->MSG->text(), expiryText(1800));
+  EXPECT_EQ(w->FMsgBox->MSG->text(), screenLines(expiryText(1800)));
 }
 
 TEST_F(MainWindowTest, CloseReportsTheMachineEndsTheRunAndTheSessionRow) {
