@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFont>
 #include <QLockFile>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include "client/app/gui/TFDangKy.h"
@@ -43,6 +44,9 @@ int runProgram(int argc, char** argv) {
   int rc = 0;
   {
     TFDangKy window(session);
+    // Maximised; the screen's size first, for desktops without a window
+    // manager to maximise it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     rc = app.exec();
   }
