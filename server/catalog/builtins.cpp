@@ -17,7 +17,7 @@ DateTime systemNow() {
   std::tm local{};
   localtime_r(&t, &local);
   auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,       local.tm_hour,
                   local.tm_min,         local.tm_sec,     static_cast<int>(ms)};
 }
 
@@ -37,12 +37,14 @@ std::string newGuidText() {
 }
 
 void registerBuiltins(Catalog& catalog) {
+  catalog.addScalarFunction(
+      ScalarFunctionDef{"newID", {}, ValueType::Text, std::nullopt, [](ExecContext&, const std::vector<Value>&) {
+                          return Value::text(newGuidText());
+                        }});
   catalog.addScalarFunction(ScalarFunctionDef{
-      "newID", {}, ValueType::Text, std::nullopt,
-      [](ExecContext&, const std::vector<Value>&) { return Value::text(newGuidText()); }});
-  catalog.addScalarFunction(ScalarFunctionDef{
-      "GetDate", {}, ValueType::DateTime, std::nullopt,
-      [](ExecContext& ctx, const std::vector<Value>&) { return Value::dateTime(ctx.now()); }});
+      "GetDate", {}, ValueType::DateTime, std::nullopt, [](ExecContext& ctx, const std::vector<Value>&) {
+        return Value::dateTime(ctx.now());
+      }});
 }
 
 }  // namespace qzv::catalog

@@ -40,10 +40,14 @@ std::string Args::text(std::string_view name) const {
 int64_t Args::integer(std::string_view name) const {
   const Value& v = (*this)[name];
   switch (v.type()) {
-    case ValueType::Integer: return v.asInteger();
-    case ValueType::Boolean: return v.asBoolean() ? 1 : 0;
-    case ValueType::Float: return static_cast<int64_t>(v.asFloat());
-    default: return 0;
+    case ValueType::Integer:
+      return v.asInteger();
+    case ValueType::Boolean:
+      return v.asBoolean() ? 1 : 0;
+    case ValueType::Float:
+      return static_cast<int64_t>(v.asFloat());
+    default:
+      return 0;
   }
 }
 
@@ -108,11 +112,24 @@ void registerTables(Catalog& catalog, const std::vector<store::TableSchema>& sch
 }
 
 const std::vector<std::string>& clientTables() {
-  static const std::vector<std::string> names = {
-      "HocKy_Namhoc",      "ThongBao",         "BangDiemNLTA",       "QuiDoiNLTA",         "Program",
-      "QuiDinhFile",       "HocPhan_DCCT_TaiLieu", "HocPhan_DCCT_CauTruc", "HocPhan_DCCT_KHPP",
-      "HocPhan_DCCT_BoPhan", "cbDanToc",       "cbtgiao",            "Tinh",               "Huyen",
-      "KHDanhMuc",         "KHLinhVuc",        "KHQuiTrinhBieuMau",  "KeHoachNLTA"};
+  static const std::vector<std::string> names = {"HocKy_Namhoc",
+                                                 "ThongBao",
+                                                 "BangDiemNLTA",
+                                                 "QuiDoiNLTA",
+                                                 "Program",
+                                                 "QuiDinhFile",
+                                                 "HocPhan_DCCT_TaiLieu",
+                                                 "HocPhan_DCCT_CauTruc",
+                                                 "HocPhan_DCCT_KHPP",
+                                                 "HocPhan_DCCT_BoPhan",
+                                                 "cbDanToc",
+                                                 "cbtgiao",
+                                                 "Tinh",
+                                                 "Huyen",
+                                                 "KHDanhMuc",
+                                                 "KHLinhVuc",
+                                                 "KHQuiTrinhBieuMau",
+                                                 "KeHoachNLTA"};
   return names;
 }
 

@@ -60,6 +60,10 @@ struct RelationDef {
   std::vector<ParameterDef> params;
   SqlBody body;
   std::vector<ColumnDef> columns;
+  // Runs in the server before the query, with the constant arguments of the
+  // call: may note the opening in the session and put values the body names
+  // into ctx.bodyValues.
+  std::function<void(ExecContext&, const std::vector<Value>& args)> onOpen;
 };
 
 using AppFunction = std::function<Value(ExecContext&, const std::vector<Value>&)>;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ namespace qzv::catalog {
 // One client session. The session service owns and persists it.
 struct SessionState {
   std::string token;
+  std::string tokenHash;          // the only form of the token the store keeps
   std::string studentCode;        // MaSV of the record this session opened last
   bool passwordVerified = false;  // that student's password was checked in this session
   int64_t logonId = 0;            // IDLogOn, 0 without a logon
@@ -41,6 +43,9 @@ struct ExecContext {
   // Set by SET DATEFORMAT for the rest of the batch; the default is the
   // reference dialect's month-day-year.
   DateOrder dateOrder = DateOrder::MDY;
+  // Server-computed values trusted bodies may name (@Name), set by the
+  // relations' onOpen hooks.
+  std::map<std::string, Value> bodyValues;
 
   void refuse(std::string_view kind, std::string_view detail) const {
     if (auditRefusal) auditRefusal(kind, detail);

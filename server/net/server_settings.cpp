@@ -32,8 +32,6 @@ void apply(ServerSettings& s, const std::string& key, const std::string& value) 
   else if (key == "max_in_flight") toInt(s.maxInFlight);
   else if (key == "max_message_bytes") toInt(s.maxMessageBytes);
   else if (key == "session_idle_seconds") toInt(s.sessionIdleSeconds);
-  else if (key == "min_client_version") s.minClientVersion = value;
-  else if (key == "database_available") s.databaseAvailable = value != "0" && value != "false";
   else if (key == "tls_cert") s.tlsCert = value;
   else if (key == "tls_key") s.tlsKey = value;
   else throw std::runtime_error("settings: unknown setting '" + key + "'");
@@ -61,7 +59,7 @@ ServerSettings loadServerSettings(const std::string& path) {
       {"QZV_KEY_TEXT", "key_text"},         {"QZV_IV_TEXT", "iv_text"},
       {"QZV_CONN_USER", "connection_user"}, {"QZV_CONN_PASS", "connection_password"},
       {"QZV_LISTEN", "listen"},             {"QZV_DB", "db"},
-      {"QZV_MAX_IN_FLIGHT", "max_in_flight"}, {"QZV_MIN_CLIENT_VERSION", "min_client_version"},
+      {"QZV_MAX_IN_FLIGHT", "max_in_flight"},
   };
   for (const auto& [var, key] : env)
     if (const char* v = std::getenv(var.c_str()); v && *v) apply(s, key, v);

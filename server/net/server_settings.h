@@ -15,8 +15,6 @@ struct ServerSettings {
   int maxInFlight = 512;                 // calls at once; beyond: busy status
   int maxMessageBytes = 256 << 20;
   int sessionIdleSeconds = 8 * 3600;
-  std::string minClientVersion;          // empty: every version may run
-  bool databaseAvailable = true;         // false: clients are told to stop
   std::string tlsCert, tlsKey;           // both set: serve TLS
 
   // Throws std::runtime_error naming the missing or malformed setting.

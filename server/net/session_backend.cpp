@@ -101,6 +101,7 @@ catalog::SessionState SessionBackend::load(const std::string& token) {
   catalog::SessionState s;
   s.token = token;
   std::string h = tokenHash(token);
+  s.tokenHash = h;
   bool found = false;
   db_.read([&](store::Connection& c) {
     ResultSet r = c.query(store::bindMarkers(c.dialect(),
@@ -239,7 +240,7 @@ void SessionBackend::disconnect(const std::string& token, int64_t id, const std:
 ResultSet SessionBackend::open(const std::string& token, const std::string& commandText,
                                const std::optional<std::string>& para, const std::string& dataset) {
   catalog::SessionState before = load(token), s = before;
-  std::string hash = tokenHash(token);
+  const std::string& hash = before.tokenHash;
   catalog::ExecContext ctx(db_, s);
   ctx.now = now;
   ctx.auditRefusal = [&](std::string_view kind, std::string_view detail) {

@@ -137,6 +137,21 @@ SeedReport seedDemo(store::Database& db, const SeedOptions& options) {
   DateTime today = options.today ? *options.today : localToday();
   today = DateTime{today.year, today.month, today.day};
   db.write([&](store::Connection& c) {
+    // The whole university is one transaction: on SQLite keep all its pages
+    // in memory until the commit instead of spilling them into the WAL.
+    bool sqlite = c.dialect() == store::Dialect::Sqlite;
+    struct CacheSize {
+      store::Connection& c;
+      bool on;
+      ~CacheSize() {
+        try {
+          if (on) c.executeScript("PRAGMA cache_size=-131072");
+        } catch (...) {
+          // Only the cache size is lost: nothing to report.
+        }
+      }
+    } restore{c, sqlite};
+    if (sqlite) c.executeScript("PRAGMA cache_size=-1048576");
     World w(c, options, today);
     seedReference(w);
     seedAcademic(w);

@@ -1,7 +1,7 @@
 #pragma once
 // The demo university: a deterministic generator of any size. The same
-// options (students, seed, today) give the same rows on every run and on
-// both backends.
+// options (students, seed, today) give the same values on every run, on
+// either backend.
 
 #include <cstdint>
 #include <optional>

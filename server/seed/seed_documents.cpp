@@ -8,6 +8,7 @@
 #include "server/seed/bulk_insert.h"
 #include "server/seed/names.h"
 #include "server/seed/world.h"
+#include "server/store/stored_file.h"
 
 namespace qzv::seed {
 namespace {
@@ -74,17 +75,17 @@ void files(World& w) {
                   const std::string& data) {
     sf.add({T(nhom), I(loai), T(khoa), T(name), Value::blob(data), I(static_cast<int64_t>(data.size())), D(now)});
   };
-  file("QD", 6, "1574", "QuyChe1574.rtf",
+  file(store::stored_file::kRegulation, store::stored_file::kRegulationFile, "1574", "QuyChe1574.rtf",
        rtf("QUY CHẾ ĐÀO TẠO TRÌNH ĐỘ ĐẠI HỌC",
            "Chương I. Những quy định chung\nĐiều 1. Phạm vi điều chỉnh và đối tượng áp dụng\nĐiều 2. Chương trình "
            "đào tạo và thời gian học tập\nChương II. Tổ chức đào tạo\nĐiều 9. Đăng ký học tập: sinh viên đăng ký "
            "các học phần trong thời gian quy định của mỗi học kỳ."));
-  file("QD", 6, "30", "QuyDinhNCKH.rtf",
+  file(store::stored_file::kRegulation, store::stored_file::kRegulationFile, "30", "QuyDinhNCKH.rtf",
        rtf("QUY ĐỊNH NGHIÊN CỨU KHOA HỌC CỦA SINH VIÊN",
            "Sinh viên đăng ký đề tài theo thông báo, nộp thuyết minh và báo cáo đúng hạn."));
   for (const auto& m : w.majors)
     if (m.shortName == "CNTT")
-      file("CTDT", 0, m.maNganh, "CTDT_" + m.maNganh + ".rtf",
+      file(store::stored_file::kProgramme, 0, m.maNganh, "CTDT_" + m.maNganh + ".rtf",
            pack(rtf("CHƯƠNG TRÌNH ĐÀO TẠO NGÀNH " + m.ten, "Tổng số tín chỉ và các học phần theo học kỳ.")));
   // Research templates (kind 1, keyed by template ID).
   const char* templates[][2] = {{"Mẫu đăng ký đề tài", "M01_DangKyDeTai.rtf"},
@@ -94,7 +95,7 @@ void files(World& w) {
   BulkInsert bm(w.c, "KHBieuMau", {"ID", "TenBieuMau", "TenFile"});
   for (int i = 0; i < 4; ++i) {
     bm.add({I(i + 1), T(templates[i][0]), T(templates[i][1])});
-    file("KH", 1, std::to_string(i + 1), templates[i][1], rtf(templates[i][0], "Sinh viên điền đầy đủ các mục."));
+    file(store::stored_file::kResearch, 1, std::to_string(i + 1), templates[i][1], rtf(templates[i][0], "Sinh viên điền đầy đủ các mục."));
   }
   bm.flush();
   BulkInsert pr(w.c, "Program", {"ID", "FileName", "NoiDung"});
@@ -104,7 +105,7 @@ void files(World& w) {
                                "lý lịch.")))});
   pr.flush();
   // Syllabus file of the first course (kind: syllabus ID, packed).
-  file("DCCT", 0, "1", "DCCT_LLCT101.rtf", pack(rtf("ĐỀ CƯƠNG CHI TIẾT HỌC PHẦN Triết học Mác - Lênin", "Mục tiêu.")));
+  file(store::stored_file::kSyllabus, 0, "1", "DCCT_LLCT101.rtf", pack(rtf("ĐỀ CƯƠNG CHI TIẾT HỌC PHẦN Triết học Mác - Lênin", "Mục tiêu.")));
   sf.flush();
   w.rows += qd.count() + sf.count() + bm.count() + pr.count();
 }

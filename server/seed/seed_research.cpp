@@ -3,6 +3,7 @@
 // proposal and a project in progress, and one awaiting the faculty.
 #include "server/seed/bulk_insert.h"
 #include "server/seed/world.h"
+#include "server/store/stored_file.h"
 
 namespace qzv::seed {
 namespace {
@@ -29,7 +30,7 @@ void seedResearch(World& w) {
   tb.flush();
   BulkInsert sf(w.c, "StoredFile", {"Nhom", "Loai", "Khoa", "TenFile", "Data", "KichThuoc", "NgayInsert"});
   std::string notice = "{\\rtf1\\ansi Thong bao dang ky de tai NCKH sinh vien.\\par}";
-  sf.add({T("KH"), I(3), T("1"), T("ThongBao_NCKH_" + std::to_string(year) + ".rtf"), Value::blob(notice),
+  sf.add({T(store::stored_file::kResearch), I(3), T("1"), T("ThongBao_NCKH_" + std::to_string(year) + ".rtf"), Value::blob(notice),
           I(static_cast<int64_t>(notice.size())), D(atTime(today, 8, 0))});
   sf.flush();
 

@@ -16,9 +16,9 @@ struct SelectQuery;
 struct OrderItem;
 
 enum class ExprKind {
-  Integer,     // text: the digits
-  Decimal,     // text: digits.digits
-  String,      // text: the value; national: written N'...'
+  Integer,  // text: the digits
+  Decimal,  // text: digits.digits
+  String,   // text: the value; national: written N'...'
   Null,
   Variable,    // text: @name
   Parameter,   // text: :name (blob parameter)
@@ -39,8 +39,8 @@ enum class ExprKind {
 };
 
 struct TypeName {
-  std::string name;            // nvarchar, int, ...
-  std::optional<int> length;   // nvarchar(n); -1 stands for (max)
+  std::string name;           // nvarchar, int, ...
+  std::optional<int> length;  // nvarchar(n); -1 stands for (max)
   bool operator==(const TypeName&) const = default;
 };
 

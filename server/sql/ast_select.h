@@ -22,7 +22,7 @@ struct SelectItem {
 struct TableRef {
   std::string schema;  // "dbo" or empty
   std::string name;
-  bool call = false;   // written with an argument list: a table-valued function
+  bool call = false;  // written with an argument list: a table-valued function
   std::vector<Expr> args;
   std::string alias;
   bool operator==(const TableRef&) const = default;

@@ -9,15 +9,15 @@ namespace {
 
 using catalog::Catalog;
 
-struct BuiltinSpec {
+struct BuiltinFunction {
   const char* name;
   std::size_t arity;
 };
 // Functions of the dialect itself, mapped by each generator.
-constexpr std::array kBuiltins = {BuiltinSpec{"left", 2}, BuiltinSpec{"right", 2}, BuiltinSpec{"isnull", 2},
-                                  BuiltinSpec{"char", 1}, BuiltinSpec{"count", 1}};
+constexpr std::array kBuiltins = {BuiltinFunction{"left", 2}, BuiltinFunction{"right", 2}, BuiltinFunction{"isnull", 2},
+                                  BuiltinFunction{"char", 1}, BuiltinFunction{"count", 1}};
 
-const BuiltinSpec* builtin(std::string_view name) {
+const BuiltinFunction* builtin(std::string_view name) {
   for (const auto& b : kBuiltins)
     if (equalsIgnoreCase(b.name, name)) return &b;
   return nullptr;
@@ -60,8 +60,7 @@ class Binder {
     std::vector<Column> outputs;
     for (const SelectItem& item : q.items) {
       if (item.expr.kind == ExprKind::Star) {
-        if (!b_.queries[&q].source)
-          throw SqlError(ErrorKind::BadArgument, "Must specify table to select from.");
+        if (!b_.queries[&q].source) throw SqlError(ErrorKind::BadArgument, "Must specify table to select from.");
         for (const auto& c : b_.queries[&q].source->columns) outputs.push_back({c.name, c.type});
         continue;
       }
@@ -139,8 +138,8 @@ class Binder {
     if (given > params.size())
       throw badArgument("Procedure or function " + written + " has too many arguments specified.");
     if (given < required)
-      throw badArgument("An insufficient number of arguments were supplied for the procedure or function " +
-                        written + ".");
+      throw badArgument("An insufficient number of arguments were supplied for the procedure or function " + written +
+                        ".");
   }
 
   void requireCondition(const Expr& e, const Scope& scope) {
@@ -156,36 +155,47 @@ class Binder {
 
   ValueType infer(const Expr& e, const Scope& scope) {
     switch (e.kind) {
-      case ExprKind::Integer: return ValueType::Integer;
-      case ExprKind::Decimal: return ValueType::Float;
-      case ExprKind::String: return ValueType::Text;
-      case ExprKind::Null: return ValueType::Null;
-      case ExprKind::Value: return e.value.type();
-      case ExprKind::Parameter: return ValueType::Blob;
-      case ExprKind::BareWord: throw syntaxError(e.text, SqlError::npos);
-      case ExprKind::Star: throw syntaxError("*", SqlError::npos);
+      case ExprKind::Integer:
+        return ValueType::Integer;
+      case ExprKind::Decimal:
+        return ValueType::Float;
+      case ExprKind::String:
+        return ValueType::Text;
+      case ExprKind::Null:
+        return ValueType::Null;
+      case ExprKind::Value:
+        return e.value.type();
+      case ExprKind::Parameter:
+        return ValueType::Blob;
+      case ExprKind::BareWord:
+        throw syntaxError(e.text, SqlError::npos);
+      case ExprKind::Star:
+        throw syntaxError("*", SqlError::npos);
       case ExprKind::Variable: {
         auto it = variables_.find(lowerName(e.text));
         if (it == variables_.end()) throw undeclaredVariable(e.text);
         return typeOfName(it->second);
       }
-      case ExprKind::Column: return bindColumn(e, scope);
-      case ExprKind::Call: return bindCall(e, scope);
+      case ExprKind::Column:
+        return bindColumn(e, scope);
+      case ExprKind::Call:
+        return bindCall(e, scope);
       case ExprKind::Binary: {
         ValueType l = bindExpr(e.args[0], scope);
         ValueType r = bindExpr(e.args[1], scope);
         const std::string& op = e.text;
         if (op == "and" || op == "or") {
           if (l != ValueType::Boolean || r != ValueType::Boolean)
-            throw badArgument("An expression of non-boolean type specified in a context where a condition is "
-                              "expected, near '" + op + "'.");
+            throw badArgument(
+                "An expression of non-boolean type specified in a context where a condition is "
+                "expected, near '" +
+                op + "'.");
           return ValueType::Boolean;
         }
         if (op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=") return ValueType::Boolean;
         if (l == ValueType::Boolean || r == ValueType::Boolean) throw syntaxError(op, SqlError::npos);
         if (op == "+" && (l == ValueType::Text || r == ValueType::Text)) return ValueType::Text;
-        if (l == ValueType::DateTime || r == ValueType::DateTime)
-          throw unsupported("arithmetic on dates");
+        if (l == ValueType::DateTime || r == ValueType::DateTime) throw unsupported("arithmetic on dates");
         if (l == ValueType::Text || r == ValueType::Text || l == ValueType::Blob || r == ValueType::Blob)
           throw badArgument("The data types of the operands of '" + op + "' are incompatible.");
         if (l == ValueType::Float || r == ValueType::Float) return ValueType::Float;
@@ -200,20 +210,24 @@ class Binder {
           throw badArgument("Operand data type is invalid for the minus operator.");
         return t;
       }
-      case ExprKind::IsNull: bindExpr(e.args[0], scope); return ValueType::Boolean;
+      case ExprKind::IsNull:
+        bindExpr(e.args[0], scope);
+        return ValueType::Boolean;
       case ExprKind::InSubquery: {
         bindExpr(e.args[0], scope);
         bindSubquery(*e.query, scope);
         return ValueType::Boolean;
       }
-      case ExprKind::Subquery: return bindSubquery(*e.query, scope);
+      case ExprKind::Subquery:
+        return bindSubquery(*e.query, scope);
       case ExprKind::Case: {
         ValueType result = ValueType::Null;
         std::size_t pairs = (e.args.size() - (e.hasElse ? 1 : 0)) / 2;
         for (std::size_t i = 0; i < pairs; ++i) {
           if (bindExpr(e.args[2 * i], scope) != ValueType::Boolean)
-            throw badArgument("An expression of non-boolean type specified in a context where a condition is "
-                              "expected, near 'then'.");
+            throw badArgument(
+                "An expression of non-boolean type specified in a context where a condition is "
+                "expected, near 'then'.");
           ValueType t = bindExpr(e.args[2 * i + 1], scope);
           if (result == ValueType::Null) result = t;
         }
@@ -223,7 +237,9 @@ class Binder {
         }
         return result;
       }
-      case ExprKind::Cast: bindExpr(e.args[0], scope); return typeOfName(e.type);
+      case ExprKind::Cast:
+        bindExpr(e.args[0], scope);
+        return typeOfName(e.type);
       case ExprKind::RowNumber:
         for (const OrderItem& o : e.orderBy) bindExpr(o.expr, scope);
         return ValueType::Integer;
@@ -235,8 +251,9 @@ class Binder {
     bindSelect(q, &scope);
     const auto& outputs = b_.queries[&q].outputs;
     if (outputs.size() != 1)
-      throw badArgument("Only one expression can be specified in the select list when the subquery is not "
-                        "introduced with EXISTS.");
+      throw badArgument(
+          "Only one expression can be specified in the select list when the subquery is not "
+          "introduced with EXISTS.");
     return outputs[0].type;
   }
 
@@ -247,7 +264,8 @@ class Binder {
       if (!qb.source) continue;
       if (!e.qualifier.empty()) {
         const TableRef& ref = *s->query->from;
-        bool named = ref.alias.empty() ? equalsIgnoreCase(ref.name, e.qualifier) : equalsIgnoreCase(ref.alias, e.qualifier);
+        bool named =
+            ref.alias.empty() ? equalsIgnoreCase(ref.name, e.qualifier) : equalsIgnoreCase(ref.alias, e.qualifier);
         if (!named) continue;
       }
       for (const auto& c : qb.source->columns) {
@@ -267,12 +285,12 @@ class Binder {
   ValueType bindCall(const Expr& e, const Scope& scope) {
     std::string written = writtenName(e.qualifier, e.text);
     if (e.qualifier.empty()) {
-      if (const BuiltinSpec* spec = builtin(e.text)) {
-        if (e.args.size() != spec->arity)
-          throw badArgument("The " + std::string(spec->name) + " function requires " + std::to_string(spec->arity) +
+      if (const BuiltinFunction* fn = builtin(e.text)) {
+        if (e.args.size() != fn->arity)
+          throw badArgument("The " + std::string(fn->name) + " function requires " + std::to_string(fn->arity) +
                             " argument(s).");
-        b_.calls[&e] = CallBinding{FunctionKind::Builtin, spec->name, nullptr};
-        std::string n = spec->name;
+        b_.calls[&e] = CallBinding{FunctionKind::Builtin, fn->name, nullptr};
+        std::string n = fn->name;
         if (n == "count") {
           if (e.args[0].kind != ExprKind::Star) bindExpr(e.args[0], scope);
           return ValueType::Integer;
@@ -294,8 +312,7 @@ class Binder {
     for (const Expr& a : e.args) bindExpr(a, scope);
     if (f->app) {
       for (const Expr& a : e.args)
-        if (!isConstant(a))
-          throw badArgument("The arguments of " + written + " must be constants or variables.");
+        if (!isConstant(a)) throw badArgument("The arguments of " + written + " must be constants or variables.");
       b_.calls[&e] = CallBinding{FunctionKind::App, f->name, f};
     } else {
       b_.calls[&e] = CallBinding{FunctionKind::Template, f->name, f};
@@ -312,7 +329,8 @@ class Binder {
       case ExprKind::Null:
       case ExprKind::Variable:
       case ExprKind::Value:
-      case ExprKind::Parameter: return true;
+      case ExprKind::Parameter:
+        return true;
       case ExprKind::Negate:
       case ExprKind::Binary:
       case ExprKind::Cast:
@@ -326,7 +344,8 @@ class Binder {
           if (!isConstant(a)) return false;
         return true;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
 };
@@ -344,13 +363,26 @@ bool isBuiltinFunction(std::string_view name) { return builtin(name) != nullptr;
 
 ValueType typeOfName(const TypeName& type) {
   static const std::array<std::pair<const char*, ValueType>, 20> kTypes = {{
-      {"nvarchar", ValueType::Text}, {"varchar", ValueType::Text},      {"nchar", ValueType::Text},
-      {"char", ValueType::Text},     {"ntext", ValueType::Text},        {"text", ValueType::Text},
-      {"int", ValueType::Integer},   {"bigint", ValueType::Integer},    {"smallint", ValueType::Integer},
-      {"tinyint", ValueType::Integer}, {"bit", ValueType::Boolean},     {"float", ValueType::Float},
-      {"real", ValueType::Float},    {"decimal", ValueType::Float},     {"numeric", ValueType::Float},
-      {"money", ValueType::Float},   {"datetime", ValueType::DateTime}, {"date", ValueType::DateTime},
-      {"smalldatetime", ValueType::DateTime}, {"varbinary", ValueType::Blob},
+      {"nvarchar", ValueType::Text},
+      {"varchar", ValueType::Text},
+      {"nchar", ValueType::Text},
+      {"char", ValueType::Text},
+      {"ntext", ValueType::Text},
+      {"text", ValueType::Text},
+      {"int", ValueType::Integer},
+      {"bigint", ValueType::Integer},
+      {"smallint", ValueType::Integer},
+      {"tinyint", ValueType::Integer},
+      {"bit", ValueType::Boolean},
+      {"float", ValueType::Float},
+      {"real", ValueType::Float},
+      {"decimal", ValueType::Float},
+      {"numeric", ValueType::Float},
+      {"money", ValueType::Float},
+      {"datetime", ValueType::DateTime},
+      {"date", ValueType::DateTime},
+      {"smalldatetime", ValueType::DateTime},
+      {"varbinary", ValueType::Blob},
   }};
   for (const auto& [n, t] : kTypes)
     if (equalsIgnoreCase(type.name, n)) return t;

@@ -18,7 +18,7 @@ enum class SourceKind { Table, View, TableFunction };
 
 struct SourceBinding {
   SourceKind kind = SourceKind::Table;
-  std::string name;  // canonical name from the catalog
+  std::string name;                                // canonical name from the catalog
   const catalog::RelationDef* relation = nullptr;  // views and table-valued functions
   std::vector<catalog::ColumnDef> columns;
 };

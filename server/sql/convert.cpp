@@ -131,12 +131,36 @@ std::optional<DateTime> parseDateText(std::string_view text, catalog::DateOrder 
   int y = 0, m = 0, day = 0;
   std::string_view ys;
   switch (order) {
-    case DateOrder::MDY: m = toInt(f[0]); day = toInt(f[1]); ys = f[2]; break;
-    case DateOrder::DMY: day = toInt(f[0]); m = toInt(f[1]); ys = f[2]; break;
-    case DateOrder::YMD: ys = f[0]; m = toInt(f[1]); day = toInt(f[2]); break;
-    case DateOrder::YDM: ys = f[0]; day = toInt(f[1]); m = toInt(f[2]); break;
-    case DateOrder::MYD: m = toInt(f[0]); ys = f[1]; day = toInt(f[2]); break;
-    case DateOrder::DYM: day = toInt(f[0]); ys = f[1]; m = toInt(f[2]); break;
+    case DateOrder::MDY:
+      m = toInt(f[0]);
+      day = toInt(f[1]);
+      ys = f[2];
+      break;
+    case DateOrder::DMY:
+      day = toInt(f[0]);
+      m = toInt(f[1]);
+      ys = f[2];
+      break;
+    case DateOrder::YMD:
+      ys = f[0];
+      m = toInt(f[1]);
+      day = toInt(f[2]);
+      break;
+    case DateOrder::YDM:
+      ys = f[0];
+      day = toInt(f[1]);
+      m = toInt(f[2]);
+      break;
+    case DateOrder::MYD:
+      m = toInt(f[0]);
+      ys = f[1];
+      day = toInt(f[2]);
+      break;
+    case DateOrder::DYM:
+      day = toInt(f[0]);
+      ys = f[1];
+      m = toInt(f[2]);
+      break;
   }
   y = toInt(ys);
   if (ys.size() <= 2) y += y < 50 ? 2000 : 1900;
@@ -177,7 +201,8 @@ Value fromStore(const Value& raw, ValueType declared) {
     case ValueType::Blob:
       if (raw.type() == ValueType::Text) return Value::blob(raw.asText());
       break;
-    case ValueType::Null: return raw;
+    case ValueType::Null:
+      return raw;
   }
   // A value the column's type cannot hold comes back as it is stored
   // rather than being lost.
@@ -231,7 +256,8 @@ Value convertArgument(const Value& v, ValueType target, catalog::DateOrder order
     case ValueType::Blob:
       if (v.type() == ValueType::Text) return Value::blob(v.asText());
       throw fail("value", "varbinary");
-    case ValueType::Null: return v;
+    case ValueType::Null:
+      return v;
   }
   return v;
 }

@@ -74,8 +74,7 @@ ResultSet callProcedure(const Exec& exec, const catalog::Catalog& catalog, catal
       for (std::size_t k = 0; k < params.size(); ++k)
         if (equalsIgnoreCase(params[k].name, std::string_view(arg.name).substr(1))) slot = k;
       if (slot == params.size()) throw badArgument(arg.name + " is not a parameter for procedure " + proc.name + ".");
-      if (given[slot])
-        throw badArgument("Procedure or function " + proc.name + " has too many arguments specified.");
+      if (given[slot]) throw badArgument("Procedure or function " + proc.name + " has too many arguments specified.");
     }
     given[slot] = ev.evaluate(arg.value);
   }
@@ -92,6 +91,18 @@ ResultSet callProcedure(const Exec& exec, const catalog::Catalog& catalog, catal
     }
   }
   return proc.call(ctx, catalog::Args(&params, std::move(values)));
+}
+
+// Relations with a server-side opening step see their constant arguments.
+void openRelations(const Binding& binding, const catalog::Catalog& catalog, catalog::ExecContext& ctx,
+                   const Variables& variables, const std::optional<std::string>& para) {
+  for (const auto& [q, qb] : binding.queries) {
+    if (!qb.source || !qb.source->relation || !qb.source->relation->onOpen || !q->from) continue;
+    Evaluator ev(catalog, ctx, variables, para);
+    std::vector<Value> args;
+    for (const Expr& a : q->from->args) args.push_back(ev.evaluate(a));
+    qb.source->relation->onOpen(ctx, args);
+  }
 }
 
 }  // namespace
@@ -121,8 +132,10 @@ ResultSet Engine::run(std::string_view text, const std::optional<std::string>& p
   SelectQuery& query = std::get<Query>(last).select;
   Binding binding = bindQuery(query, catalog_, st.types);
   Evaluator(catalog_, ctx, st.variables, para).fold(query, binding);
+  openRelations(binding, catalog_, ctx, st.variables, para);
   const std::vector<Column>& columns = binding.queries.at(&query).outputs;
-  GeneratedSql sql = generatorFor(ctx.db.dialect()).generate(query, binding, {ctx.now(), ctx.session.studentCode});
+  GeneratedSql sql = generatorFor(ctx.db.dialect())
+                         .generate(query, binding, {ctx.now(), ctx.session.studentCode, &ctx.bodyValues});
 
   ResultSet raw;
   ctx.db.read([&](store::Connection& c) { raw = c.query(sql.sql, sql.params); });
@@ -153,7 +166,9 @@ GeneratedSql Engine::explain(std::string_view text, catalog::ExecContext& ctx) c
   SelectQuery& query = std::get<Query>(last).select;
   Binding binding = bindQuery(query, catalog_, st.types);
   Evaluator(catalog_, ctx, st.variables, std::nullopt).fold(query, binding);
-  return generatorFor(ctx.db.dialect()).generate(query, binding, {ctx.now(), ctx.session.studentCode});
+  openRelations(binding, catalog_, ctx, st.variables, std::nullopt);
+  return generatorFor(ctx.db.dialect())
+      .generate(query, binding, {ctx.now(), ctx.session.studentCode, &ctx.bodyValues});
 }
 
 }  // namespace qzv::sql

@@ -4,15 +4,24 @@ namespace qzv::sql {
 
 std::string_view errorKindName(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::Syntax: return "syntax";
-    case ErrorKind::ProcedureNotFound: return "procedure-not-found";
-    case ErrorKind::InvalidObject: return "invalid-object";
-    case ErrorKind::InvalidColumn: return "invalid-column";
-    case ErrorKind::Refused: return "refused";
-    case ErrorKind::UndeclaredVariable: return "undeclared-variable";
-    case ErrorKind::BadArgument: return "bad-argument";
-    case ErrorKind::Unsupported: return "unsupported";
-    case ErrorKind::ProcedureFailed: return "procedure-failed";
+    case ErrorKind::Syntax:
+      return "syntax";
+    case ErrorKind::ProcedureNotFound:
+      return "procedure-not-found";
+    case ErrorKind::InvalidObject:
+      return "invalid-object";
+    case ErrorKind::InvalidColumn:
+      return "invalid-column";
+    case ErrorKind::Refused:
+      return "refused";
+    case ErrorKind::UndeclaredVariable:
+      return "undeclared-variable";
+    case ErrorKind::BadArgument:
+      return "bad-argument";
+    case ErrorKind::Unsupported:
+      return "unsupported";
+    case ErrorKind::ProcedureFailed:
+      return "procedure-failed";
   }
   return "unknown";
 }
@@ -44,8 +53,8 @@ SqlError undeclaredVariable(std::string_view name) {
 SqlError badArgument(std::string message) { return SqlError(ErrorKind::BadArgument, std::move(message)); }
 
 SqlError unsupported(std::string_view what) {
-  return SqlError(ErrorKind::Unsupported, "Statement refused: " + std::string(what) +
-                                              " cannot be run on this database.");
+  return SqlError(ErrorKind::Unsupported,
+                  "Statement refused: " + std::string(what) + " cannot be run on this database.");
 }
 
 }  // namespace qzv::sql

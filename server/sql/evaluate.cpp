@@ -30,12 +30,14 @@ std::string codePoint(int64_t n) {
 
 Value arithmetic(const std::string& op, const Value& l, const Value& r) {
   if (l.isNull() || r.isNull()) return Value::null();
-  if (op == "+" && l.type() == ValueType::Text && r.type() == ValueType::Text) return Value::text(l.asText() + r.asText());
+  if (op == "+" && l.type() == ValueType::Text && r.type() == ValueType::Text)
+    return Value::text(l.asText() + r.asText());
   Value a = l, b = r;
   // Text meeting a number is read as a number, as the reference dialect does.
   if (a.type() == ValueType::Text && isNumber(b)) a = convertArgument(a, b.type(), catalog::DateOrder::MDY, "+");
   if (b.type() == ValueType::Text && isNumber(a)) b = convertArgument(b, a.type(), catalog::DateOrder::MDY, "+");
-  if (!isNumber(a) || !isNumber(b)) throw badArgument("The data types of the operands of '" + op + "' are incompatible.");
+  if (!isNumber(a) || !isNumber(b))
+    throw badArgument("The data types of the operands of '" + op + "' are incompatible.");
   if (a.type() == ValueType::Integer && b.type() == ValueType::Integer) {
     int64_t x = a.asInteger(), y = b.asInteger();
     if ((op == "/" || op == "%") && y == 0) throw SqlError(ErrorKind::BadArgument, "Divide by zero error encountered.");
@@ -53,7 +55,7 @@ Value arithmetic(const std::string& op, const Value& l, const Value& r) {
     if (op == "/") return Value::real(x / y);
     if (op == "%") return Value::real(std::fmod(x, y));
   }
-  throw unsupported("'" + op + "' in a server-computed expression");
+  throw refused("'" + op + "' cannot be computed outside a query");
 }
 
 }  // namespace
@@ -74,11 +76,16 @@ Value Evaluator::evaluate(const Expr& e) {
       } catch (const std::out_of_range&) {
         return Value::real(std::stod(e.text));
       }
-    case ExprKind::Decimal: return Value::real(std::stod(e.text));
-    case ExprKind::String: return Value::text(e.text);
-    case ExprKind::Null: return Value::null();
-    case ExprKind::Value: return e.value;
-    case ExprKind::BareWord: return Value::text(e.text);
+    case ExprKind::Decimal:
+      return Value::real(std::stod(e.text));
+    case ExprKind::String:
+      return Value::text(e.text);
+    case ExprKind::Null:
+      return Value::null();
+    case ExprKind::Value:
+      return e.value;
+    case ExprKind::BareWord:
+      return Value::text(e.text);
     case ExprKind::Variable: {
       auto it = variables_.find(lowerName(e.text));
       if (it == variables_.end()) throw undeclaredVariable(e.text);
@@ -98,22 +105,26 @@ Value Evaluator::evaluate(const Expr& e) {
       const std::string& op = e.text;
       if (op == "+" || op == "-" || op == "*" || op == "/" || op == "%")
         return arithmetic(op, evaluate(e.args[0]), evaluate(e.args[1]));
-      throw unsupported("'" + op + "' in a server-computed expression");
+      throw refused("'" + op + "' cannot be computed outside a query");
     }
     case ExprKind::Cast: {
       Value v = evaluate(e.args[0]);
       return assignable(v, e.type, "cast");
     }
-    case ExprKind::Call: return callFunction(e);
-    default: break;
+    case ExprKind::Call:
+      return callFunction(e);
+    case ExprKind::Column:
+      throw invalidColumn(e.text);  // no source outside a query
+    default:
+      break;
   }
-  throw unsupported("this expression outside a query");
+  throw refused("only constants, variables and functions of them can be computed outside a query");
 }
 
 Value Evaluator::callFunction(const Expr& e) {
   if (e.qualifier.empty() && isBuiltinFunction(e.text)) {
     std::string name = lowerName(e.text);
-    if (name == "count") throw unsupported("count outside a query");
+    if (name == "count") throw refused("count cannot be computed outside a query");
     if (e.args.size() != (name == "char" ? 1u : 2u))
       throw badArgument("The " + name + " function requires " + std::to_string(name == "char" ? 1 : 2) +
                         " argument(s).");
@@ -139,7 +150,7 @@ Value Evaluator::callFunction(const Expr& e) {
   if (!e.qualifier.empty() && !equalsIgnoreCase(e.qualifier, "dbo")) throw invalidObject(written);
   const auto* f = catalog_.scalarFunction(e.text);
   if (!f) throw invalidObject(written);
-  if (!f->app) throw unsupported(written + " outside a query");
+  if (!f->app) throw refused(written + " cannot be computed outside a query");
   std::size_t required = 0;
   for (const auto& p : f->params)
     if (!p.defaultValue) ++required;
@@ -159,12 +170,58 @@ Value Evaluator::callFunction(const Expr& e) {
 
 void Evaluator::fold(SelectQuery& q, const Binding& binding) {
   for (SelectItem& item : q.items) foldExpr(item.expr, binding);
-  if (q.from)
+  if (q.from) {
     for (Expr& a : q.from->args) foldExpr(a, binding);
+    const auto& source = binding.queries.at(&q).source;
+    if (source && source->relation)
+      for (std::size_t i = 0; i < q.from->args.size() && i < source->relation->params.size(); ++i)
+        coerce(q.from->args[i], source->relation->params[i].type, "@" + source->relation->params[i].name, binding);
+  }
   if (q.where) foldExpr(*q.where, binding);
   for (Expr& g : q.groupBy) foldExpr(g, binding);
   if (q.having) foldExpr(*q.having, binding);
   for (OrderItem& o : q.orderBy) foldExpr(o.expr, binding);
+}
+
+bool Evaluator::isConstant(const Expr& e, const Binding& binding) const {
+  switch (e.kind) {
+    case ExprKind::Integer:
+    case ExprKind::Decimal:
+    case ExprKind::String:
+    case ExprKind::Null:
+    case ExprKind::Value:
+    case ExprKind::Variable:
+    case ExprKind::Parameter:
+      return true;
+    case ExprKind::Binary:
+      if (e.text != "+" && e.text != "-" && e.text != "*" && e.text != "/" && e.text != "%") return false;
+      [[fallthrough]];
+    case ExprKind::Negate:
+    case ExprKind::Cast:
+      for (const Expr& a : e.args)
+        if (!isConstant(a, binding)) return false;
+      return true;
+    case ExprKind::Call: {
+      auto it = binding.calls.find(&e);
+      if (it == binding.calls.end() || it->second.kind == FunctionKind::Template || it->second.name == "count")
+        return false;
+      for (const Expr& a : e.args)
+        if (!isConstant(a, binding)) return false;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// A constant meeting a typed slot (a parameter, a date column) takes that
+// type here, so that '01/01/2001' reaches a date as a date read in the
+// batch's DATEFORMAT order, and a wrong value fails as in the reference
+// dialect instead of comparing as text.
+void Evaluator::coerce(Expr& e, ValueType type, const std::string& what, const Binding& binding) {
+  if (type == ValueType::Null || !isConstant(e, binding)) return;
+  Value v = convertArgument(evaluate(e), type, ctx_.dateOrder, what);
+  e = build::value(std::move(v));
 }
 
 void Evaluator::foldExpr(Expr& e, const Binding& binding) {
@@ -187,6 +244,20 @@ void Evaluator::foldExpr(Expr& e, const Binding& binding) {
   for (Expr& a : e.args) foldExpr(a, binding);
   for (OrderItem& o : e.orderBy) foldExpr(o.expr, binding);
   if (e.query) fold(*e.query, binding);
+  if (e.kind == ExprKind::Call) {
+    auto it = binding.calls.find(&e);
+    if (it != binding.calls.end() && it->second.kind == FunctionKind::Template) {
+      const auto& params = it->second.function->params;
+      for (std::size_t i = 0; i < e.args.size() && i < params.size(); ++i)
+        coerce(e.args[i], params[i].type, "@" + params[i].name, binding);
+    }
+  }
+  if (e.kind == ExprKind::Binary && e.text != "and" && e.text != "or") {
+    // A date column compared with a text constant.
+    ValueType l = binding.typeOf(e.args[0]), r = binding.typeOf(e.args[1]);
+    if (l == ValueType::DateTime && r == ValueType::Text) coerce(e.args[1], l, e.text, binding);
+    if (r == ValueType::DateTime && l == ValueType::Text) coerce(e.args[0], r, e.text, binding);
+  }
 }
 
 }  // namespace qzv::sql

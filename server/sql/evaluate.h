@@ -40,6 +40,8 @@ class Evaluator {
  private:
   Value callFunction(const Expr& e);
   void foldExpr(Expr& e, const Binding& binding);
+  bool isConstant(const Expr& e, const Binding& binding) const;
+  void coerce(Expr& e, ValueType type, const std::string& what, const Binding& binding);
 
   const catalog::Catalog& catalog_;
   catalog::ExecContext& ctx_;

@@ -148,6 +148,8 @@ class TableGenerator : public Generator {
       }
       if (equalsIgnoreCase(name, "Now")) return bind(Value::dateTime(ctx.now));
       if (equalsIgnoreCase(name, "SessionMaSV")) return bind(Value::text(ctx.sessionStudent));
+      if (ctx.values)
+        if (auto it = ctx.values->find(name); it != ctx.values->end()) return bind(it->second);
       throw std::logic_error("catalog body names an unknown parameter @" + name);
     }
 
@@ -159,33 +161,55 @@ class TableGenerator : public Generator {
           } catch (const std::out_of_range&) {
             return bind(Value::real(std::stod(e.text)));
           }
-        case ExprKind::Decimal: return bind(Value::real(std::stod(e.text)));
-        case ExprKind::String: return bind(Value::text(e.text));
-        case ExprKind::Value: return bind(e.value);
-        case ExprKind::Null: return "NULL";
+        case ExprKind::Decimal:
+          return bind(Value::real(std::stod(e.text)));
+        case ExprKind::String:
+          return bind(Value::text(e.text));
+        case ExprKind::Value:
+          return bind(e.value);
+        case ExprKind::Null:
+          return "NULL";
         case ExprKind::Column: {
           const ColumnBinding& c = b.columns.at(&e);
           if (c.outputAlias) return quoteIdentifier(c.column);
           return quoteIdentifier(queryOf(*c.query).alias) + "." + quoteIdentifier(c.column);
         }
-        case ExprKind::Star: return "*";
-        case ExprKind::Call: return call(e);
+        case ExprKind::Star:
+          return "*";
+        case ExprKind::Call:
+          return call(e);
         case ExprKind::Binary: {
           std::string op = e.text;
-          if (op == "+" && b.typeOf(e) == ValueType::Text) op = t.concat;
-          else if (op == "and") op = "AND";
-          else if (op == "or") op = "OR";
+          if (op == "+" && b.typeOf(e) == ValueType::Text)
+            op = t.concat;
+          else if (op == "and")
+            op = "AND";
+          else if (op == "or")
+            op = "OR";
+          bool comparison = op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
+          if (comparison) {
+            // Flags compared with 0/1 (Duyet=1): the constant becomes a
+            // Boolean, which each backend binds in its own form.
+            if (b.typeOf(e.args[0]) == ValueType::Boolean && e.args[1].kind == ExprKind::Integer)
+              return "(" + expr(e.args[0]) + " " + op + " " + bind(Value::boolean(e.args[1].text != "0")) + ")";
+            if (b.typeOf(e.args[1]) == ValueType::Boolean && e.args[0].kind == ExprKind::Integer)
+              return "(" + bind(Value::boolean(e.args[0].text != "0")) + " " + op + " " + expr(e.args[1]) + ")";
+          }
           std::string l = expr(e.args[0]);
           return "(" + l + " " + op + " " + expr(e.args[1]) + ")";
         }
-        case ExprKind::Not: return "(NOT " + expr(e.args[0]) + ")";
-        case ExprKind::Negate: return "(-" + expr(e.args[0]) + ")";
-        case ExprKind::IsNull: return "(" + expr(e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+        case ExprKind::Not:
+          return "(NOT " + expr(e.args[0]) + ")";
+        case ExprKind::Negate:
+          return "(-" + expr(e.args[0]) + ")";
+        case ExprKind::IsNull:
+          return "(" + expr(e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
         case ExprKind::InSubquery: {
           std::string l = expr(e.args[0]);
           return "(" + l + " IN (" + select(*e.query) + "))";
         }
-        case ExprKind::Subquery: return "(" + select(*e.query) + ")";
+        case ExprKind::Subquery:
+          return "(" + select(*e.query) + ")";
         case ExprKind::Case: {
           std::string s = "CASE";
           std::size_t pairs = (e.args.size() - (e.hasElse ? 1 : 0)) / 2;
@@ -200,16 +224,21 @@ class TableGenerator : public Generator {
           ValueType target = typeOfName(e.type);
           auto it = t.castTypes.find(target);
           if (it == t.castTypes.end()) throw unsupported("cast to " + e.type.name);
-          std::string s = "CAST(" + expr(e.args[0]) + " AS " + it->second + ")";
+          std::string operand = expr(e.args[0]);
+          if (target == ValueType::Integer && b.typeOf(e.args[0]) == ValueType::Float && !t.truncate.empty())
+            operand = t.truncate + "(" + operand + ")";
+          std::string s = "CAST(" + operand + " AS " + it->second + ")";
           // nvarchar(n) keeps n characters, as the reference dialect does.
           if (target == ValueType::Text && e.type.length && *e.type.length > 0)
             s = t.functions.at("left")({s, std::to_string(*e.type.length)});
           return s;
         }
-        case ExprKind::RowNumber: return "ROW_NUMBER() OVER (ORDER BY " + order(e.orderBy) + ")";
+        case ExprKind::RowNumber:
+          return "ROW_NUMBER() OVER (ORDER BY " + order(e.orderBy) + ")";
         case ExprKind::Variable:
         case ExprKind::Parameter:
-        case ExprKind::BareWord: break;
+        case ExprKind::BareWord:
+          break;
       }
       throw std::logic_error("generator: expression not folded before generation");
     }

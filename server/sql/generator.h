@@ -26,6 +26,7 @@ struct GeneratedSql {
 struct GenerationContext {
   DateTime now;
   std::string sessionStudent;
+  const std::map<std::string, Value>* values = nullptr;  // further @Name values
 };
 
 class Generator {
@@ -46,6 +47,9 @@ struct DialectTables {
   // Builtin name (lower case) -> SQL from the generated argument texts.
   std::map<std::string, std::function<std::string(const std::vector<std::string>&)>> functions;
   std::string concat;  // text concatenation operator
+  // Applied to a number cast to an integer, which the reference dialect
+  // truncates; empty when the backend's CAST already truncates.
+  std::string truncate;
   std::function<Value(const Value&)> bindValue;  // a value as the backend stores it
 };
 

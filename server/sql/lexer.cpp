@@ -25,8 +25,8 @@ std::size_t scanString(std::string_view text, std::size_t open) {
     ++i;
   }
   std::string_view tail = text.substr(open + 1);
-  throw SqlError(ErrorKind::Syntax,
-                 "Unclosed quotation mark after the character string '" + std::string(tail) + "'.", open);
+  throw SqlError(ErrorKind::Syntax, "Unclosed quotation mark after the character string '" + std::string(tail) + "'.",
+                 open);
 }
 
 }  // namespace

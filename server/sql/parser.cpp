@@ -11,22 +11,26 @@ namespace qzv::sql {
 namespace {
 
 // Words that never name a column or an alias.
-constexpr std::array kReserved = {
-    "select", "from",   "where",  "group",  "by",     "having",   "order",  "and",    "or",     "not",
-    "in",     "is",     "null",   "case",   "when",   "then",     "else",   "end",    "as",     "over",
-    "exec",   "execute", "declare", "set",  "union",  "join",     "on",     "insert", "update", "delete",
-    "drop",   "asc",    "desc",   "cast",   "into",   "top",      "distinct", "like", "between", "exists",
-    "inner",  "outer",  "cross",  "full",   "create", "alter",    "truncate", "grant", "revoke", "merge",
-    "begin",  "commit", "rollback", "use",  "go",     "with",     "except", "intersect", "waitfor", "shutdown",
-    "kill",   "dbcc",   "backup", "restore", "openrowset", "opendatasource", "openquery", "all", "any", "some"};
+constexpr std::array kReserved = {"select",    "from",  "where",   "group",     "by",         "having",
+                                  "order",     "and",   "or",      "not",       "in",         "is",
+                                  "null",      "case",  "when",    "then",      "else",       "end",
+                                  "as",        "over",  "exec",    "execute",   "declare",    "set",
+                                  "union",     "join",  "on",      "insert",    "update",     "delete",
+                                  "drop",      "asc",   "desc",    "cast",      "into",       "top",
+                                  "distinct",  "like",  "between", "exists",    "inner",      "outer",
+                                  "cross",     "full",  "create",  "alter",     "truncate",   "grant",
+                                  "revoke",    "merge", "begin",   "commit",    "rollback",   "use",
+                                  "go",        "with",  "except",  "intersect", "waitfor",    "shutdown",
+                                  "kill",      "dbcc",  "backup",  "restore",   "openrowset", "opendatasource",
+                                  "openquery", "all",   "any",     "some"};
 
 // Statement openers outside the subset: refused with a clear text rather
 // than a syntax error, so that an operator sees what was tried.
 constexpr std::array kForbiddenStatements = {
-    "insert", "update", "delete", "drop",   "create", "alter",  "truncate", "grant",   "revoke",
-    "merge",  "begin",  "commit", "rollback", "use",  "go",     "with",     "waitfor", "shutdown",
-    "kill",   "dbcc",   "backup", "restore", "print", "if",     "while",    "return",  "raiserror",
-    "throw",  "open",   "fetch",  "close",  "deallocate", "bulk", "reconfigure", "deny", "setuser"};
+    "insert", "update", "delete", "drop",     "create",     "alter", "truncate",    "grant",   "revoke",
+    "merge",  "begin",  "commit", "rollback", "use",        "go",    "with",        "waitfor", "shutdown",
+    "kill",   "dbcc",   "backup", "restore",  "print",      "if",    "while",       "return",  "raiserror",
+    "throw",  "open",   "fetch",  "close",    "deallocate", "bulk",  "reconfigure", "deny",    "setuser"};
 
 bool isReserved(const Token& t) {
   if (t.kind != TokenKind::Identifier) return false;
@@ -35,9 +39,17 @@ bool isReserved(const Token& t) {
   return false;
 }
 
+// Limits that keep every recursive walk of the AST (binder, evaluator,
+// generator, printer) far from the end of a thread's stack. The client's
+// longest statement has a few hundred tokens.
+constexpr std::size_t kMaxTokens = 4096;
+constexpr int kMaxNesting = 128;
+
 class Parser {
  public:
-  explicit Parser(std::string_view text) : tokens_(tokenize(text)) {}
+  explicit Parser(std::string_view text) : tokens_(tokenize(text)) {
+    if (tokens_.size() > kMaxTokens) throw refused("the statement is too long");
+  }
 
   Batch batch() {
     Batch b;
@@ -55,6 +67,15 @@ class Parser {
  private:
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
+  int nesting_ = 0;
+
+  struct Nesting {
+    explicit Nesting(Parser& p) : parser(p) {
+      if (++parser.nesting_ > kMaxNesting) throw refused("the statement nests too deeply", p.at().position);
+    }
+    ~Nesting() { --parser.nesting_; }
+    Parser& parser;
+  };
 
   const Token& at(std::size_t ahead = 0) const {
     std::size_t i = pos_ + ahead;
@@ -119,8 +140,7 @@ class Parser {
       if (at(1).kind == TokenKind::Variable && at(2).isSymbol("=")) return assign();
       return Query{select()};
     }
-    if (isForbiddenStatement(t))
-      throw refused("'" + std::string(t.text) + "' statements are not accepted", t.position);
+    if (isForbiddenStatement(t)) throw refused("'" + std::string(t.text) + "' statements are not accepted", t.position);
     fail(t);
   }
 
@@ -210,11 +230,16 @@ class Parser {
   Expr execValue() {
     const Token& t = at();
     switch (t.kind) {
-      case TokenKind::Number: return number(next());
-      case TokenKind::String: return build::string(stringValue(next()), false);
-      case TokenKind::NString: return build::string(stringValue(next()), true);
-      case TokenKind::Variable: return build::variable(std::string(next().text));
-      case TokenKind::Parameter: return build::parameter(std::string(next().text));
+      case TokenKind::Number:
+        return number(next());
+      case TokenKind::String:
+        return build::string(stringValue(next()), false);
+      case TokenKind::NString:
+        return build::string(stringValue(next()), true);
+      case TokenKind::Variable:
+        return build::variable(std::string(next().text));
+      case TokenKind::Parameter:
+        return build::parameter(std::string(next().text));
       case TokenKind::Identifier:
         if (t.is("null")) {
           next();
@@ -228,7 +253,8 @@ class Parser {
           return build::minus(number(next()));
         }
         fail(t);
-      case TokenKind::End: fail(t);
+      case TokenKind::End:
+        fail(t);
     }
     fail(t);
   }
@@ -241,6 +267,7 @@ class Parser {
   // ---- queries ----
 
   SelectQuery select() {
+    Nesting guard(*this);
     expectWord("select");
     if (at().is("top") || at().is("distinct") || at().is("all"))
       throw refused("'" + std::string(at().text) + "' is not accepted", at().position);
@@ -274,8 +301,10 @@ class Parser {
     do {
       OrderItem item;
       item.expr = expression();
-      if (acceptWord("asc")) item.direction = SortDirection::Asc;
-      else if (acceptWord("desc")) item.direction = SortDirection::Desc;
+      if (acceptWord("asc"))
+        item.direction = SortDirection::Asc;
+      else if (acceptWord("desc"))
+        item.direction = SortDirection::Desc;
       items.push_back(std::move(item));
     } while (acceptSymbol(","));
     return items;
@@ -336,7 +365,10 @@ class Parser {
 
   // ---- expressions, lowest precedence first ----
 
-  Expr expression() { return orExpr(); }
+  Expr expression() {
+    Nesting guard(*this);
+    return orExpr();
+  }
 
   Expr orExpr() {
     Expr e = andExpr();
@@ -351,6 +383,7 @@ class Parser {
   }
 
   Expr notExpr() {
+    Nesting guard(*this);
     if (acceptWord("not")) return build::negation(notExpr());
     return comparison();
   }
@@ -409,6 +442,7 @@ class Parser {
   }
 
   Expr unary() {
+    Nesting guard(*this);
     if (acceptSymbol("-")) return build::minus(unary());
     return primary();
   }
@@ -416,11 +450,16 @@ class Parser {
   Expr primary() {
     const Token& t = at();
     switch (t.kind) {
-      case TokenKind::Number: return number(next());
-      case TokenKind::String: return build::string(stringValue(next()), false);
-      case TokenKind::NString: return build::string(stringValue(next()), true);
-      case TokenKind::Variable: return build::variable(std::string(next().text));
-      case TokenKind::Parameter: return build::parameter(std::string(next().text));
+      case TokenKind::Number:
+        return number(next());
+      case TokenKind::String:
+        return build::string(stringValue(next()), false);
+      case TokenKind::NString:
+        return build::string(stringValue(next()), true);
+      case TokenKind::Variable:
+        return build::variable(std::string(next().text));
+      case TokenKind::Parameter:
+        return build::parameter(std::string(next().text));
       case TokenKind::Symbol:
         if (t.isSymbol("(")) {
           next();
@@ -434,8 +473,10 @@ class Parser {
           return e;
         }
         fail(t);
-      case TokenKind::Identifier: return identifierExpr();
-      case TokenKind::End: fail(t);
+      case TokenKind::Identifier:
+        return identifierExpr();
+      case TokenKind::End:
+        fail(t);
     }
     fail(t);
   }

@@ -8,19 +8,19 @@ std::unique_ptr<Generator> makePostgresGenerator() {
   DialectTables t;
   t.dialect = store::Dialect::Postgres;
   t.marker = [](std::size_t n) { return "$" + std::to_string(n); };
-  t.castTypes = {{ValueType::Text, "text"},       {ValueType::Integer, "bigint"}, {ValueType::Float, "double precision"},
-                 {ValueType::Boolean, "boolean"}, {ValueType::DateTime, "timestamp(3)"}, {ValueType::Blob, "bytea"}};
+  t.castTypes = {
+      {ValueType::Text, "text"},       {ValueType::Integer, "bigint"},        {ValueType::Float, "double precision"},
+      {ValueType::Boolean, "boolean"}, {ValueType::DateTime, "timestamp(3)"}, {ValueType::Blob, "bytea"}};
   using Args = std::vector<std::string>;
   t.functions = {
       {"left", [](const Args& a) { return "left(" + a[0] + ", greatest(" + a[1] + ", 0))"; }},
       {"right", [](const Args& a) { return "right(" + a[0] + ", greatest(" + a[1] + ", 0))"; }},
       {"isnull", [](const Args& a) { return "coalesce(" + a[0] + ", " + a[1] + ")"; }},
-      {"char", [](const Args& a) {
-         return "(CASE WHEN " + a[0] + " BETWEEN 1 AND 255 THEN chr(" + a[0] + ") END)";
-       }},
+      {"char", [](const Args& a) { return "(CASE WHEN " + a[0] + " BETWEEN 1 AND 255 THEN chr(" + a[0] + ") END)"; }},
       {"count", [](const Args& a) { return "count(" + a[0] + ")"; }},
   };
   t.concat = "||";
+  t.truncate = "trunc";
   t.bindValue = [](const Value& v) { return v; };
   return makeGenerator(std::move(t));
 }

@@ -14,8 +14,10 @@ bool isCompound(const Expr& e) {
     case ExprKind::Not:
     case ExprKind::Negate:
     case ExprKind::IsNull:
-    case ExprKind::InSubquery: return true;
-    default: return false;
+    case ExprKind::InSubquery:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -51,13 +53,27 @@ void printOrder(std::string& out, const std::vector<OrderItem>& order) {
 
 void printValue(std::string& out, const Value& v) {
   switch (v.type()) {
-    case ValueType::Null: out += "NULL"; break;
-    case ValueType::Integer: out += std::to_string(v.asInteger()); break;
-    case ValueType::Boolean: out += v.asBoolean() ? "1" : "0"; break;
-    case ValueType::Float: out += displayText(v); break;
-    case ValueType::Text: out += quoteText(v.asText(), true); break;
-    case ValueType::DateTime: out += quoteText(displayText(v), false); break;
-    case ValueType::Blob: out += ":para"; break;
+    case ValueType::Null:
+      out += "NULL";
+      break;
+    case ValueType::Integer:
+      out += std::to_string(v.asInteger());
+      break;
+    case ValueType::Boolean:
+      out += v.asBoolean() ? "1" : "0";
+      break;
+    case ValueType::Float:
+      out += displayText(v);
+      break;
+    case ValueType::Text:
+      out += quoteText(v.asText(), true);
+      break;
+    case ValueType::DateTime:
+      out += quoteText(displayText(v), false);
+      break;
+    case ValueType::Blob:
+      out += ":para";
+      break;
   }
 }
 
@@ -67,10 +83,18 @@ void printExpr(std::string& out, const Expr& e) {
     case ExprKind::Decimal:
     case ExprKind::Variable:
     case ExprKind::Parameter:
-    case ExprKind::BareWord: out += e.text; break;
-    case ExprKind::String: out += quoteText(e.text, e.national); break;
-    case ExprKind::Null: out += "NULL"; break;
-    case ExprKind::Star: out += '*'; break;
+    case ExprKind::BareWord:
+      out += e.text;
+      break;
+    case ExprKind::String:
+      out += quoteText(e.text, e.national);
+      break;
+    case ExprKind::Null:
+      out += "NULL";
+      break;
+    case ExprKind::Star:
+      out += '*';
+      break;
     case ExprKind::Column:
       if (!e.qualifier.empty()) out += e.qualifier + ".";
       out += e.text;
@@ -137,7 +161,9 @@ void printExpr(std::string& out, const Expr& e) {
       printSelect(out, *e.query);
       out += ')';
       break;
-    case ExprKind::Value: printValue(out, e.value); break;
+    case ExprKind::Value:
+      printValue(out, e.value);
+      break;
   }
 }
 
@@ -147,7 +173,9 @@ void printSelect(std::string& out, const SelectQuery& q) {
     const SelectItem& item = q.items[i];
     if (i) out += ", ";
     switch (item.style) {
-      case AliasStyle::None: printExpr(out, item.expr); break;
+      case AliasStyle::None:
+        printExpr(out, item.expr);
+        break;
       case AliasStyle::As:
         printExpr(out, item.expr);
         out += " as " + item.alias;

@@ -8,8 +8,11 @@ std::unique_ptr<Generator> makeSqliteGenerator() {
   DialectTables t;
   t.dialect = store::Dialect::Sqlite;
   t.marker = [](std::size_t n) { return "?" + std::to_string(n); };
-  t.castTypes = {{ValueType::Text, "TEXT"},    {ValueType::Integer, "INTEGER"}, {ValueType::Float, "REAL"},
-                 {ValueType::Boolean, "INTEGER"}, {ValueType::Blob, "BLOB"}};
+  t.castTypes = {{ValueType::Text, "TEXT"},
+                 {ValueType::Integer, "INTEGER"},
+                 {ValueType::Float, "REAL"},
+                 {ValueType::Boolean, "INTEGER"},
+                 {ValueType::Blob, "BLOB"}};
   using Args = std::vector<std::string>;
   t.functions = {
       {"left", [](const Args& a) { return "substr(" + a[0] + ", 1, " + a[1] + ")"; }},

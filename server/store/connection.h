@@ -67,7 +67,10 @@ class Connection {
 // failures are retried a few times before the error reaches the caller, so
 // the work of write() may run more than once: it must not have effects
 // outside the database that cannot be repeated.
-// A write() inside a write() on the same thread joins the outer transaction.
+// A write() inside a write() on the same thread joins the outer transaction;
+// a read() inside either reuses the connection the thread holds (inside a
+// write() it sees the transaction's own changes); a write() inside a read()
+// never waits for the connection its read() holds.
 // Let a StoreError raised inside write() propagate: on PostgreSQL a failed
 // statement aborts the transaction, so work that catches it and goes on
 // makes write() throw at commit instead of committing half the work.

@@ -52,6 +52,10 @@ void migrate(Database& db) {
                     " PRIMARY KEY, \"AppliedAt\" text NOT NULL)");
     auto rs = c.query("SELECT max(\"Version\") FROM \"SchemaVersion\"");
     int current = rs.rows.empty() || rs.rows[0][0].isNull() ? 0 : static_cast<int>(rs.rows[0][0].asInteger());
+    if (current > latestSchemaVersion())
+      throw StoreError(StoreError::Kind::Generic, "store: the database schema is version " + std::to_string(current) +
+                                                      ", newer than this server knows (" +
+                                                      std::to_string(latestSchemaVersion()) + ")");
     for (const auto& m : migrations()) {
       if (m.version <= current) continue;
       m.apply(c);

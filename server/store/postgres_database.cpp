@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <unordered_map>
@@ -268,8 +269,9 @@ class PostgresDatabase final : public Database {
   Dialect dialect() const override { return Dialect::Postgres; }
 
   void read(const std::function<void(Connection&)>& work) override {
-    if (PgConnection* held = current()) return work(*held);
+    if (PgConnection* held = current(false)) return work(*held);
     Lease lease(*this);
+    Scope scope(this, lease.c.get(), false);
     try {
       work(*lease.c);
     } catch (...) {
@@ -281,8 +283,12 @@ class PostgresDatabase final : public Database {
 
   void write(const std::function<void(Connection&)>& work) override {
     if (PgConnection* held = current()) return work(*held);
-    Lease lease(*this);
-    PgConnection& c = *lease.c;
+    // A write() inside a read() runs on the reader this thread holds (no
+    // transaction is open on it), so that nesting never waits for the pool.
+    std::optional<Lease> lease;
+    PgConnection* reader = current(false);
+    if (!reader) lease.emplace(*this);
+    PgConnection& c = reader ? *reader : *lease->c;
     for (int attempt = 1;; ++attempt) {
       c.clearFailure();
       c.control("BEGIN ISOLATION LEVEL SERIALIZABLE");
@@ -373,18 +379,21 @@ class PostgresDatabase final : public Database {
     poolCv_.notify_one();
   }
 
+  // Connections this thread holds: the writer inside write() (work and
+  // nested calls join it) or a reader inside read() (nested reads reuse it).
   struct Held {
     const PostgresDatabase* db;
     PgConnection* c;
+    bool writer;
   };
   static thread_local std::vector<Held> held_;
-  PgConnection* current() const {
-    for (auto& h : held_)
-      if (h.db == this) return h.c;
+  PgConnection* current(bool writerOnly = true) const {
+    for (auto it = held_.rbegin(); it != held_.rend(); ++it)
+      if (it->db == this && (it->writer || !writerOnly)) return it->c;
     return nullptr;
   }
   struct Scope {
-    Scope(const PostgresDatabase* db, PgConnection* c) { held_.push_back({db, c}); }
+    Scope(const PostgresDatabase* db, PgConnection* c, bool writer = true) { held_.push_back({db, c, writer}); }
     ~Scope() { held_.pop_back(); }
   };
 

@@ -58,6 +58,11 @@ void addAcademicTables(Tables& out) {
   // the form that hold typed text (marks, dates of joining, ID-card date) stay
   // text as typed. The password is an Argon2id hash; NULL means the student
   // still has the initial password (the student code).
+  // The student record the client sees adds what is derived, not stored:
+  // HoTen (HoLot + Ten), TenLop and CVHT (class and its adviser), NganhHoc,
+  // TenDanToc, TenTonGiao, TCDK (credits of open registrations), Hinh (from
+  // StoredFile), the per-session Pass token and the one-character boxes of
+  // the printed form.
   out.push_back(
       Table("SinhVien", "students",
             {"MaSV t*", "HoLot t!", "Ten t!", "NgaySinh d!", "Phai t", "MaLop t!", "SVLoai i! =1",

@@ -8,7 +8,7 @@ void addReferenceTables(Tables& out) {
   // term, the registration windows (as instants and as the texts shown), the
   // run time limit, the password-recovery settings and the summer limits.
   out.push_back(Table("HeThong", "the one settings row",
-                      {"ID i* =1", "HocKy i!", "NamHoc1 i!", "NamHoc2 i!", "ThoiGianToiDa i! =30",
+                      {"ID i* =1", "HocKy i!", "NamHoc1 i!", "NamHoc2 i!", "ThoiGianToiDa i! =30", "BaoTri l! =0",
                        "HocKyDangKy i!", "NamHocDangKy i!", "NamHocDangKy2 i!",
                        "BatDauDangKy d!", "KetThucDangKy d!",
                        "BatDauDangKyS t", "KetThucDangKy1S t", "BatDauDangKy1S t", "KetThucDangKyS t",

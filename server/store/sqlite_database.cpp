@@ -246,11 +246,13 @@ class SqliteDatabase final : public Database {
   Dialect dialect() const override { return Dialect::Sqlite; }
 
   void read(const std::function<void(Connection&)>& work) override {
-    if (current() || readersTotal_ == 0) {
-      // Inside a write() the caller expects its own changes; without readers
-      // (in-memory) everything goes through the one connection.
-      if (current()) return work(*current());
-      std::lock_guard<std::mutex> lock(writerMutex_);
+    // Inside a write() the caller expects its own changes; inside a read()
+    // the reader it already holds.
+    if (SqliteConnection* held = current(false)) return work(*held);
+    if (readersTotal_ == 0) {
+      // In memory: everything goes through the one connection.
+      std::lock_guard<std::recursive_mutex> lock(writerMutex_);
+      Scope scope(this, writer_.get(), false);
       return work(*writer_);
     }
     std::unique_ptr<SqliteConnection> c;
@@ -271,12 +273,13 @@ class SqliteDatabase final : public Database {
         db.poolCv_.notify_one();
       }
     } back{*this, c};
+    Scope scope(this, c.get(), false);
     work(*c);
   }
 
   void write(const std::function<void(Connection&)>& work) override {
     if (current()) return work(*current());  // joins the outer transaction
-    std::lock_guard<std::mutex> lock(writerMutex_);
+    std::lock_guard<std::recursive_mutex> lock(writerMutex_);
     for (int attempt = 1;; ++attempt) {
       try {
         writer_->executeScript("BEGIN IMMEDIATE");
@@ -306,23 +309,26 @@ class SqliteDatabase final : public Database {
 
  private:
   // The writer connection of this database that the calling thread holds.
+  // Connections this thread holds: the writer inside write() (work and
+  // nested calls join it) or a reader inside read() (nested reads reuse it).
   struct Held {
     const SqliteDatabase* db;
     SqliteConnection* c;
+    bool writer;
   };
   static thread_local std::vector<Held> held_;
-  SqliteConnection* current() const {
-    for (auto& h : held_)
-      if (h.db == this) return h.c;
+  SqliteConnection* current(bool writerOnly = true) const {
+    for (auto it = held_.rbegin(); it != held_.rend(); ++it)
+      if (it->db == this && (it->writer || !writerOnly)) return it->c;
     return nullptr;
   }
   struct Scope {
-    Scope(const SqliteDatabase* db, SqliteConnection* c) { held_.push_back({db, c}); }
+    Scope(const SqliteDatabase* db, SqliteConnection* c, bool writer = true) { held_.push_back({db, c, writer}); }
     ~Scope() { held_.pop_back(); }
   };
 
   DatabaseOptions options_;
-  std::mutex writerMutex_;
+  std::recursive_mutex writerMutex_;  // recursive: a write() inside an in-memory read()
   std::unique_ptr<SqliteConnection> writer_;
   std::mutex poolMutex_;
   std::condition_variable poolCv_;

@@ -45,14 +45,12 @@ void addScramble(CLI::App& app) {
 
 void registerCommands(CLI::App& app) {
   addScramble(app);
+  addServe(app, &g_exit);
   addQuery(app, &g_exit);
   addInitDemo(app);
 }
 
-int runDefault() {
-  std::cerr << "qzv-server: name a command; see --help\n";
-  return 1;
-}
+int runDefault() { return serveWithDefaults(); }
 
 int exitCode() { return g_exit; }
 

@@ -54,8 +54,8 @@ void printTable(const ResultSet& rs, std::ostream& out) {
 
 }  // namespace
 
-int runQuery(store::Database& db, const catalog::Catalog& catalog, const std::string& as,
-             const std::string& statement, std::ostream& out, std::ostream& err) {
+int runQuery(store::Database& db, const catalog::Catalog& catalog, const std::string& as, const std::string& statement,
+             std::ostream& out, std::ostream& err) {
   catalog::SessionState session;
   session.token = "query-" + catalog::newGuidText();
   session.studentCode = as;
@@ -77,8 +77,9 @@ int runQuery(store::Database& db, const catalog::Catalog& catalog, const std::st
 
 void addQuery(CLI::App& app, int* exitCode) {
   auto opt = std::make_shared<QueryOptions>();
-  auto* cmd = app.add_subcommand("query", "Run one client statement as a session of a student would and print the "
-                                          "result set (columns, then rows) or the error text");
+  auto* cmd = app.add_subcommand("query",
+                                 "Run one client statement as a session of a student would and print the "
+                                 "result set (columns, then rows) or the error text");
   cmd->add_option("--db", opt->db, "Database: sqlite:PATH or postgres://...")->required();
   cmd->add_option("--as", opt->as, "Student code (MaSV) of the session; its password counts as verified");
   cmd->add_option("statement", opt->statement, "The statement text, exactly as the client sends it")->required();

@@ -14,8 +14,8 @@ namespace qzv::tools {
 // Runs `statement` as a session of student `as` (password treated as
 // verified) and prints columns then rows to `out`, or the error text to
 // `err`. Answers the exit code: 0 or 1.
-int runQuery(store::Database& db, const catalog::Catalog& catalog, const std::string& as,
-             const std::string& statement, std::ostream& out, std::ostream& err);
+int runQuery(store::Database& db, const catalog::Catalog& catalog, const std::string& as, const std::string& statement,
+             std::ostream& out, std::ostream& err);
 
 void addQuery(CLI::App& app, int* exitCode);
 

@@ -54,8 +54,10 @@ TEST(ClientStatements, MissingObjectsGiveTheirNotFoundError) {
     bool usesCatalog = s.text.find("newID") == std::string::npos;
     if (!usesCatalog) continue;  // only builtins: nothing can be missing
     try {
-      if (isExec) bindProcedure(std::get<Exec>(last), bare);
-      else bindQuery(std::get<Query>(last).select, bare);
+      if (isExec)
+        bindProcedure(std::get<Exec>(last), bare);
+      else
+        bindQuery(std::get<Query>(last).select, bare);
       ADD_FAILURE() << "bound without its objects";
     } catch (const SqlError& e) {
       if (isExec) {

@@ -4,10 +4,12 @@
 
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "client_statements.h"
 #include "engine_fixture.h"
 #include "server/sql/error.h"
+#include "server/tools/query_command.h"
 
 namespace qzv::sql {
 namespace {
@@ -68,10 +70,9 @@ TEST(Engine, ConfirmationCodesAreFreshUpperCaseHex) {
     seen.insert(kq);
   }
   EXPECT_GT(seen.size(), 15u);
-  EXPECT_TRUE(std::regex_match(f.run("Select right(newID(),12) as KQ ").rows[0][0].asText(),
-                               std::regex("[0-9A-F]{12}")));
-  EXPECT_TRUE(std::regex_match(f.run("Select left(newID(),3) as KQ ").rows[0][0].asText(),
-                               std::regex("[0-9A-F]{3}")));
+  EXPECT_TRUE(
+      std::regex_match(f.run("Select right(newID(),12) as KQ ").rows[0][0].asText(), std::regex("[0-9A-F]{12}")));
+  EXPECT_TRUE(std::regex_match(f.run("Select left(newID(),3) as KQ ").rows[0][0].asText(), std::regex("[0-9A-F]{3}")));
 }
 
 TEST(Engine, ServerClockComesFromTheContext) {
@@ -176,8 +177,9 @@ TEST(Engine, VariablesKeepTheirDeclaredLength) {
 
 TEST(Engine, ProfileUpdateReadsDatesDayFirstAfterSetDateFormat) {
   EngineFixture f;
-  f.run("SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='SV0001',@DCTamTru =N'12 Lê Lợi, Huế',"
-        "@NgayDKTamTru =N'05/09/2023'");
+  f.run(
+      "SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='SV0001',@DCTamTru =N'12 Lê Lợi, Huế',"
+      "@NgayDKTamTru =N'05/09/2023'");
   const auto& v = procedureCalls().at(0).values;
   const auto& names = test::profileParameters();
   EXPECT_EQ(v[names.size()], Value::dateTime({2023, 9, 5}));
@@ -210,8 +212,9 @@ TEST(Engine, ProfileUpdateTakesAll66NamedParameters) {
 
 TEST(Engine, ResearchUpdateConvertsBareWordsNumbersAndDates) {
   EngineFixture f;
-  f.run("Exec USP_KHDangKy_Upd @ID=9,@DanhMucID ='KH00000',@TenDeTai =N'Nghiên cứu ''mẫu''',@LoaiHinhID =1,"
-        "@KinhPhiNN =5000000.5,@Xong =False,@BatDau ='20240115',@KetThuc =NULL");
+  f.run(
+      "Exec USP_KHDangKy_Upd @ID=9,@DanhMucID ='KH00000',@TenDeTai =N'Nghiên cứu ''mẫu''',@LoaiHinhID =1,"
+      "@KinhPhiNN =5000000.5,@Xong =False,@BatDau ='20240115',@KetThuc =NULL");
   const auto& v = procedureCalls().at(0).values;
   EXPECT_EQ(v[0], Value::integer(9));
   EXPECT_EQ(v[4], Value::text("Nghiên cứu 'mẫu'"));
@@ -241,7 +244,8 @@ TEST(Engine, ProcedureArgumentErrorsUseTheReferenceTexts) {
   } cases[] = {
       {"Exec SP_Del_LopHP_SV 'SV0001',12",
        "Procedure or function 'SP_Del_LopHP_SV' expects parameter '@HostName', which was not supplied."},
-      {"Exec SP_Del_LopHP_SV 'SV0001',12,'PC',4", "Procedure or function SP_Del_LopHP_SV has too many arguments specified."},
+      {"Exec SP_Del_LopHP_SV 'SV0001',12,'PC',4",
+       "Procedure or function SP_Del_LopHP_SV has too many arguments specified."},
       {"Exec SP_Del_LopHP_SV @MaSV='SV0001',12,'PC'",
        "Must pass parameter number 2 and subsequent parameters as '@name = value'. After the form '@name = value' has "
        "been used, all subsequent parameters must be passed in the form '@name = value'."},
@@ -264,6 +268,124 @@ TEST(Engine, ProcedureArgumentErrorsUseTheReferenceTexts) {
     }
   }
   EXPECT_TRUE(procedureCalls().empty());
+}
+
+}  // namespace
+}  // namespace qzv::sql
+
+namespace qzv::sql {
+namespace {
+
+TEST(Engine, AssignmentsTakeConstantsOnly) {
+  EngineFixture f;
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"Declare @A nvarchar(10) Select @A = MaSV Exec SP_SVDK_Connect_CSDL", "Invalid column name 'MaSV'."},
+      {"Declare @A nvarchar(10) Select @A = dbo.FC_TenLop('L01') Exec SP_SVDK_Connect_CSDL",
+       "Statement refused: dbo.FC_TenLop cannot be computed outside a query."},
+      {"Declare @A int Select @A = 'abc' Exec SP_SVDK_Connect_CSDL",
+       "Error converting data type nvarchar to int (@A)."},
+      {"Declare @A int Select @A = 1 / 0 Exec SP_SVDK_Connect_CSDL", "Divide by zero error encountered."},
+      {"Declare @A nvarchar(5) Select @A = N'x' + 1 Exec SP_SVDK_Connect_CSDL",
+       "Error converting data type nvarchar to int (+)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      f.run(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const SqlError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  f.run(
+      "Declare @A nvarchar(20) Select @A = N'Còn ' + cast(3 as nvarchar(2)) + N' phút' + left(N'ABCDEF', 2) + "
+      "right(N'ABCDEF', 2) + isnull(NULL, N'!') Exec USP_Mail_Send @NoiDung = @A");
+  EXPECT_EQ(test::procedureCalls().at(0).values[5], Value::text("Còn 3 phútABEF!"));
+}
+
+TEST(QueryCommand, PrintsColumnsThenRowsOrTheErrorText) {
+  EngineFixture f;
+  std::ostringstream out, err;
+  EXPECT_EQ(
+      tools::runQuery(f.db, test::testCatalog(), "SV0001", "Select ID, ThongBao From ThongBao where ID=0 ", out, err),
+      0);
+  EXPECT_EQ(out.str(),
+            "ID | ThongBao\n"
+            "---+----------------\n"
+            "0  | Thông báo chung\n"
+            "(1 row)\n");
+  std::ostringstream out2, err2;
+  EXPECT_EQ(tools::runQuery(f.db, test::testCatalog(), "SV0001", "Exec SP_Khong", out2, err2), 1);
+  EXPECT_EQ(err2.str(), "Could not find stored procedure 'SP_Khong'.\n");
+  EXPECT_EQ(out2.str(), "");
+}
+
+}  // namespace
+}  // namespace qzv::sql
+
+namespace qzv::sql {
+namespace {
+
+// Mutations of the statements that run on SQLite: the engine answers rows
+// or a statement error, never invalid SQL (a store error) or anything else.
+TEST(Engine, MutatedStatementsGiveRowsOrStatementErrors) {
+  EngineFixture f;
+  std::vector<std::string> seeds;
+  for (const auto& s : test::clientStatements())
+    if (!s.sqlite.empty()) seeds.push_back(s.text);
+  const std::string alphabet = "'(),=<>+-*1N \tabxIDMaSV";
+  unsigned state = 777;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  int ran = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = seeds[next() % seeds.size()];
+    for (int k = 0, n = 1 + static_cast<int>(next() % 2); k < n; ++k) {
+      std::size_t at = next() % (t.size() + 1);
+      switch (next() % 3) {
+        case 0:
+          t.insert(at, 1, alphabet[next() % alphabet.size()]);
+          break;
+        case 1:
+          if (at < t.size()) t.erase(at, 1);
+          break;
+        default:
+          if (at < t.size()) t[at] = alphabet[next() % alphabet.size()];
+      }
+    }
+    try {
+      f.run(t);
+      ++ran;
+    } catch (const SqlError&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << t << "\n  -> " << e.what()
+                    << "\n  last SQL: " << (f.db.prepared.empty() ? "" : f.db.prepared.back());
+    }
+  }
+  EXPECT_GT(ran, 200);
+}
+
+}  // namespace
+}  // namespace qzv::sql
+
+namespace qzv::sql {
+namespace {
+
+TEST(Engine, ConstantsTakeTheTypeOfTheirParameterOrDateColumn) {
+  EngineFixture f;
+  EXPECT_EQ(f.run("SET DATEFORMAT dmy; Select * From FC_DangKyTu('21/08/2024')").rows.size(), 2u);
+  EXPECT_EQ(f.run("Select * From FC_DangKyTu('08/21/2024')").rows.size(), 2u);
+  EXPECT_EQ(f.run("SET DATEFORMAT dmy; Select * From FC_KQDK('SV0001') where NgayDK >= '20/08/2024 08:30'").rows.size(),
+            2u);
+  try {
+    f.run("Select * From FC_DangKyTu('21/08/2024')");
+    FAIL() << "month 21 accepted";
+  } catch (const SqlError& e) {
+    EXPECT_EQ(std::string(e.what()), "Conversion failed when converting date and/or time from character string (@Tu).");
+  }
+  EXPECT_THROW(f.run("Select * From TKBTuan_Nam ('x',2024)"), SqlError);
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ TEST(Injection, QuotedValuesAreDataOnARealStoreFile) {
       "Select * From KHDanhMuc  where DanhMucID='KH00000' and  Phan='" + q + "'",
       "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('" + q + "')",
       "Select * From FC_KHDangKy('SV0001') where not DangKyID in (Select isnull(DangKyID,char(32))  From "
-      "FC_KHThuyetMinh('" + q + "'))",
+      "FC_KHThuyetMinh('" +
+          q + "'))",
       "Select N'" + q + "' as KQ",
   };
   for (const auto& text : texts) {

@@ -44,14 +44,24 @@ ResultSet SqliteTestDb::query(const std::string& sql, const std::vector<Value>& 
     int n = static_cast<int>(i + 1);
     const Value& v = params[i];
     switch (v.type()) {
-      case ValueType::Null: sqlite3_bind_null(st, n); break;
-      case ValueType::Integer: sqlite3_bind_int64(st, n, v.asInteger()); break;
-      case ValueType::Float: sqlite3_bind_double(st, n, v.asFloat()); break;
-      case ValueType::Text: sqlite3_bind_text(st, n, v.asText().c_str(), -1, SQLITE_TRANSIENT); break;
+      case ValueType::Null:
+        sqlite3_bind_null(st, n);
+        break;
+      case ValueType::Integer:
+        sqlite3_bind_int64(st, n, v.asInteger());
+        break;
+      case ValueType::Float:
+        sqlite3_bind_double(st, n, v.asFloat());
+        break;
+      case ValueType::Text:
+        sqlite3_bind_text(st, n, v.asText().c_str(), -1, SQLITE_TRANSIENT);
+        break;
       case ValueType::Blob:
         sqlite3_bind_blob(st, n, v.asBlob().data(), static_cast<int>(v.asBlob().size()), SQLITE_TRANSIENT);
         break;
-      case ValueType::Boolean: sqlite3_bind_int(st, n, v.asBoolean() ? 1 : 0); break;
+      case ValueType::Boolean:
+        sqlite3_bind_int(st, n, v.asBoolean() ? 1 : 0);
+        break;
       case ValueType::DateTime:
         sqlite3_bind_text(st, n, dateText(v.asDateTime()).c_str(), -1, SQLITE_TRANSIENT);
         break;
@@ -65,9 +75,15 @@ ResultSet SqliteTestDb::query(const std::string& sql, const std::vector<Value>& 
     Row row;
     for (int c = 0; c < cols; ++c) {
       switch (sqlite3_column_type(st, c)) {
-        case SQLITE_NULL: row.push_back(Value::null()); break;
-        case SQLITE_INTEGER: row.push_back(Value::integer(sqlite3_column_int64(st, c))); break;
-        case SQLITE_FLOAT: row.push_back(Value::real(sqlite3_column_double(st, c))); break;
+        case SQLITE_NULL:
+          row.push_back(Value::null());
+          break;
+        case SQLITE_INTEGER:
+          row.push_back(Value::integer(sqlite3_column_int64(st, c)));
+          break;
+        case SQLITE_FLOAT:
+          row.push_back(Value::real(sqlite3_column_double(st, c)));
+          break;
         case SQLITE_BLOB:
           row.push_back(Value::blob(std::string(static_cast<const char*>(sqlite3_column_blob(st, c)),
                                                 static_cast<std::size_t>(sqlite3_column_bytes(st, c)))));

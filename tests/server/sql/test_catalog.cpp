@@ -12,60 +12,68 @@ using catalog::ScalarFunctionDef;
 
 ValueType typeOf(char c) {
   switch (c) {
-    case 'i': return ValueType::Integer;
-    case 'f': return ValueType::Float;
-    case 'b': return ValueType::Boolean;
-    case 'd': return ValueType::DateTime;
-    case 'x': return ValueType::Blob;
-    default: return ValueType::Text;
+    case 'i':
+      return ValueType::Integer;
+    case 'f':
+      return ValueType::Float;
+    case 'b':
+      return ValueType::Boolean;
+    case 'd':
+      return ValueType::DateTime;
+    case 'x':
+      return ValueType::Blob;
+    default:
+      return ValueType::Text;
   }
 }
 
 // "A,B:i,C:d" -> columns (text unless typed).
-std::vector<ColumnDef> cols(const std::string& spec) {
+std::vector<ColumnDef> cols(const std::string& list) {
   std::vector<ColumnDef> out;
-  std::stringstream ss(spec);
+  std::stringstream ss(list);
   std::string item;
   while (std::getline(ss, item, ',')) {
     auto colon = item.find(':');
-    if (colon == std::string::npos) out.push_back({item, ValueType::Text});
-    else out.push_back({item.substr(0, colon), typeOf(item[colon + 1])});
+    if (colon == std::string::npos)
+      out.push_back({item, ValueType::Text});
+    else
+      out.push_back({item.substr(0, colon), typeOf(item[colon + 1])});
   }
   return out;
 }
 
-std::vector<ParameterDef> params(const std::string& spec) {
+std::vector<ParameterDef> params(const std::string& list) {
   std::vector<ParameterDef> out;
-  if (spec.empty()) return out;
-  for (const auto& c : cols(spec)) out.push_back(ParameterDef::required(c.name, c.type));
+  if (list.empty()) return out;
+  for (const auto& c : cols(list)) out.push_back(ParameterDef::required(c.name, c.type));
   return out;
 }
 
-store::TableSchema table(std::string name, const std::string& spec) {
+store::TableSchema table(std::string name, const std::string& list) {
   store::TableSchema t;
   t.name = std::move(name);
-  for (const auto& c : cols(spec)) t.columns.push_back({c.name, c.type});
+  for (const auto& c : cols(list)) t.columns.push_back({c.name, c.type});
   return t;
 }
 
-RelationDef relation(std::string name, const std::string& paramSpec, const std::string& columnSpec,
+RelationDef relation(std::string name, const std::string& paramList, const std::string& columnList,
                      std::string body = "SELECT 1") {
-  return RelationDef{std::move(name), params(paramSpec), {std::move(body), {}}, cols(columnSpec)};
+  return RelationDef{std::move(name), params(paramList), {std::move(body), {}}, cols(columnList)};
 }
 
-ScalarFunctionDef templateFunction(std::string name, const std::string& paramSpec, std::string body) {
+ScalarFunctionDef templateFunction(std::string name, const std::string& paramList, std::string body) {
   ScalarFunctionDef f;
   f.name = std::move(name);
-  f.params = params(paramSpec);
+  f.params = params(paramList);
   f.returns = ValueType::Text;
   f.body = catalog::SqlBody{std::move(body), {}};
   return f;
 }
 
-ScalarFunctionDef appFunction(std::string name, const std::string& paramSpec, catalog::AppFunction fn) {
+ScalarFunctionDef appFunction(std::string name, const std::string& paramList, catalog::AppFunction fn) {
   ScalarFunctionDef f;
   f.name = std::move(name);
-  f.params = params(paramSpec);
+  f.params = params(paramList);
   f.returns = ValueType::Text;
   f.app = std::move(fn);
   return f;
@@ -103,29 +111,37 @@ catalog::Catalog build() {
                            "HocPhan_DCCT_TaiLieu", "HocPhan_DCCT_CauTruc", "HocPhan_DCCT_KHPP", "HocPhan_DCCT_BoPhan"});
 
   // Implemented over the test schema.
-  c.addView(relation("GetDateSrv", "", "GetDateSrv:d", "SELECT @Now AS GetDateSrv"));
+  c.addView(relation("GetDateSrv", "", "GetDateSrv:d", R"(SELECT @Now AS "GetDateSrv")"));
   c.addTableFunction(relation("FC_HeThong", "", "HocKy:i,NamHoc1:i,ThoiGianToiDa:i",
-                              "SELECT 1 AS HocKy, 2024 AS NamHoc1, 90 AS ThoiGianToiDa"));
-  c.addTableFunction(relation("FC_LLSV", "MaSV", "MaSV,HoTen,NgaySinh:d,MaLop,Pass,NLTA:i,SVXN:i,EMail1",
-                              "SELECT MaSV, HoTen, NgaySinh, MaLop, Pass, NLTA, SVXN, EMail1 FROM SinhVien "
-                              "WHERE MaSV = @MaSV"));
-  c.addTableFunction(relation("FC_KQDK", "MaSV", "MaSV,TenLopHP,TrangThai:i,KeHoachID:i,NgayDK:d,Duyet:b",
-                              "SELECT MaSV, TenLopHP, TrangThai, KeHoachID, NgayDK, Duyet FROM DangKyLopHP "
-                              "WHERE MaSV = @MaSV"));
+                              R"(SELECT 1 AS "HocKy", 2024 AS "NamHoc1", 90 AS "ThoiGianToiDa")"));
+  c.addTableFunction(relation(
+      "FC_LLSV", "MaSV", "MaSV,HoTen,NgaySinh:d,MaLop,Pass,NLTA:i,SVXN:i,EMail1",
+      R"(SELECT "MaSV", "HoTen", "NgaySinh", "MaLop", "Pass", "NLTA", "SVXN", "EMail1" FROM "SinhVien" WHERE "MaSV" = @MaSV)"));
+  c.addTableFunction(relation(
+      "FC_KQDK", "MaSV", "MaSV,TenLopHP,TrangThai:i,KeHoachID:i,NgayDK:d,Duyet:b",
+      R"(SELECT "MaSV", "TenLopHP", "TrangThai", "KeHoachID", "NgayDK", "Duyet" FROM "DangKyLopHP" WHERE "MaSV" = @MaSV)"));
+  c.addTableFunction(relation("FC_DangKyTu", "Tu:d", "MaSV,TenLopHP",
+                              R"(SELECT "MaSV", "TenLopHP" FROM "DangKyLopHP" WHERE "NgayDK" >= @Tu)"));
   c.addTableFunction(relation("FC_KHDangKy", "MaSV", "ID:i,DangKyID,MaSV,TenDeTai",
-                              "SELECT ID, DangKyID, MaSV, TenDeTai FROM KHDangKy WHERE MaSV = @MaSV"));
-  c.addTableFunction(relation("FC_KHThuyetMinh", "MaSV", "ID:i,ThuyetMinhID,DangKyID,MaSV",
-                              "SELECT ID, ThuyetMinhID, DangKyID, MaSV FROM KHThuyetMinh WHERE MaSV = @MaSV"));
-  c.addScalarFunction(templateFunction("FC_TenLop", "MaLop", "SELECT TenLop FROM Lop WHERE MaLop = @MaLop"));
-  c.addScalarFunction(templateFunction("FC_HoTenSV", "MaSV", "SELECT HoTen FROM SinhVien WHERE MaSV = @MaSV"));
-  c.addScalarFunction(templateFunction("FC_TenHP", "MaHP", "SELECT TenHP FROM HocPhan WHERE MaHP = @MaHP"));
-  c.addScalarFunction(templateFunction("FC_TenPhong", "MaPhong", "SELECT TenPhong FROM Phong WHERE MaPhong = @MaPhong"));
+                              R"(SELECT "ID", "DangKyID", "MaSV", "TenDeTai" FROM "KHDangKy" WHERE "MaSV" = @MaSV)"));
+  c.addTableFunction(
+      relation("FC_KHThuyetMinh", "MaSV", "ID:i,ThuyetMinhID,DangKyID,MaSV",
+               R"(SELECT "ID", "ThuyetMinhID", "DangKyID", "MaSV" FROM "KHThuyetMinh" WHERE "MaSV" = @MaSV)"));
+  c.addScalarFunction(
+      templateFunction("FC_TenLop", "MaLop", R"(SELECT l."TenLop" FROM "Lop" AS l WHERE l."MaLop" = @MaLop)"));
+  c.addScalarFunction(
+      templateFunction("FC_HoTenSV", "MaSV", R"(SELECT s."HoTen" FROM "SinhVien" AS s WHERE s."MaSV" = @MaSV)"));
+  c.addScalarFunction(
+      templateFunction("FC_TenHP", "MaHP", R"(SELECT h."TenHP" FROM "HocPhan" AS h WHERE h."MaHP" = @MaHP)"));
+  c.addScalarFunction(templateFunction("FC_TenPhong", "MaPhong",
+                                       R"(SELECT p."TenPhong" FROM "Phong" AS p WHERE p."MaPhong" = @MaPhong)"));
   c.addScalarFunction(appFunction("FC_MD5", "Text", [](catalog::ExecContext& ctx, const std::vector<Value>& a) {
     return Value::text("md5(" + ctx.session.token + "," + (a[0].isNull() ? "" : a[0].asText()) + ")");
   }));
-  c.addScalarFunction(appFunction("FC_CheckPass", "MaSV,Pass,Loai:i", [](catalog::ExecContext&, const std::vector<Value>& a) {
-    return Value::text(a[1].asText().size() > 7 ? "99 OK" : "01 Ngắn");
-  }));
+  c.addScalarFunction(
+      appFunction("FC_CheckPass", "MaSV,Pass,Loai:i", [](catalog::ExecContext&, const std::vector<Value>& a) {
+        return Value::text(a[1].asText().size() > 7 ? "99 OK" : "01 Ngắn");
+      }));
   c.addScalarFunction(appFunction("FC_ResetPass_QuaSL", "MaSV,Loai:i",
                                   [](catalog::ExecContext&, const std::vector<Value>&) { return Value::text("OK"); }));
 
@@ -151,34 +167,77 @@ catalog::Catalog build() {
   c.addTableFunction(relation("FC_KHDeTaiCS", "MaSV,Loai:i", "ID:i,DeTaiID,ThuyetMinhID"));
   c.addTableFunction(relation("FC_KHThamGia", "Ma", "ID:i,MaSV,STT:i,SoTiet:i"));
 
-  for (const char* p :
-       {"NewVersion_Client_SVDK", "SP_SVDK_Connect_CSDL", "SP_SnapClient_Connect_SVDK_LogOut", "SP_SVDK_LogOff",
-        "SP_MaSV_CTDT", "SP_SnapClient_Connect_SVDK_Insert", "SP_SVDK_LogOn", "USP_PassSV_Reset", "SP_MaHP_KeHoachDK",
-        "SP_HocPhanDK", "SP_Insert_LopHP_SV", "SP_MaSV_CTDT_HocHe", "SP_DangKyHocHe", "SP_DangKyHocHe_Insert",
-        "SP_DangKyHocHe_Del", "SP_DangKyThilai_insert", "SP_DangKyThilai_Del", "SP_DangKyNLTA_Insert",
-        "SP_DangKyNLTA_Delete", "USP_QZV_LoadFile", "USP_HocPhan_DeCuongChiTiet_DownLoadFile",
-        "USP_DCCTHP_TaiLieu_DownLoadFile", "USP_CTDT_DownLoadFile", "SP_TV_TimSV", "USP_QLKH_UpFile",
-        "USP_QLKH_LoadFile", "USP_KHDangKy_Insert", "USP_KHDangKy_Del", "USP_KHThuyetMinh_Upd",
-        "USP_KHThuyetMinh_Insert", "USP_KHThuyetMinh_Del", "USP_KHDeTaiNCKH_Upd", "USP_KHDeTaiNCKH_Insert",
-        "USP_KHDeTaiNCKH_Del", "USP_KHThamGia_Insert", "USP_KHThamGia_Upd", "USP_KHThamGia_Del",
-        "USP_KHDeTai_UpThanhVien"})
+  for (const char* p : {"NewVersion_Client_SVDK",
+                        "SP_SVDK_Connect_CSDL",
+                        "SP_SnapClient_Connect_SVDK_LogOut",
+                        "SP_SVDK_LogOff",
+                        "SP_MaSV_CTDT",
+                        "SP_SnapClient_Connect_SVDK_Insert",
+                        "SP_SVDK_LogOn",
+                        "USP_PassSV_Reset",
+                        "SP_MaHP_KeHoachDK",
+                        "SP_HocPhanDK",
+                        "SP_Insert_LopHP_SV",
+                        "SP_MaSV_CTDT_HocHe",
+                        "SP_DangKyHocHe",
+                        "SP_DangKyHocHe_Insert",
+                        "SP_DangKyHocHe_Del",
+                        "SP_DangKyThilai_insert",
+                        "SP_DangKyThilai_Del",
+                        "SP_DangKyNLTA_Insert",
+                        "SP_DangKyNLTA_Delete",
+                        "USP_QZV_LoadFile",
+                        "USP_HocPhan_DeCuongChiTiet_DownLoadFile",
+                        "USP_DCCTHP_TaiLieu_DownLoadFile",
+                        "USP_CTDT_DownLoadFile",
+                        "SP_TV_TimSV",
+                        "USP_QLKH_UpFile",
+                        "USP_QLKH_LoadFile",
+                        "USP_KHDangKy_Insert",
+                        "USP_KHDangKy_Del",
+                        "USP_KHThuyetMinh_Upd",
+                        "USP_KHThuyetMinh_Insert",
+                        "USP_KHThuyetMinh_Del",
+                        "USP_KHDeTaiNCKH_Upd",
+                        "USP_KHDeTaiNCKH_Insert",
+                        "USP_KHDeTaiNCKH_Del",
+                        "USP_KHThamGia_Insert",
+                        "USP_KHThamGia_Upd",
+                        "USP_KHThamGia_Del",
+                        "USP_KHDeTai_UpThanhVien"})
     c.addProcedure({p, {}, [](catalog::ExecContext&, const catalog::Args&) { return outcome(0, ""); }});
 
   // Procedures with their parameters, run by the engine tests.
   procedure(c, "SP_Del_LopHP_SV", params("MaSV,KeHoachID:i,HostName"));
   procedure(c, "USP_QZV_UpFile", params("MaSV,Data:x,Loai:i"));
-  procedure(c, "USP_Mail_Send", named({{"Loai", 'i'}, {"HostName", 't'}, {"NguoiNhan", 't'}, {"MailNhan", 't'},
-                                       {"ChuDe", 't'}, {"NoiDung", 't'}}));
-  procedure(c, "USP_KHDangKy_Upd",
-            named({{"ID", 'i'}, {"DanhMucID", 't'}, {"ThongBaoID", 't'}, {"LinhVucID", 't'}, {"TenDeTai", 't'},
-                   {"NguoiHD", 't'}, {"ThoiGian", 't'}, {"LoaiHinhID", 'i'}, {"GhiChu", 't'}, {"MucTieu", 't'},
-                   {"NoiDung", 't'}, {"SanPhamKhoaHoc", 't'}, {"SanPhamDaoTao", 't'}, {"DanhGia", 'i'},
-                   {"YKienDieuChinh", 't'}, {"KinhPhiNN", 'f'}, {"KinhPhiKhac", 'f'}, {"Xong", 'b'},
-                   {"BatDau", 'd'}, {"KetThuc", 'd'}}));
+  procedure(
+      c, "USP_Mail_Send",
+      named(
+          {{"Loai", 'i'}, {"HostName", 't'}, {"NguoiNhan", 't'}, {"MailNhan", 't'}, {"ChuDe", 't'}, {"NoiDung", 't'}}));
+  procedure(c, "USP_KHDangKy_Upd", named({{"ID", 'i'},
+                                          {"DanhMucID", 't'},
+                                          {"ThongBaoID", 't'},
+                                          {"LinhVucID", 't'},
+                                          {"TenDeTai", 't'},
+                                          {"NguoiHD", 't'},
+                                          {"ThoiGian", 't'},
+                                          {"LoaiHinhID", 'i'},
+                                          {"GhiChu", 't'},
+                                          {"MucTieu", 't'},
+                                          {"NoiDung", 't'},
+                                          {"SanPhamKhoaHoc", 't'},
+                                          {"SanPhamDaoTao", 't'},
+                                          {"DanhGia", 'i'},
+                                          {"YKienDieuChinh", 't'},
+                                          {"KinhPhiNN", 'f'},
+                                          {"KinhPhiKhac", 'f'},
+                                          {"Xong", 'b'},
+                                          {"BatDau", 'd'},
+                                          {"KetThuc", 'd'}}));
   std::vector<ParameterDef> profile;
   for (const std::string& n : profileParameters())
-    profile.push_back(ParameterDef::optional(n, n == "NgaySinh" || n == "NgayDKTamTru" ? ValueType::DateTime
-                                                                                      : ValueType::Text));
+    profile.push_back(
+        ParameterDef::optional(n, n == "NgaySinh" || n == "NgayDKTamTru" ? ValueType::DateTime : ValueType::Text));
   profile.push_back(ParameterDef::optional("NgayDKTamTru", ValueType::DateTime));
   profile.push_back(ParameterDef::optional("SVXN", ValueType::Integer));
   procedure(c, "USP_HSSV_UpDate_Client", profile);
@@ -193,18 +252,72 @@ std::vector<ProcedureCall>& procedureCalls() {
 }
 
 const std::vector<std::string>& profileParameters() {
-  static const std::vector<std::string> names = {
-      "MaSV",          "HoLot",         "Ten",          "NgaySinh",       "NoiSinh",        "HKTinh",
-      "HKHuyen",       "HKTT",          "DiaChi",       "Tel",            "QuocTich",       "DanToc",
-      "TonGiao",       "DoiTuong",      "KhuVuc",       "TruongDuThi",    "NganhDuThi",     "SoBaoDanh",
-      "NamTNPT",       "NgayVaoDoan",   "NgayVaoDang",  "DiemTS1",        "DiemTS2",        "DiemTS3",
-      "DiemTS4",       "DiemTSTC",      "SoCMND",       "NoiCapCMND",     "NgayCapCMND",    "HoTenCha",
-      "HoTenMe",       "HoTenVC",       "DCTamTru",     "NguyenQuan",     "TaiKhoan_So",    "TaiKhoan_TenNH",
-      "TaiKhoan_ChiNhanh", "BaoHiemYTe", "EMail2",      "TPGD",           "Phai",           "XL12HocTap",
-      "XL12HanhKiem",  "XL12TotNghiep", "XL12KTKL",     "QTHTPT",         "LyDoTTCD",       "ChaQuocTich",
-      "ChaDanToc",     "ChaTonGiao",    "ChaHKTT",      "ChaTruoc75",     "ChaSau75",       "MeQuocTich",
-      "MeDanToc",      "MeTonGiao",     "MeHKTT",       "MeTruoc75",      "MeSau75",        "VCQuocTich",
-      "VCDanToc",      "VCTonGiao",     "VCHKTT",       "VCSau75",        "CacCon",         "ACE"};
+  static const std::vector<std::string> names = {"MaSV",
+                                                 "HoLot",
+                                                 "Ten",
+                                                 "NgaySinh",
+                                                 "NoiSinh",
+                                                 "HKTinh",
+                                                 "HKHuyen",
+                                                 "HKTT",
+                                                 "DiaChi",
+                                                 "Tel",
+                                                 "QuocTich",
+                                                 "DanToc",
+                                                 "TonGiao",
+                                                 "DoiTuong",
+                                                 "KhuVuc",
+                                                 "TruongDuThi",
+                                                 "NganhDuThi",
+                                                 "SoBaoDanh",
+                                                 "NamTNPT",
+                                                 "NgayVaoDoan",
+                                                 "NgayVaoDang",
+                                                 "DiemTS1",
+                                                 "DiemTS2",
+                                                 "DiemTS3",
+                                                 "DiemTS4",
+                                                 "DiemTSTC",
+                                                 "SoCMND",
+                                                 "NoiCapCMND",
+                                                 "NgayCapCMND",
+                                                 "HoTenCha",
+                                                 "HoTenMe",
+                                                 "HoTenVC",
+                                                 "DCTamTru",
+                                                 "NguyenQuan",
+                                                 "TaiKhoan_So",
+                                                 "TaiKhoan_TenNH",
+                                                 "TaiKhoan_ChiNhanh",
+                                                 "BaoHiemYTe",
+                                                 "EMail2",
+                                                 "TPGD",
+                                                 "Phai",
+                                                 "XL12HocTap",
+                                                 "XL12HanhKiem",
+                                                 "XL12TotNghiep",
+                                                 "XL12KTKL",
+                                                 "QTHTPT",
+                                                 "LyDoTTCD",
+                                                 "ChaQuocTich",
+                                                 "ChaDanToc",
+                                                 "ChaTonGiao",
+                                                 "ChaHKTT",
+                                                 "ChaTruoc75",
+                                                 "ChaSau75",
+                                                 "MeQuocTich",
+                                                 "MeDanToc",
+                                                 "MeTonGiao",
+                                                 "MeHKTT",
+                                                 "MeTruoc75",
+                                                 "MeSau75",
+                                                 "VCQuocTich",
+                                                 "VCDanToc",
+                                                 "VCTonGiao",
+                                                 "VCHKTT",
+                                                 "VCSau75",
+                                                 "CacCon",
+                                                 "ACE"};
   return names;
 }
 

@@ -56,6 +56,16 @@ TEST_P(MigrateTest, CreatesEveryTableOnceAndIsIdempotent) {
   migrate(*db);
   migrate(*db);
   EXPECT_EQ(schemaVersion(*db), latestSchemaVersion());
+  // A database from a newer server is refused, never downgraded.
+  db->write([](Connection& c) {
+    c.execute(bindMarkers(c.dialect(), "INSERT INTO \"SchemaVersion\" VALUES (?, 'later')"),
+              {Value::integer(latestSchemaVersion() + 1)});
+  });
+  EXPECT_THROW(migrate(*db), StoreError);
+  db->write([](Connection& c) {
+    c.execute(bindMarkers(c.dialect(), "DELETE FROM \"SchemaVersion\" WHERE \"Version\" > ?"),
+              {Value::integer(latestSchemaVersion())});
+  });
   db->read([&](Connection& c) {
     EXPECT_EQ(c.query("SELECT count(*) FROM \"SchemaVersion\"").rows[0][0], Value::integer(latestSchemaVersion()));
     for (const auto& t : universitySchema()) {
@@ -86,6 +96,18 @@ TEST_P(MigrateTest, ConstraintsGuardTheData) {
   EXPECT_THROW(run("INSERT INTO \"LopHocPhan\" (\"TenLopHP\", \"MaHP\", \"NamHoc\", \"HocKy\", \"SLMax\") VALUES "
                    "('X.01', 'NOPE', 2026, 1, 2)"),
                StoreError);
+}
+
+TEST_P(MigrateTest, IdentityColumnsNumberNewRows) {
+  QZV_FRESH_DB(db, GetParam());
+  migrate(*db);
+  db->write([](Connection& c) {
+    for (int64_t expected : {1, 2}) {
+      c.execute(bindMarkers(c.dialect(), "INSERT INTO \"Audit\" (\"ThoiDiem\", \"LoaiLenh\") VALUES (?, ?)"),
+                {Value::dateTime({2026, 12, 12, 8}), Value::text("Exec")});
+      EXPECT_EQ(c.lastInsertId(), expected);
+    }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MigrateTest, ::testing::Values(Dialect::Sqlite, Dialect::Postgres), dialectName);

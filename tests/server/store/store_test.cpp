@@ -143,6 +143,21 @@ TEST_P(StoreTest, AFailedStatementSwallowedByTheWorkIsNotReportedAsSuccess) {
   db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(1)); });
 }
 
+// A procedure that reads inside a read, or writes inside a read, must not
+// wait for a connection it already holds.
+TEST_P(StoreTest, NestingNeverWaitsForTheConnectionItHolds) {
+  QZV_FRESH_DB(db, GetParam(), DatabaseOptions{.readers = 1, .pool = 1});
+  createKinds(*db);
+  db->read([&](Connection&) {
+    db->read([&](Connection& inner) { EXPECT_EQ(inner.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(0)); });
+    db->write([&](Connection& c) {
+      c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(1)});
+      db->read([&](Connection& r) { EXPECT_EQ(r.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(1)); });
+    });
+  });
+  db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(1)); });
+}
+
 // 64 students race for the last seats of one section: the conditional
 // increment must never pass the maximum and never lose a seat.
 TEST_P(StoreTest, ConditionalIncrementsHoldTheCapacityUnderConcurrency) {

@@ -1,0 +1,303 @@
+// The server over gRPC on an ephemeral loopback port, with a seeded SQLite
+// database: what the client's start-up and sign-in send, and the rights.
+#include <gtest/gtest.h>
+#include <grpcpp/grpcpp.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "common/scramble.h"
+#include "proto/convert.h"
+#include "qzv/wire/v1/qzv.grpc.pb.h"
+#include "server/catalog/catalog.h"
+#include "server/net/server.h"
+#include "server/net/session_backend.h"
+#include "server/seed/seed.h"
+#include "server/sql/engine.h"
+#include "server/store/connection.h"
+
+namespace w = qzv::wire::v1;
+using namespace qzv;
+
+namespace {
+
+net::ServerSettings testSettings() {
+  net::ServerSettings s;
+  s.keyText = "Khoa-bi-mat-cua-may-chu-ung-dung-QZV-2021-0123456789-abcdefghijklmnopqrstuvwxyz";
+  s.ivText = "VecTo-khoi-tao";
+  s.connectionUser = "NguoiDungKetNoi-QZV-ABCDEFGHIJKLMNOPQRSTUVWXY";
+  s.connectionPassword = "MatKhauKetNoi-QZV-0123456789A";
+  s.listen = "127.0.0.1:0";
+  return s;
+}
+
+// One seeded database for the whole file: seeding hashes passwords.
+class Server : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    path_ = std::filesystem::temp_directory_path() / ("qzv-net-" + std::to_string(::getpid()) + ".db");
+    std::filesystem::remove(path_);
+    db_ = store::openDatabase("sqlite:" + path_.string()).release();
+    store::migrate(*db_);
+    seed::SeedOptions o;
+    o.students = 60;
+    seed::seedDemo(*db_, o);
+    catalog_ = new catalog::Catalog;
+    catalog::registerServerObjects(*catalog_);
+    engine_ = new sql::Engine(*catalog_);
+  }
+  static void TearDownTestSuite() {
+    delete engine_;
+    delete catalog_;
+    delete db_;
+    std::filesystem::remove(path_);
+  }
+
+  void start(int maxInFlight = 64) {
+    settings_ = testSettings();
+    settings_.maxInFlight = maxInFlight;
+    backend_ = std::make_unique<net::SessionBackend>(
+        *db_, settings_, [](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
+          return engine_->run(t, p, c);
+        });
+    server_ = std::make_unique<net::RunningServer>(*backend_, settings_);
+    channel_ = grpc::CreateChannel("127.0.0.1:" + std::to_string(server_->port()), grpc::InsecureChannelCredentials());
+    stub_ = w::Qzv::NewStub(channel_);
+  }
+  void SetUp() override { start(); }
+
+  std::string scrambled(const std::string& text, Date day) {
+    return MaHoa_3DES_KhoaK(text, settings_.keyText, settings_.ivText, day);
+  }
+
+  grpc::Status openSession(std::string& token, Date day = localToday()) {
+    grpc::ClientContext ctx;
+    w::OpenSessionRequest req;
+    req.set_user(scrambled(settings_.connectionUser, day));
+    req.set_password(scrambled(settings_.connectionPassword, day));
+    w::OpenSessionReply reply;
+    grpc::Status st = stub_->OpenSession(&ctx, req, &reply);
+    token = reply.token();
+    return st;
+  }
+
+  struct Answer {
+    grpc::Status status;
+    ResultSet rs;
+  };
+  Answer open(const std::string& token, const std::string& text) {
+    grpc::ClientContext ctx;
+    ctx.AddMetadata("qzv-session", token);
+    w::OpenRequest req;
+    req.set_command_text(text);
+    w::ResultSet reply;
+    Answer a;
+    a.status = stub_->Open(&ctx, req, &reply);
+    if (a.status.ok()) a.rs = wire::fromWire(reply);
+    return a;
+  }
+  std::string cell(const Answer& a, const std::string& column) {
+    EXPECT_TRUE(a.status.ok()) << a.status.error_message();
+    int i = a.rs.columnIndex(column);
+    EXPECT_GE(i, 0) << column;
+    if (i < 0 || a.rs.rows.empty()) return "<none>";
+    return displayText(a.rs.rows[0][static_cast<size_t>(i)]);
+  }
+  int64_t connect(const std::string& token) {
+    grpc::ClientContext ctx;
+    ctx.AddMetadata("qzv-session", token);
+    w::ConnectRequest req;
+    req.set_board_id("BOARD-1");
+    req.set_mac("0A1B2C3D4E5F");
+    req.set_host("pc-01");
+    req.set_ip("10.0.0.5");
+    w::ConnectReply reply;
+    EXPECT_TRUE(stub_->Connect(&ctx, req, &reply).ok());
+    return reply.id();
+  }
+  int64_t count(const std::string& sql) {
+    int64_t n = 0;
+    db_->read([&](store::Connection& c) { n = c.query(sql).rows[0][0].asInteger(); });
+    return n;
+  }
+
+  static inline std::filesystem::path path_;
+  static inline store::Database* db_ = nullptr;
+  static inline catalog::Catalog* catalog_ = nullptr;
+  static inline sql::Engine* engine_ = nullptr;
+  net::ServerSettings settings_;
+  std::unique_ptr<net::SessionBackend> backend_;
+  std::unique_ptr<net::RunningServer> server_;
+  std::shared_ptr<grpc::Channel> channel_;
+  std::unique_ptr<w::Qzv::Stub> stub_;
+};
+
+Date yesterday() {
+  std::time_t t = std::time(nullptr) - 86400;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+TEST_F(Server, SessionsNeedTodaysCredentials) {
+  std::string token;
+  grpc::Status st = openSession(token, yesterday());
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::UNAUTHENTICATED);
+  EXPECT_FALSE(st.error_message().empty());
+  EXPECT_EQ(open("not-a-token", "select * from GetDateSrv  ").status.error_code(), grpc::StatusCode::UNAUTHENTICATED);
+  ASSERT_TRUE(openSession(token).ok());
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_GT(connect(token), 0);
+  // The token itself is never stored.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM \"Session\" WHERE \"TokenHash\" = '" + token + "'"), 0);
+}
+
+TEST_F(Server, StartUpStatements) {
+  std::string token;
+  ASSERT_TRUE(openSession(token).ok());
+  auto he = open(token, "select * from FC_HeThong()");
+  for (const char* c : {"HocKy", "NamHoc1", "ThoiGianToiDa", "BatDauDangKy", "KetThucDangKy", "BatDauDKThiLai",
+                        "KetThucDKThiLai", "ReSetPassTG", "ResetPassHD", "HocKyDangKy", "NamHocDangKy"})
+    EXPECT_GE(he.rs.columnIndex(c), 0) << c;
+  EXPECT_NE(cell(open(token, "select * from GetDateSrv  "), "GetDateSrv"), "<none>");
+  EXPECT_GT(open(token, "Select * From HocKy_Namhoc").rs.rows.size(), 2u);
+  EXPECT_EQ(cell(open(token, "Exec NewVersion_Client_SVDK N'V1.0.1.5 @ Đăng ký thi điểm D (04/01/2023)'"), "DK"), "1");
+  EXPECT_EQ(cell(open(token, "Exec NewVersion_Client_SVDK N'V1.0.1.4 @ Đăng ký thi điểm D (04/01/2023)'"), "DK"), "2");
+  EXPECT_EQ(cell(open(token, "Exec NewVersion_Client_SVDK N'V1.0.0.9 @ Đăng ký thi điểm D (04/01/2023)'"), "DK"), "0");
+  EXPECT_EQ(cell(open(token, "Exec SP_SVDK_Connect_CSDL "), "ID"), "1");
+  EXPECT_NE(cell(open(token, "Select * from ThongBao where ID=0 "), "ThongBao"), "<none>");
+  EXPECT_NE(cell(open(token, "Select * from ThongBao where ID=1 "), "ThongBao"), "<none>");
+  auto bad = open(token, "Exec SP_Khong_Co ");
+  EXPECT_EQ(bad.status.error_message(), "Could not find stored procedure 'SP_Khong_Co'.");
+}
+
+// What the client compares at sign-in: the record's Pass against FC_MD5 of
+// the typed password, and against FC_MD5 of the student code.
+struct SignIn {
+  bool right = false;
+  bool initial = false;
+  std::string pass;
+};
+
+class SignInFlow : public Server {
+ protected:
+  SignIn signIn(const std::string& token, const std::string& maSV, const std::string& typed) {
+    auto rec = open(token, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('" + maSV + "')");
+    EXPECT_EQ(rec.rs.rows.size(), 1u);
+    for (const char* c : {"MaSV", "NgaySinh", "Pass", "NLTA", "HoTen", "TenLop", "CVHT", "TBCTL", "EMail1", "TCDK",
+                          "SVLoai", "SVXN", "Hinh"})
+      EXPECT_GE(rec.rs.columnIndex(c), 0) << c;
+    EXPECT_LT(rec.rs.columnIndex("PassHash"), 0);
+    SignIn s;
+    s.pass = cell(rec, "Pass");
+    auto md5 = open(token, "Select dbo.FC_MD5('" + typed + "') as Pass,dbo.FC_MD5('" + maSV + "') as PassMaSV  ");
+    s.right = cell(md5, "Pass") == s.pass;
+    s.initial = cell(md5, "PassMaSV") == s.pass;
+    return s;
+  }
+};
+
+TEST_F(SignInFlow, PasswordOutcomesForTheDemoAccounts) {
+  struct Case {
+    std::string maSV, typed;
+    bool right, initial;
+  } cases[] = {
+      {"21000001", "HocTap@2026", true, false},   {"21000001", "sai", false, false},
+      {"21000002", "21000002", true, true},       {"21000002", "khac", false, true},
+      {"21000003", "abc123", true, false},        {"21000004", "HaiNganh#2026", true, false},
+      {"21000005", "TiengAnh#2026", true, false}, {"21000006", "KhoaHoSo#2026", true, false},
+      {"21000007", "DaDuyet#2026", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maSV + " " + c.typed);
+    std::string token;
+    ASSERT_TRUE(openSession(token).ok());
+    SignIn s = signIn(token, c.maSV, c.typed);
+    EXPECT_EQ(s.right, c.right);
+    EXPECT_EQ(s.initial, c.initial);
+  }
+  // Tokens differ from one session to the next: nothing to replay.
+  std::string t1, t2;
+  ASSERT_TRUE(openSession(t1).ok());
+  ASSERT_TRUE(openSession(t2).ok());
+  EXPECT_NE(signIn(t1, "21000001", "HocTap@2026").pass, signIn(t2, "21000001", "HocTap@2026").pass);
+}
+
+TEST_F(SignInFlow, StrengthAnswers) {
+  std::string token;
+  ASSERT_TRUE(openSession(token).ok());
+  EXPECT_EQ(cell(open(token, "Select dbo.FC_CheckPass('21000001' ,'HocTap@2026',1) as KQ "), "KQ").substr(0, 2), "99");
+  EXPECT_NE(cell(open(token, "Select dbo.FC_CheckPass('21000003' ,'abc123',1) as KQ "), "KQ").substr(0, 2), "99");
+}
+
+TEST_F(SignInFlow, VerifiedSignInRegistersSessionRowAndLogon) {
+  std::string token;
+  ASSERT_TRUE(openSession(token).ok());
+  int64_t run = connect(token);
+  ASSERT_TRUE(signIn(token, "21000001", "HocTap@2026").right);
+  std::string rowId = cell(open(token, "Exec SP_SnapClient_Connect_SVDK_Insert " + std::to_string(run) + ",'21000001'"), "ID");
+  std::string logon = cell(open(token, "Exec SP_SVDK_LogOn '21000001'"), "ID");
+  EXPECT_GT(std::stoll(logon), 0);
+  // The next sign-in closes both.
+  EXPECT_TRUE(open(token, "Exec SP_SVDK_LogOff " + logon).status.ok());
+  EXPECT_TRUE(open(token, "Exec SP_SnapClient_Connect_SVDK_LogOut " + rowId).status.ok());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM \"SVDK_LogOn\" WHERE \"ID\" = " + logon + " AND \"KetThuc\" IS NOT NULL"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM \"SnapClient_Connect_SVDK\" WHERE \"ID\" = " + rowId +
+                  " AND \"KetThuc\" IS NOT NULL"),
+            1);
+}
+
+TEST_F(SignInFlow, RefusalsAreAudited) {
+  std::string token;
+  ASSERT_TRUE(openSession(token).ok());
+  int64_t run = connect(token);
+  int64_t audited = count("SELECT COUNT(*) FROM \"Audit\"");
+  // Record opened, wrong password: no logon, no session row.
+  signIn(token, "21000001", "doan-mo");
+  EXPECT_EQ(open(token, "Exec SP_SVDK_LogOn '21000001'").status.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+  EXPECT_FALSE(open(token, "Exec SP_SnapClient_Connect_SVDK_Insert " + std::to_string(run) + ",'21000001'").status.ok());
+  // Verified as one student, logging on as another.
+  signIn(token, "21000004", "HaiNganh#2026");
+  EXPECT_FALSE(open(token, "Exec SP_SVDK_LogOn '21000001'").status.ok());
+  // The initial password must be changed before a logon.
+  signIn(token, "21000002", "21000002");
+  EXPECT_FALSE(open(token, "Exec SP_SVDK_LogOn '21000002'").status.ok());
+  // Another session's logon cannot be closed.
+  EXPECT_FALSE(open(token, "Exec SP_SVDK_LogOff 1").status.ok());
+  // Rows of the student record cannot be posted by another student.
+  grpc::ClientContext ctx;
+  ctx.AddMetadata("qzv-session", token);
+  w::ApplyUpdatesRequest req;
+  req.set_dataset("TLLSV");
+  w::ApplyUpdatesReply reply;
+  EXPECT_EQ(stub_->ApplyUpdates(&ctx, req, &reply).error_code(), grpc::StatusCode::PERMISSION_DENIED);
+  EXPECT_GE(count("SELECT COUNT(*) FROM \"Audit\"") - audited, 5);
+}
+
+// Beyond the bound of calls in flight the answer is a clean busy status.
+TEST_F(Server, BurstGetsAnswersOrBusyNeverTimeouts) {
+  server_.reset();
+  start(2);
+  std::atomic<int> ok{0}, busy{0}, other{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 16; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10; ++i) {
+        std::string token;
+        grpc::Status st = openSession(token);
+        if (st.ok()) st = open(token, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21000001')").status;
+        if (st.ok()) ++ok;
+        else if (st.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED) ++busy;
+        else ++other;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(other.load(), 0);
+  EXPECT_GT(ok.load(), 0);
+  EXPECT_EQ(ok.load() + busy.load(), 160);
+}
+
+}  // namespace
