@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,10 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "client/account/gui/sign_in.h"
+#include "client/app/gui/TFMsgBox.h"
+#include "client/documents/gui/new_version.h"
 
 namespace qzv::client {
 namespace {
@@ -34,7 +39,8 @@ QWidget* tab(const char* name) {
 
 }  // namespace
 
-TFDangKy::TFDangKy(QWidget* parent) : QMainWindow(parent) {
+TFDangKy::TFDangKy(Session& session, QWidget* parent)
+    : QMainWindow(parent), S(session), Timer1(session.clock, std::chrono::minutes(1), [this] { Timer1Timer(); }) {
   setObjectName("FDangKy");
   auto* central = new QWidget;
   auto* layout = new QVBoxLayout(central);
@@ -78,8 +84,92 @@ TFDangKy::TFDangKy(QWidget* parent) : QMainWindow(parent) {
   setTabShown(TabThongTinSinhVien, false);
   layout->addWidget(PageControl2, 1);
   setCentralWidget(central);
+  buildTabControls();
 
-  Timer1.setInterval(60000);
+  signIn_ = std::make_unique<SignIn>(*this);
+  connect(BOK, &QPushButton::clicked, this, [this] { guarded([this] { BOKClick(); }); });
+  connect(EMaSV, &QLineEdit::textChanged, this, [this] {
+    XetTotNghiep->setEnabled(false);
+    LoadHocHe->setEnabled(false);
+    BResetPass->setVisible(false);
+  });
+  connect(ENgaySinh, &QLineEdit::textChanged, this, [this] { BResetPass->setVisible(false); });
+  connect(EPass, &QLineEdit::textChanged, this, [this] { BResetPass->setVisible(false); });
+  connect(Nganh, &QComboBox::activated, this, [this] { guarded([this] { NganhClick(); }); });
+  connect(Load, &QPushButton::clicked, this, [this] { guarded([this] { NganhClick(); }); });
+  connect(HocKyPrior, &QToolButton::clicked, this, [this] { guarded([this] { S.THocKy.Prior(); }); });
+  connect(HocKyNext, &QToolButton::clicked, this, [this] { guarded([this] { S.THocKy.Next(); }); });
+  connect(&S.THocKy, &RemoteDataset::afterScroll, this, &TFDangKy::termChanged);
+  connect(&S.TGetDateSrv, &RemoteDataset::afterScroll, this, &TFDangKy::showServerTime);
+  connect(&S.TGetDateSrv, &RemoteDataset::afterClose, this, &TFDangKy::showServerTime);
+  connect(&S.TLLSV, &RemoteDataset::afterScroll, this, &TFDangKy::showStudent);
+  connect(&S.TLLSV, &RemoteDataset::afterClose, this, &TFDangKy::showStudent);
+  newVersion = [this] { startNewVersion(this); };
+
+  FormCreate();
+}
+
+TFDangKy::~TFDangKy() {
+  // The datasets outlive the window; their signals must not reach it.
+  for (RemoteDataset* ds : {&S.THocKy, &S.TGetDateSrv, &S.TLLSV}) ds->disconnect(this);
+}
+
+void TFDangKy::buildTabControls() {
+  // Registration tab: the reload button, the add and drop buttons and their
+  // reasons.
+  auto* reg = new QVBoxLayout(TabSheet3);
+  auto* bar = new QHBoxLayout;
+  Load = button("Load", QStringLiteral("Load"));
+  Load->setVisible(false);
+  Add = button("Add", QStringLiteral("Thêm"));
+  Add->setEnabled(false);
+  Del = button("Del", QStringLiteral("Bớt"));
+  Del->setEnabled(false);
+  bar->addWidget(Load);
+  bar->addWidget(Add);
+  bar->addWidget(Del);
+  LoiThem = new QGroupBox(QStringLiteral("Lý do Thêm không được(nếu có)"));
+  LoiThem->setObjectName("LoiThem");
+  LThem = label("LThem");
+  LoiBot = new QGroupBox(QStringLiteral("Lý do Bớt không được (nếu có)"));
+  LoiBot->setObjectName("LoiBot");
+  LBot = label("LBot");
+  for (auto [box, text] : {std::pair{LoiThem, LThem}, std::pair{LoiBot, LBot}}) {
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setStyleSheet("color: red; font-weight: bold;");
+    (new QVBoxLayout(box))->addWidget(text);
+    bar->addWidget(box, 1);
+  }
+  reg->addLayout(bar);
+  reg->addStretch(1);
+
+  auto* summer = new QVBoxLayout(TabHocHe);
+  LoadHocHe = button("LoadHocHe", QStringLiteral("Load"));
+  LoadHocHe->setEnabled(false);
+  summer->addWidget(LoadHocHe, 0, Qt::AlignLeft);
+  summer->addStretch(1);
+
+  auto* grad = new QVBoxLayout(TabSheet2);
+  XetTotNghiep = button("XetTotNghiep", QStringLiteral("Xét tốt nghiệp"));
+  XetTotNghiep->setEnabled(false);
+  grad->addWidget(XetTotNghiep, 0, Qt::AlignLeft);
+  grad->addStretch(1);
+
+  auto* again = new QVBoxLayout(TabSheet1);
+  PDK = new QWidget;
+  PDK->setObjectName("PDK");
+  PDK->setEnabled(false);
+  auto* pdk = new QHBoxLayout(PDK);
+  BThiLai_Ins = button("BThiLai_Ins", QStringLiteral("Đăng ký"));
+  BThiLai_Del = button("BThiLai_Del", QStringLiteral("Hủy đăng ký"));
+  BThiLai_Ins->setEnabled(false);
+  BThiLai_Del->setEnabled(false);
+  pdk->addWidget(BThiLai_Ins);
+  pdk->addWidget(BThiLai_Del);
+  pdk->addStretch(1);
+  again->addWidget(PDK);
+  again->addStretch(1);
 }
 
 QWidget* TFDangKy::buildHeader() {
@@ -199,7 +289,7 @@ void TFDangKy::setTabShown(QWidget* tab, bool shown) {
 bool TFDangKy::tabShown(QWidget* tab) const { return PageControl2->isTabVisible(PageControl2->indexOf(tab)); }
 
 bool TFDangKy::eventFilter(QObject* o, QEvent* e) {
-  if (o == Label11 && e->type() == QEvent::MouseButtonRelease) emit timeLabelClicked();
+  if (o == Label11 && e->type() == QEvent::MouseButtonRelease) guarded([this] { Label11Click(); });
   return QMainWindow::eventFilter(o, e);
 }
 

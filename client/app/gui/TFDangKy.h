@@ -1,10 +1,20 @@
 #pragma once
-// The main window: header bar, sign-in bar, student bar and the tabs. The
-// tabs' contents live in their rooms; this class lays out and wires.
+// The main window: header bar, sign-in bar, student bar and the tabs, and
+// the run it carries: create (connect and register the machine), show
+// (settings, term list, server clock, version and database checks), the
+// one-minute session tick with the run limit, and close (report the end of
+// the run). The tabs' contents live in their rooms and share `S`.
+
+#include <functional>
+#include <memory>
 
 #include <QMainWindow>
-#include <QTimer>
 
+#include "client/account/password_change.h"
+#include "client/app/clock_timer.h"
+#include "client/app/session.h"
+
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,10 +24,18 @@ class QToolButton;
 
 namespace qzv::client {
 
+class SignIn;
+class TFMsgBox;
+
 class TFDangKy : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TFDangKy(QWidget* parent = nullptr);
+  // Runs the creation steps: connects, reports the machine and registers the
+  // run; failures are shown and the window is still made.
+  explicit TFDangKy(Session& session, QWidget* parent = nullptr);
+  ~TFDangKy() override;
+
+  Session& S;
 
   // Header bar.
   QLabel* Label11 = nullptr;       // "Thời gian:  " (click: machine identifiers)
@@ -52,22 +70,70 @@ class TFDangKy : public QMainWindow {
   QWidget *TabSheet3, *TabHocHe, *TabSheet4, *TabSheet5, *TabSheet6, *TabSheet1, *TabSheet2, *TabSheet7, *TabSheet8,
       *TabNLTA, *TabThongTinSinhVien, *TabSheet12, *TabThuVien;
 
-  QTimer Timer1;  // session tick, 60 s
+  // Controls of the tabs that sign-in enables and labels; their tabs grow
+  // around them.
+  QPushButton* Load = nullptr;  // registration: reload the programme
+  QPushButton* Add = nullptr;
+  QPushButton* Del = nullptr;
+  QGroupBox* LoiThem = nullptr;
+  QLabel* LThem = nullptr;
+  QGroupBox* LoiBot = nullptr;
+  QLabel* LBot = nullptr;
+  QPushButton* LoadHocHe = nullptr;     // summer term
+  QPushButton* XetTotNghiep = nullptr;  // graduation
+  QWidget* PDK = nullptr;               // re-examination buttons' panel
+  QPushButton* BThiLai_Ins = nullptr;
+  QPushButton* BThiLai_Del = nullptr;
+
+  ClockTimer Timer1;  // session tick, 60 s
+  std::unique_ptr<TFMsgBox> FMsgBox;
+
+  // The new-version procedure (ends the client); tests may replace it.
+  std::function<void()> newVersion;
+  PasswordChangeRequests passwordChange;
+
+  // The run's steps (also driven by tests).
+  void FormShow();
+  void Timer1Timer();
+  void FormClose();
+  void Label11Click();
+  void BOKClick();
 
   // Shows or hides a tab without losing its place in the order.
   void setTabShown(QWidget* tab, bool shown);
   bool tabShown(QWidget* tab) const;
 
- signals:
-  void timeLabelClicked();
+  // The application's error display: the standard error box, captioned with
+  // the application's title; the program goes on.
+  void showError(const QString& text);
+  // Runs `fn`, showing any error it raises in the error display.
+  void guarded(const std::function<void()>& fn);
+
+  // Fills Nganh from TNganh and selects the first major (reloading the
+  // programme); Load shows when there is more than one.
+  void fillMajors();
+  // The programme of the major selected in Nganh.
+  void NganhClick();
+  // The browsed term changed (also when start-up positions the term list).
+  void termChanged();
+  // Header and student bar follow their datasets.
+  void showServerTime();
+  void showStudent();
 
  protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  void FormCreate();
   QWidget* buildHeader();
   QWidget* buildSignInBar();
   QWidget* buildStudentBar();
+  void buildTabControls();
+
+  std::unique_ptr<SignIn> signIn_;
+  bool closed_ = false;
 };
 
 }  // namespace qzv::client

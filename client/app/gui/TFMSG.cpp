@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "client/app/session_rules.h"
+
 namespace qzv::client {
 
 QString messageCaption() { return QStringLiteral("Đại học Kelvora: ") + QApplication::applicationDisplayName(); }
@@ -61,7 +63,7 @@ TFMSG::TFMSG(QWidget* parent) : QDialog(parent) {
 }
 
 void TFMSG::showEvent(QShowEvent* e) {
-  TB->setText(NoiDung);
+  TB->setText(screenLines(NoiDung));
   // Height of the wrapped text decides the window's height.
   const int textWidth = 609 - strip_->width() - 24;
   const int h = TB->heightForWidth(textWidth) > 0 ? TB->heightForWidth(textWidth) : TB->sizeHint().height();

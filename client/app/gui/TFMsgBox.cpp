@@ -7,7 +7,8 @@
 
 namespace qzv::client {
 
-TFMsgBox::TFMsgBox(QWidget* parent) : QDialog(parent) {
+TFMsgBox::TFMsgBox(Clock& clock, QWidget* parent)
+    : QDialog(parent), Timer1(clock, std::chrono::milliseconds(5), [this] { tick(); }) {
   setObjectName("FMsgBox");
   setWindowTitle(QStringLiteral("Thông báo"));
   // No border icons: the box closes only by its own timer.
@@ -28,8 +29,6 @@ TFMsgBox::TFMsgBox(QWidget* parent) : QDialog(parent) {
   G->setRange(0, 500);
   G->setTextVisible(false);
   layout->addWidget(G);
-  Timer1.setInterval(5);
-  connect(&Timer1, &QTimer::timeout, this, &TFMsgBox::tick);
   setMinimumWidth(480);
 }
 
@@ -46,14 +45,14 @@ void TFMsgBox::tick() {
   G->setValue(i);
   if (i >= 500) {
     Timer1.stop();
-    close();
+    hide();
+    emit closed();
   }
 }
 
 void TFMsgBox::closeEvent(QCloseEvent* e) {
-  Timer1.stop();
-  QDialog::closeEvent(e);
-  emit closed();
+  // Only the gauge ends the box.
+  e->ignore();
 }
 
 }  // namespace qzv::client

@@ -2,10 +2,17 @@
 #include <QDir>
 #include <QFont>
 #include <QLockFile>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include "client/app/gui/TFDangKy.h"
+#include "client/app/gui/TFMSG.h"
+#include "client/app/gui/widget_dialogs.h"
 #include "client/app/program.h"
+#include "client/app/seams_system.h"
+#include "client/app/session.h"
+#include "client/app/session_rules.h"
+#include "client/data/grpc_data_service.h"
 
 namespace qzv::client {
 
@@ -25,9 +32,30 @@ int runProgram(int argc, char** argv) {
   f.setPointSize(9);
   QApplication::setFont(f);
 
-  TFDangKy window;
-  window.showMaximized();
-  return app.exec();
+  SystemIdentity identity;
+  NativeSettings settings;
+  SystemClock clock;
+  GrpcDataService data(serverConnection(identity.hostName()));
+  // Message windows and error boxes have no parent: a disabled main window
+  // (expired run, retired version) must not disable them too.
+  WidgetDialogs dialogs(nullptr, [](const QString& text) { msg(text); });
+  Session session(data, dialogs, clock, identity, settings);
+
+  int rc = 0;
+  {
+    TFDangKy window(session);
+    // Maximised; the screen's size first, for desktops without a window
+    // manager to maximise it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    rc = app.exec();
+  }
+  // The transport's session; the run itself was reported at close.
+  try {
+    data.closeSession();
+  } catch (const std::exception&) {
+  }
+  return rc;
 }
 
 }  // namespace qzv::client

@@ -1,0 +1,177 @@
+#include "client/account/gui/sign_in.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "client/account/sign_in_rules.h"
+#include "client/app/gui/TFDangKy.h"
+#include "client/app/session_rules.h"
+#include "client/app/statements.h"
+#include "client/data/data_error.h"
+
+namespace qzv::client {
+namespace {
+
+// Runs `fn`; a data failure is raised again as "<prefix>" + its text.
+template <typename Fn>
+auto step(const QString& prefix, Fn fn) {
+  try {
+    return fn();
+  } catch (const DataError& e) {
+    throw e.withPrefix(prefix);
+  }
+}
+
+QDateTime dateField(RemoteDataset& ds, const QString& name) {
+  return ds.Active() && !ds.IsEmpty() ? ds.FieldByName(name).AsDateTime() : QDateTime();
+}
+
+}  // namespace
+
+void SignIn::run() {
+  Session& S = w_.S;
+  w_.BNCKH->setEnabled(false);
+
+  // The previous logon and session row end before anything else.
+  if (S.IDLogOn.toLongLong() > 0) {
+    step(QStringLiteral("SP_SVDK_LogOff: "), [&] { return &S.run(signin::logOff(S.IDLogOn.toLongLong())); });
+    S.IDLogOn = QStringLiteral("0");
+  }
+  if (S.IDConnect_SVDK > 0) {
+    step(QStringLiteral("SP_SnapClient_Connect_SVDK_LogOut: "),
+         [&] { return &S.run(sql::connectLogOut(S.IDConnect_SVDK)); });
+    S.IDConnect_SVDK = 0;
+  }
+
+  const QString code = w_.EMaSV->text().trimmed();
+  Session::reopen(S.TLLSV, signin::studentRecord(code));
+  S.ReadOnly = true;
+  w_.PDK->setEnabled(false);
+  w_.setTabShown(w_.TabNLTA, !S.TLLSV.IsEmpty() && S.TLLSV.FieldByName(QStringLiteral("NLTA")).AsInteger() > 0);
+
+  if (S.TLLSV.IsEmpty()) {
+    S.dialogs.message(signin::unknownCode(code));
+    w_.EMaSV->clear();
+    w_.ENgaySinh->clear();
+    w_.EPass->clear();
+    return commonEnd();
+  }
+
+  const QString stored = S.TLLSV.FieldByName(QStringLiteral("NgaySinh")).AsString();
+  if (!signin::dateOfBirthMatches(w_.ENgaySinh->text(), stored)) {
+    S.dialogs.message(signin::kWrongDate);
+    S.TLLSV.Close();
+    w_.EMaSV->clear();
+    w_.ENgaySinh->clear();
+    w_.EPass->clear();
+    closeStudentLists();
+    w_.BResetPass->setVisible(false);
+    w_.DoiMatKhau->setEnabled(false);
+    return commonEnd();
+  }
+
+  const QString typed = w_.EPass->text();
+  const QString password = typed.trimmed();
+  // Without a password the records are only viewed.
+  if (password.isEmpty()) return commonEnd();
+
+  const QString maSV = S.MaSV();
+  Session::reopen(S.TChuongTrinh, sql::programme(maSV));
+
+  if (S.TLLSV.FieldByName(QStringLiteral("Pass")).IsNull())
+    S.Pass = S.run(signin::passNull(maSV)).FieldByName(QStringLiteral("PassNull")).AsString();
+  else
+    S.Pass = S.TLLSV.FieldByName(QStringLiteral("Pass")).AsString();
+
+  Session::reopen(S.MD5, signin::passwordHashes(password, maSV));
+  if (S.Pass != S.MD5.FieldByName(QStringLiteral("Pass")).AsString()) {
+    w_.LMatKhau->setText(signin::kWrongPasswordLabel);
+    S.dialogs.message(signin::kWrongPassword);
+    w_.LThem->setText(signin::kWrongPassword);
+    w_.LoiThem->setTitle(signin::kWrongPasswordReason);
+    S.ReadOnly = true;
+    w_.BResetPass->setEnabled(true);
+    w_.BResetPass->setVisible(true);
+    return commonEnd();
+  }
+  if (S.Pass == S.MD5.FieldByName(QStringLiteral("PassMaSV")).AsString()) {
+    // Still the initial password (the student code): change it first.
+    S.dialogs.message(signin::kMustChange);
+    w_.LMatKhau->setText(signin::kMustChangeLabel);
+    w_.LThem->setText(signin::kMustChange);
+    w_.LoiThem->setTitle(signin::kMustChangeReason);
+    S.ReadOnly = true;
+    openPasswordChange(w_.passwordChange);
+    return commonEnd();
+  }
+
+  // Verified.
+  S.ReadOnly = false;
+  w_.DoiMatKhau->setEnabled(true);
+
+  const QString kq = S.run(signin::checkPass(maSV, typed)).FieldByName(QStringLiteral("KQ")).AsString();
+  if (!signin::strongEnough(kq)) {
+    S.dialogs.message(signin::weakPasswordNotice(kq));
+    w_.LMatKhau->setText(kq);
+    w_.LThem->setText(signin::kShouldChange);
+    w_.LoiThem->setTitle(kq);
+    openPasswordChange(w_.passwordChange);
+  }
+
+  // Registration windows by the server's clock, fixed until the next
+  // verified sign-in.
+  const QDateTime now = dateField(S.TGetDateSrv, QStringLiteral("GetDateSrv"));
+  S.ThoiGian = windowOpen(dateField(S.THeThong, QStringLiteral("BatDauDangKy")),
+                          dateField(S.THeThong, QStringLiteral("KetThucDangKy")), now);
+  S.ThoiGian2 = windowOpen(dateField(S.THeThong, QStringLiteral("BatDauDKThiLai")),
+                           dateField(S.THeThong, QStringLiteral("KetThucDKThiLai")), now);
+  const auto enableChanges = [&] {
+    w_.Add->setEnabled(S.ThoiGian && !S.ReadOnly);
+    w_.Del->setEnabled(S.ThoiGian && !S.ReadOnly);
+  };
+  enableChanges();
+  w_.BThiLai_Ins->setEnabled(S.ThoiGian2 && !S.ReadOnly);
+  w_.BThiLai_Del->setEnabled(S.ThoiGian2 && !S.ReadOnly);
+  w_.PDK->setEnabled(true);
+
+  S.IDConnect_SVDK = step(QStringLiteral("Exec SP_SnapClient_Connect_SVDK_Insert: "), [&] {
+    return S.run(signin::sessionRowInsert(S.IDConnect, maSV)).FieldByName(QStringLiteral("ID")).AsInteger();
+  });
+  S.IDLogOn = step(QStringLiteral("Exec SP_SVDK_LogOn: "), [&] {
+    return S.run(signin::logOn(maSV)).FieldByName(QStringLiteral("ID")).AsString();
+  });
+
+  w_.LMatKhau->setText(signin::kPasswordLabel);
+  w_.LoiThem->setTitle(signin::kAddReasonCaption);
+  Session::reopen(S.THocPhan, sql::programme(maSV));
+  w_.BNCKH->setEnabled(true);
+  enableChanges();
+  commonEnd();
+}
+
+void SignIn::closeStudentLists() {
+  Session& S = w_.S;
+  for (RemoteDataset* ds : {&S.TChuongTrinh, &S.THocPhan, &S.TNganh, &S.TKQDK, &S.TKetQua, &S.TDKThiLai}) ds->Close();
+}
+
+void SignIn::commonEnd() {
+  Session& S = w_.S;
+  w_.DoiMatKhau->setEnabled(!S.ReadOnly);
+  if (S.hasStudent()) {
+    const QString maSV = S.MaSV();
+    Session::reopen(S.TNganh, sql::majors(maSV));
+    w_.fillMajors();
+    Session::reopen(S.TKQDK, sql::registeredList(maSV));
+    if (S.THocKy.Active()) {
+      Session::reopen(S.TKetQua, sql::results(maSV, S.HocKys, S.NamHocs));
+      Session::reopen(S.TDKThiLai, sql::reExaminations(maSV, S.ThiHK, S.ThiNH));
+      w_.XetTotNghiep->setEnabled(true);
+    }
+  }
+  w_.LoadHocHe->setEnabled(!S.ReadOnly);
+  w_.setTabShown(w_.TabThongTinSinhVien, !S.ReadOnly);
+}
+
+}  // namespace qzv::client

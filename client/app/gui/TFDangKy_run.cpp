@@ -1,0 +1,267 @@
+// The run of the main window: create, show, session tick, close.
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+
+#include "client/account/gui/sign_in.h"
+#include "client/app/gui/TFDangKy.h"
+#include "client/app/gui/TFMsgBox.h"
+#include "client/app/session_rules.h"
+#include "client/app/statements.h"
+#include "client/build_settings.h"
+#include "client/data/data_error.h"
+
+namespace qzv::client {
+namespace {
+
+QString textOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// Library lookup terminal mode. A damaged setting reads as the normal mode:
+// it must not keep the client from starting.
+bool libraryTerminal(const Settings& settings) {
+  try {
+    return Read_Registry_Key(settings, QStringLiteral("TraCuu")) == kLibraryTerminal;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+QString fieldText(RemoteDataset& ds, const char* name) {
+  return ds.hasField(QString::fromLatin1(name)) ? ds.FieldByName(QString::fromLatin1(name)).AsString() : QString();
+}
+
+}  // namespace
+
+void TFDangKy::showError(const QString& text) { S.dialogs.errorBox(QGuiApplication::applicationDisplayName(), text); }
+
+void TFDangKy::guarded(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    showError(textOf(e));
+  }
+}
+
+void TFDangKy::FormCreate() {
+  S.IDConnect = 0;
+  S.IDConnect_SVDK = 0;
+  S.IDLogOn = QStringLiteral("0");
+  setTabShown(TabNLTA, false);
+  setTabShown(TabThongTinSinhVien, false);
+  PageControl2->setCurrentWidget(libraryTerminal(S.settings) ? TabThuVien : TabSheet3);
+  Timer1.start();
+
+  // The data service was made for the server address of this machine; the
+  // session carries the day's scrambled credentials.
+  try {
+    S.data.openSession();
+  } catch (const std::exception& e) {
+    showError(QStringLiteral("ADO.Open: ") + textOf(e));
+    return;
+  }
+  try {
+    Identity& id = S.identity;
+    S.data.SendIPHostname(QStringLiteral("MAC:") + id.macAddress() + QStringLiteral(" IP:") + id.ip(),
+                          id.hostName() + QStringLiteral("UserName:") + id.currentUserName());
+    const QString board = id.motherBoardSerial();
+    const QString mac = id.macAddress();
+    const QString host = id.hostName();
+    const QString ip = id.ip();
+    S.IDConnect = S.data.Connect(board, mac, host, ip);
+  } catch (const std::exception& e) {
+    S.dialogs.message(connectNoticeAtCreate());
+    showError(QStringLiteral("ADO.Connected: ") + textOf(e));
+  }
+}
+
+void TFDangKy::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  // Restoring a minimised window is no new show.
+  if (!e->spontaneous()) FormShow();
+}
+
+void TFDangKy::FormShow() {
+  try {
+    S.HostName = machineLabel(S.identity);
+    setWindowTitle(mainWindowCaption(S.HostName));
+
+    Session::reopen(S.THeThong, sql::kHeThong);
+    S.HocKy = static_cast<int>(S.THeThong.FieldByName(QStringLiteral("HocKy")).AsInteger());
+    S.NamHoc = static_cast<int>(S.THeThong.FieldByName(QStringLiteral("NamHoc1")).AsInteger());
+    S.ThoiGianToiDa = static_cast<int>(S.THeThong.FieldByName(QStringLiteral("ThoiGianToiDa")).AsInteger());
+    if (libraryTerminal(S.settings)) S.ThoiGianToiDa *= 60;
+
+    Session::reopen(S.THocKy, sql::kHocKyNamHoc);
+    LocateOptions partial;
+    partial.partialKey = true;
+    S.THocKy.Locate(QStringLiteral("HocKy;NamHoc"),
+                    QVariantList{QString::number(S.HocKy), QString::number(S.NamHoc)}, partial);
+
+    Session::reopen(S.TGetDateSrv, sql::kGetDateSrv);
+
+    // Version check: 2 warns, 0 retires this version.
+    S.AppVersion = QString::fromUtf8(build::kAppVersion);
+    RemoteDataset& v = S.run(sql::newVersionCheck(S.AppVersion));
+    const qint64 dk = v.FieldByName(QStringLiteral("DK")).AsInteger();
+    const QString kq = v.FieldByName(QStringLiteral("KQ")).AsString();
+    if (dk == 2) {
+      S.dialogs.message(kq);
+    } else if (dk == 0) {
+      S.dialogs.message(kq);
+      Timer1.stop();
+      setEnabled(false);
+      S.dialogs.message(QStringLiteral("1"));
+      newVersion();
+      return;  // the client is being replaced
+    }
+
+    Session::reopen(S.TThongBao, sql::kThongBao);
+    Session::reopen(S.TThongBao2, sql::kThongBao2);
+
+    S.ReadOnly = true;
+    EMaSV->clear();
+    ENgaySinh->clear();
+    EPass->clear();
+    S.ThoiGianKetNoi = 0;
+
+    // Database check: "0" means the database is closed to this client.
+    S.IDLogOn = QStringLiteral("0");
+    S.ID = S.run(sql::kConnectCSDL).FieldByName(QStringLiteral("ID")).AsString();
+    if (S.ID == QStringLiteral("0")) {
+      Timer1.stop();
+      setEnabled(false);
+      S.dialogs.message(QStringLiteral("2"));
+      newVersion();
+    }
+  } catch (const std::exception&) {
+    S.dialogs.message(connectNoticeAtShow());
+  }
+}
+
+void TFDangKy::Timer1Timer() {
+  // A failed refresh is shown, but the tick still counts: the run limit
+  // holds when the server is away too.
+  guarded([this] { Session::reopen(S.TGetDateSrv, sql::kGetDateSrv); });
+  ++S.ThoiGianKetNoi;
+  if (S.ThoiGianKetNoi < S.ThoiGianToiDa) return;
+  Timer1.stop();
+  setEnabled(false);
+  if (!FMsgBox) {
+    // No parent: a disabled main window would disable the box with it.
+    FMsgBox = std::make_unique<TFMsgBox>(S.clock);
+    connect(FMsgBox.get(), &TFMsgBox::closed, this, &QWidget::close);
+  }
+  FMsgBox->MSG->setText(screenLines(expiryText(S.ThoiGianToiDa)));
+  FMsgBox->show();
+}
+
+void TFDangKy::closeEvent(QCloseEvent* e) {
+  FormClose();
+  if (FMsgBox) {
+    FMsgBox->disconnect(this);
+    FMsgBox->hide();
+  }
+  QMainWindow::closeEvent(e);
+}
+
+void TFDangKy::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  Timer1.stop();
+  if (S.IDConnect <= 0) return;
+  // Nothing may keep the client from ending: every error is swallowed.
+  try {
+    Identity& id = S.identity;
+    S.data.SendIPHostname(QStringLiteral("ID:") + QString::number(S.IDConnect) + QStringLiteral(" MAC:") +
+                              id.macAddress() + QStringLiteral(" IP:") + id.ip(),
+                          id.hostName() + QStringLiteral("UserName:") + id.currentUserName());
+    const QString board = id.motherBoardSerial();
+    S.data.DisConnect(S.IDConnect, board, id.macAddress());
+    if (S.IDConnect_SVDK > 0) {
+      try {
+        S.run(sql::connectLogOut(S.IDConnect_SVDK));
+      } catch (const DataError& e) {
+        throw e.withPrefix(QStringLiteral("SP_SnapClient_Connect_SVDK_LogOut: "));
+      }
+      S.IDConnect_SVDK = 0;
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void TFDangKy::Label11Click() {
+  S.dialogs.message(S.identity.macAddress() + QStringLiteral("    ") + S.identity.randomMacAddress());
+}
+
+void TFDangKy::BOKClick() { signIn_->run(); }
+
+void TFDangKy::fillMajors() {
+  {
+    const QSignalBlocker block(Nganh);
+    Nganh->clear();
+    for (S.TNganh.First(); !S.TNganh.Eof(); S.TNganh.Next())
+      Nganh->addItem(S.TNganh.FieldByName(QStringLiteral("MaNganh")).AsString() + QLatin1Char(' ') +
+                     S.TNganh.FieldByName(QStringLiteral("TenNganh")).AsString());
+  }
+  if (Nganh->count() > 0) {
+    Nganh->setCurrentIndex(0);
+    NganhClick();
+  }
+  Load->setVisible(Nganh->count() > 1);
+}
+
+void TFDangKy::NganhClick() {
+  if (Nganh->currentIndex() < 0 || !S.hasStudent()) return;
+  Session::reopen(S.TChuongTrinh, sql::programme(S.MaSV(), Nganh->currentIndex()));
+}
+
+void TFDangKy::termChanged() {
+  if (S.THocKy.Active() && !S.THocKy.IsEmpty()) {
+    try {
+      LHocKy->setText(QStringLiteral("Học kỳ: ") + fieldText(S.THocKy, "HocKy") + QLatin1Char(' ') +
+                      fieldText(S.THocKy, "KetThuc") + QStringLiteral("  Năm học: ") +
+                      fieldText(S.THocKy, "NamHoc") + QLatin1Char('-') + fieldText(S.THocKy, "NamHoc2"));
+    } catch (const std::exception&) {
+    }
+  }
+  // A term change never reports anything; a list whose statement failed is
+  // left empty.
+  try {
+    S.NamHocs = S.THocKy.FieldByName(QStringLiteral("NamHoc")).AsString().trimmed();
+    S.HocKys = S.THocKy.FieldByName(QStringLiteral("HocKy")).AsString().trimmed();
+    S.ThiHK = S.THeThong.FieldByName(QStringLiteral("ThiHocKy")).AsString();
+    S.ThiNH = S.THeThong.FieldByName(QStringLiteral("ThiNamHoc")).AsString();
+    if (S.TLLSV.Active()) Session::reopen(S.TKetQua, sql::results(S.MaSV(), S.HocKys, S.NamHocs));
+  } catch (const std::exception&) {
+  }
+}
+
+void TFDangKy::showServerTime() {
+  QString t;
+  try {
+    if (S.TGetDateSrv.Active() && !S.TGetDateSrv.IsEmpty()) t = fieldText(S.TGetDateSrv, "GetDateSrv");
+  } catch (const std::exception&) {
+  }
+  LGetDateSrv->setText(t);
+}
+
+void TFDangKy::showStudent() {
+  QString cvht, name, mark;
+  try {
+    if (S.hasStudent()) {
+      cvht = fieldText(S.TLLSV, "CVHT");
+      name = fieldText(S.TLLSV, "HoTen") + QStringLiteral("     -  ") + fieldText(S.TLLSV, "TenLop");
+      mark = fieldText(S.TLLSV, "TBCTL");
+    }
+  } catch (const std::exception&) {
+  }
+  CVHT->setText(cvht);
+  HoTen->setText(name);
+  TBCTL->setText(mark);
+}
+
+}  // namespace qzv::client

@@ -1,0 +1,202 @@
+// The real main window against a real qzv-server with the demo university:
+// start, the demo accounts' sign-ins, close; then the server's bookkeeping.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QGuiApplication>
+
+#include "client/account/sign_in_rules.h"
+#include "client/app/gui/TFDangKy.h"
+#include "client/app/seams_doubles.h"
+#include "client/app/session.h"
+#include "client/data/data_error.h"
+#include "client/data/grpc_data_service.h"
+#include "client/identity/identity.h"
+#include "client/identity/settings.h"
+#include "demo_server.h"
+#include "../client/core/qt_print.h"
+#include "../client/gui/gui_app.h"
+
+namespace qzv::client {
+namespace {
+
+struct MainWindowE2E : ::testing::Test, WithGuiApp {
+  // One server for the executable, started by the first test; a server that
+  // does not come up fails every test (never a silent skip).
+  static inline e2e::DemoServer* server = nullptr;
+  static inline std::string startError;
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+
+  std::unique_ptr<GrpcDataService> data;
+  ScriptedDialogs dialogs;
+  FakeClock clock{QDateTime::currentDateTime()};
+  FakeIdentity identity;
+  MemorySettings settings;
+  std::unique_ptr<Session> session;
+  std::unique_ptr<TFDangKy> w;
+
+  void SetUp() override {
+    if (!server && startError.empty()) {
+      try {
+        server = new e2e::DemoServer;
+      } catch (const std::exception& e) {
+        startError = e.what();
+      }
+    }
+    ASSERT_TRUE(server) << startError;
+    ConnectionSettings cs;
+    cs.host = "127.0.0.1";
+    cs.port = server->port();
+    data = std::make_unique<GrpcDataService>(cs);
+    // One machine per test: its reports are counted apart.
+    const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    identity.board = "E2E-" + test;
+    identity.host = "e2e-" + test;
+    session = std::make_unique<Session>(*data, dialogs, clock, identity, settings);
+    w = std::make_unique<TFDangKy>(*session);
+    w->newVersion = [] {};
+    w->show();
+  }
+
+  void signIn(const QString& code, const QString& date, const QString& password) {
+    dialogs.clear();
+    w->EMaSV->setText(code);
+    w->ENgaySinh->setText(date);
+    w->EPass->setText(password);
+    w->BOK->click();
+    EXPECT_TRUE(dialogs.texts(ScriptedDialogs::Kind::ErrorBox).isEmpty())
+        << dialogs.texts(ScriptedDialogs::Kind::ErrorBox).join("\n").toStdString();
+  }
+
+  // Keeps the window on screen for a look (QZV_E2E_HOLD_MS).
+  void holdForALook() {
+    const int ms = qEnvironmentVariableIntValue("QZV_E2E_HOLD_MS");
+    if (ms <= 0) return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) w->setGeometry(screen->availableGeometry());
+    w->showMaximized();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+};
+
+TEST_F(MainWindowE2E, StartRegistersTheRunAndCloseEndsIt) {
+  EXPECT_TRUE(dialogs.shown().empty()) << dialogs.messages().join("\n").toStdString();
+  EXPECT_TRUE(w->isEnabled());
+  EXPECT_GT(session->IDConnect, 0);
+  EXPECT_GT(session->ThoiGianToiDa, 0);
+  EXPECT_EQ(session->HocKys, QString::number(session->HocKy));
+  EXPECT_EQ(session->NamHocs, QString::number(session->NamHoc));
+  EXPECT_FALSE(w->LGetDateSrv->text().isEmpty());
+  EXPECT_TRUE(w->windowTitle().endsWith("MAC:" + identity.mac));
+  const qint64 run = session->IDConnect;
+
+  signIn("29999999", "05/09/2004", "x");
+  EXPECT_EQ(dialogs.messages(), QStringList{signin::unknownCode("29999999")});
+  signIn("21000001", "06/09/2004", "HocTap@2026");
+  EXPECT_EQ(dialogs.messages(), QStringList{signin::kWrongDate});
+  EXPECT_TRUE(session->ReadOnly);
+
+  w->close();
+  data->closeSession();
+  EXPECT_EQ(server->query(QStringLiteral("SELECT KetThuc IS NOT NULL FROM SnapClient_Connect WHERE ID=%1").arg(run)),
+            QStringList{"1"});
+  // Start and close each reported the machine.
+  EXPECT_EQ(server->query(QStringLiteral("SELECT COUNT(*) FROM MachineReport WHERE HostName='%1UserName:%2'")
+                              .arg(identity.host, identity.user)),
+            QStringList{"2"});
+  EXPECT_EQ(server->query(QStringLiteral("SELECT COUNT(*) FROM Machine WHERE BoardID='%1'").arg(identity.board)),
+            QStringList{"1"});
+}
+
+// The sign-ins need the registration and records lists on the server.
+QString missingLists(DataService& data) {
+  QStringList missing;
+  for (const char* text : {"Exec SP_MaSV_CTDT '21000001'", "Select * From dbo.FC_NganhSinhVien('21000001') ",
+                           "Select * From FC_KQDK ('21000001')", "Select * From FC_SVDK_KetQua('21000001',1,2026)",
+                           "Select * From FC_DangKyThiLai('21000001',1,2026)"}) {
+    try {
+      data.open(QString::fromUtf8(text));
+    } catch (const DataError& e) {
+      if (e.text().startsWith("Could not find stored procedure") || e.text().startsWith("Invalid object name"))
+        missing << e.text();
+    }
+  }
+  return missing.join(' ');
+}
+
+TEST_F(MainWindowE2E, TheDemoAccountsSignInAsDocumented) {
+  if (const QString missing = missingLists(*data); !missing.isEmpty())
+    GTEST_SKIP() << "the server lacks lists sign-in opens: " << missing.toStdString();
+  const qint64 run = session->IDConnect;
+
+  signIn("21000001", "05/09/2004", "sai-mat-khau");
+  EXPECT_EQ(dialogs.messages(), QStringList{signin::kWrongPassword});
+  EXPECT_TRUE(session->ReadOnly);
+  EXPECT_TRUE(w->BResetPass->isVisible());
+
+  // Initial password: a change is demanded.
+  signIn("21000002", "12/03/2004", "21000002");
+  EXPECT_EQ(dialogs.messages(), QStringList{signin::kMustChange});
+  EXPECT_TRUE(session->ReadOnly);
+  EXPECT_EQ(w->passwordChange.count, 1);
+
+  // Weak password: named, and signed in all the same.
+  signIn("21000003", "23/11/2003", "abc123");
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(dialogs.messages()[0].endsWith(signin::kShouldChange));
+  EXPECT_FALSE(session->ReadOnly);
+
+  // Two majors; the English test.
+  signIn("21000004", "01/01/2004", "HaiNganh#2026");
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join("\n").toStdString();
+  EXPECT_EQ(w->Nganh->count(), 2);
+  EXPECT_FALSE(w->Load->isHidden());
+  signIn("21000005", "15/07/2005", "TiengAnh#2026");
+  EXPECT_TRUE(w->tabShown(w->TabNLTA));
+
+  // The strong password, last: its logon stays open after close.
+  signIn("21000001", "05/09/2004", "HocTap@2026");
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join("\n").toStdString();
+  EXPECT_FALSE(session->ReadOnly);
+  EXPECT_TRUE(w->tabShown(w->TabThongTinSinhVien));
+  EXPECT_TRUE(w->DoiMatKhau->isEnabled());
+  EXPECT_TRUE(session->TKQDK.Active());
+  EXPECT_TRUE(session->TKetQua.Active());
+  EXPECT_TRUE(session->TDKThiLai.Active());
+  EXPECT_EQ(w->HoTen->text().left(13), "Nguyễn Văn An");
+  const QString logon = session->IDLogOn;
+  const qint64 row = session->IDConnect_SVDK;
+  EXPECT_GT(logon.toLongLong(), 0);
+  EXPECT_GT(row, 0);
+  holdForALook();
+
+  w->close();
+  EXPECT_EQ(session->IDConnect_SVDK, 0);
+  data->closeSession();
+
+  // Every session row of the run closed (the last one at close), one per
+  // verified sign-in; only the last logon is still open.
+  EXPECT_EQ(server->query(QStringLiteral("SELECT COUNT(*) FROM SnapClient_Connect_SVDK WHERE ConnectID=%1 AND "
+                                         "KetThuc IS NULL")
+                              .arg(run)),
+            QStringList{"0"});
+  EXPECT_EQ(server->query(QStringLiteral("SELECT COUNT(*) FROM SnapClient_Connect_SVDK WHERE ConnectID=%1").arg(run)),
+            QStringList{"4"});
+  EXPECT_EQ(server->query(QStringLiteral("SELECT MaSV FROM SnapClient_Connect_SVDK WHERE ID=%1").arg(row)),
+            QStringList{"21000001"});
+  EXPECT_EQ(server->query("SELECT ID FROM SVDK_LogOn WHERE KetThuc IS NULL"), QStringList{logon});
+}
+
+}  // namespace
+}  // namespace qzv::client
