@@ -8,6 +8,10 @@
 
 #include "server/net/credentials.h"
 #include "server/net/grpc_service.h"
+#include "server/net/student_columns.h"
+#include "server/procs/result.h"
+#include "server/procs/rights.h"
+#include "server/sql/convert.h"
 #include "server/store/datetime_text.h"
 #include "server/store/dialect.h"
 
@@ -16,6 +20,8 @@ namespace {
 
 using K = ServiceError::Kind;
 
+constexpr char kNotWritable[] = "ApplyUpdates: dữ liệu này không được phép cập nhật.";
+constexpr char kProfileLocked[] = "Lý lịch đã được xác nhận, không được sửa nữa.";
 constexpr char kBadCredentials[] =
     "Máy chủ từ chối kết nối: sai thông tin kết nối hoặc ngày giờ của máy tính không đúng.";
 
@@ -258,10 +264,65 @@ ResultSet SessionBackend::open(const std::string& token, const std::string& comm
 }
 
 int SessionBackend::applyUpdates(const std::string& token, const std::string& dataset, const std::string&,
-                                 const std::vector<Column>&, const std::vector<RowUpdate>&) {
+                                 const std::vector<Column>& columns, const std::vector<RowUpdate>& changes) {
   catalog::SessionState s = load(token);
-  audit(tokenHash(token), s, "ApplyUpdates", "dataset " + dataset + " is not writable yet");
-  throw ServiceError(K::PermissionDenied, "ApplyUpdates: dữ liệu này không được phép cập nhật.");
+  auto refuse = [&](const std::string& why, const char* text) {
+    audit(s.tokenHash, s, "ApplyUpdates", why);
+    throw ServiceError(K::PermissionDenied, text);
+  };
+  if (!equalsIgnoreCase(dataset, "TLLSV")) refuse("dataset " + dataset + " is not writable", kNotWritable);
+  int maSVColumn = -1;
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (equalsIgnoreCase(columns[i].name, "MaSV")) maSVColumn = static_cast<int>(i);
+  if (maSVColumn < 0) refuse("rows without MaSV", kNotWritable);
+
+  // Check every row before writing any: all or nothing.
+  struct Update {
+    std::string maSV;
+    std::vector<std::pair<std::string, Value>> set;
+    bool profile = false;  // touches columns a locked profile keeps
+  };
+  std::vector<Update> updates;
+  for (const RowUpdate& ch : changes) {
+    if (ch.original.size() != columns.size()) refuse("row width differs from the columns", kNotWritable);
+    Update u;
+    u.maSV = procs::textOf(ch.original[static_cast<size_t>(maSVColumn)]);
+    catalog::ExecContext probe(db_, s);
+    if (!procs::mayChange(probe, u.maSV)) refuse("record of " + u.maSV, procs::kNotYourRecord);
+    for (size_t i = 0; i < ch.names.size(); ++i) {
+      const auto& columnsAllowed = editableStudentColumns();
+      auto it = columnsAllowed.find(ch.names[i]);
+      if (it == columnsAllowed.end()) refuse("column " + ch.names[i] + " is not editable", kNotWritable);
+      Value v = ch.values[i].isNull() ? Value::null()
+                                      : sql::convertArgument(ch.values[i], it->second.type, catalog::DateOrder::DMY,
+                                                             it->first);
+      u.set.emplace_back(it->first, std::move(v));
+      u.profile = u.profile || !it->second.residence;
+    }
+    if (!u.set.empty()) updates.push_back(std::move(u));
+  }
+  int applied = 0;
+  db_.write([&](store::Connection& c) {
+    for (const Update& u : updates) {
+      if (u.profile) {
+        ResultSet r = c.query(procs::sqlFor(c, "SELECT \"SVXN\" FROM \"SinhVien\" WHERE \"MaSV\" = ?"),
+                              {Value::text(u.maSV)});
+        if (r.rows.empty() || procs::integerOf(r.rows[0][0]) != 0)
+          throw ServiceError(K::FailedPrecondition, kProfileLocked);
+      }
+      std::string sql = "UPDATE \"SinhVien\" SET ";
+      std::vector<Value> params;
+      for (const auto& [name, value] : u.set) {
+        sql += store::quoteIdentifier(name) + " = ?, ";
+        params.push_back(value);
+      }
+      sql += "\"NgayUpdate\" = ? WHERE \"MaSV\" = ?";
+      params.push_back(Value::dateTime(now()));
+      params.push_back(Value::text(u.maSV));
+      applied += static_cast<int>(c.execute(procs::sqlFor(c, sql), params));
+    }
+  });
+  return applied;
 }
 
 }  // namespace qzv::net

@@ -277,6 +277,68 @@ TEST_F(SignInFlow, RefusalsAreAudited) {
   EXPECT_GE(count("SELECT COUNT(*) FROM \"Audit\"") - audited, 5);
 }
 
+class Posting : public SignInFlow {
+ protected:
+  // Signs in for real (verified password, logon) and answers the token.
+  std::string signedIn(const std::string& maSV, const std::string& password) {
+    std::string token;
+    EXPECT_TRUE(openSession(token).ok());
+    EXPECT_TRUE(signIn(token, maSV, password).right);
+    EXPECT_TRUE(open(token, "Exec SP_SVDK_LogOn '" + maSV + "'").status.ok());
+    return token;
+  }
+  grpc::Status post(const std::string& token, const std::string& maSV, const std::string& column,
+                    const std::string& value) {
+    grpc::ClientContext ctx;
+    ctx.AddMetadata("qzv-session", token);
+    w::ApplyUpdatesRequest req;
+    req.set_dataset("TLLSV");
+    auto* col = req.add_columns();
+    col->set_name("MaSV");
+    col->set_type(w::COLUMN_TYPE_TEXT);
+    auto* ch = req.add_changes();
+    ch->add_names(column);
+    *ch->add_values() = wire::toWire(Value::text(value));
+    *ch->mutable_original()->add_values() = wire::toWire(Value::text(maSV));
+    w::ApplyUpdatesReply reply;
+    return stub_->ApplyUpdates(&ctx, req, &reply);
+  }
+  std::string stored(const std::string& maSV, const std::string& column) {
+    std::string v;
+    db_->read([&](store::Connection& c) {
+      v = displayText(c.query("SELECT \"" + column + "\" FROM \"SinhVien\" WHERE \"MaSV\" = ?", {Value::text(maSV)})
+                          .rows[0][0]);
+    });
+    return v;
+  }
+};
+
+TEST_F(Posting, OwnEditableColumnsOnly) {
+  std::string token = signedIn("21000001", "HocTap@2026");
+  EXPECT_TRUE(post(token, "21000001", "DCTamTru", "12 Lê Lợi, Huế").ok());
+  EXPECT_EQ(stored("21000001", "DCTamTru"), "12 Lê Lợi, Huế");
+  EXPECT_TRUE(post(token, "21000001", "NgayDKTamTru", "03/02/2025").ok());
+  EXPECT_EQ(stored("21000001", "NgayDKTamTru").substr(0, 10), "2025-02-03");
+  std::string average = stored("21000001", "TBCTL");
+  struct Case {
+    std::string maSV, column;
+  } refused[] = {{"21000004", "DCTamTru"}, {"21000001", "TBCTL"}, {"21000001", "PassHash"}, {"21000001", "SVXN"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.maSV + " " + c.column);
+    EXPECT_EQ(post(token, c.maSV, c.column, "4").error_code(), grpc::StatusCode::PERMISSION_DENIED);
+  }
+  EXPECT_EQ(stored("21000001", "TBCTL"), average);
+  EXPECT_NE(stored("21000004", "DCTamTru"), "4");
+}
+
+TEST_F(Posting, LockedProfileKeepsItsColumnsButNotTheResidence) {
+  std::string token = signedIn("21000006", "KhoaHoSo#2026");
+  std::string name = stored("21000006", "HoLot");
+  EXPECT_EQ(post(token, "21000006", "HoLot", "Đổi Tên").error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+  EXPECT_EQ(stored("21000006", "HoLot"), name);
+  EXPECT_TRUE(post(token, "21000006", "DCTamTru", "Ký túc xá B2").ok());
+}
+
 // Beyond the bound of calls in flight the answer is a clean busy status.
 TEST_F(Server, BurstGetsAnswersOrBusyNeverTimeouts) {
   server_.reset();
