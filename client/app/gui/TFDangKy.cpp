@@ -97,8 +97,13 @@ TFDangKy::TFDangKy(Session& session, QWidget* parent)
   connect(EPass, &QLineEdit::textChanged, this, [this] { BResetPass->setVisible(false); });
   connect(Nganh, &QComboBox::activated, this, [this] { guarded([this] { NganhClick(); }); });
   connect(Load, &QPushButton::clicked, this, [this] { guarded([this] { NganhClick(); }); });
-  connect(HocKyPrior, &QToolButton::clicked, this, [this] { guarded([this] { S.THocKy.Prior(); }); });
-  connect(HocKyNext, &QToolButton::clicked, this, [this] { guarded([this] { S.THocKy.Next(); }); });
+  // The term navigator does nothing while the term list is not loaded.
+  connect(HocKyPrior, &QToolButton::clicked, this, [this] {
+    if (S.THocKy.Active()) guarded([this] { S.THocKy.Prior(); });
+  });
+  connect(HocKyNext, &QToolButton::clicked, this, [this] {
+    if (S.THocKy.Active()) guarded([this] { S.THocKy.Next(); });
+  });
   connect(&S.THocKy, &RemoteDataset::afterScroll, this, &TFDangKy::termChanged);
   connect(&S.TGetDateSrv, &RemoteDataset::afterScroll, this, &TFDangKy::showServerTime);
   connect(&S.TGetDateSrv, &RemoteDataset::afterClose, this, &TFDangKy::showServerTime);
