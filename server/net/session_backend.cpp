@@ -56,16 +56,6 @@ int64_t secondsBetween(const DateTime& a, const DateTime& b) {
   return secs(b) - secs(a);
 }
 
-DateTime asDateTime(const Value& v) {
-  if (v.type() == ValueType::DateTime) return v.asDateTime();
-  if (v.type() == ValueType::Text)
-    if (auto d = store::parseDateTimeText(v.asText())) return *d;
-  return {};
-}
-
-std::string textOf(const Value& v) { return v.type() == ValueType::Text ? v.asText() : std::string(); }
-int64_t intOf(const Value& v) { return v.type() == ValueType::Integer ? v.asInteger() : 0; }
-
 }  // namespace
 
 std::string tokenHash(const std::string& token) {
@@ -83,9 +73,8 @@ std::string SessionBackend::openSession(const std::string& user, const std::stri
   if (!credentialsValid(settings_, user, password, today())) {
     spdlog::warn("session refused from {}: wrong credentials or client date", client.peer);
     db_.write([&](store::Connection& c) {
-      c.execute(store::bindMarkers(c.dialect(),
-                                   "INSERT INTO \"Audit\" (\"ThoiDiem\", \"HostName\", \"LoaiLenh\", \"NoiDung\") "
-                                   "VALUES (?, ?, ?, ?)"),
+      procs::execute(c, "INSERT INTO \"Audit\" (\"ThoiDiem\", \"HostName\", \"LoaiLenh\", \"NoiDung\") "
+                                   "VALUES (?, ?, ?, ?)",
                 {Value::dateTime(now()), Value::text(client.peer), Value::text("OpenSession"),
                  Value::text("wrong credentials or client date; version " + clientVersion)});
     });
@@ -94,9 +83,8 @@ std::string SessionBackend::openSession(const std::string& user, const std::stri
   std::string token = hex(randomBytes(32));
   DateTime t = now();
   db_.write([&](store::Connection& c) {
-    c.execute(store::bindMarkers(c.dialect(),
-                                 "INSERT INTO \"Session\" (\"TokenHash\", \"Verified\", \"MD5Key\", \"HostName\", "
-                                 "\"TaoLuc\", \"DungCuoi\") VALUES (?, ?, ?, ?, ?, ?)"),
+    procs::execute(c, "INSERT INTO \"Session\" (\"TokenHash\", \"Verified\", \"MD5Key\", \"HostName\", "
+                                 "\"TaoLuc\", \"DungCuoi\") VALUES (?, ?, ?, ?, ?, ?)",
               {Value::text(tokenHash(token)), Value::boolean(false), Value::blob(randomBytes(32)),
                Value::text(client.peer), Value::dateTime(t), Value::dateTime(t)});
   });
@@ -110,27 +98,31 @@ catalog::SessionState SessionBackend::load(const std::string& token) {
   s.tokenHash = h;
   bool found = false;
   db_.read([&](store::Connection& c) {
-    ResultSet r = c.query(store::bindMarkers(c.dialect(),
-                                             "SELECT \"ConnectID\", \"MaSV\", \"Verified\", \"LogOnID\", \"MD5Key\", "
-                                             "\"HostName\", \"DungCuoi\" FROM \"Session\" WHERE \"TokenHash\" = ?"),
-                          {Value::text(h)});
+    ResultSet r = procs::typedQuery(c,
+                                    "SELECT \"ConnectID\", \"MaSV\", \"Verified\", \"LogOnID\", \"MD5Key\", "
+                                    "\"HostName\", \"DungCuoi\" FROM \"Session\" WHERE \"TokenHash\" = ?",
+                                    {Value::text(h)},
+                                    {{"ConnectID", ValueType::Integer}, {"MaSV", ValueType::Text},
+                                     {"Verified", ValueType::Boolean}, {"LogOnID", ValueType::Integer},
+                                     {"MD5Key", ValueType::Blob}, {"HostName", ValueType::Text},
+                                     {"DungCuoi", ValueType::DateTime}});
     if (r.rows.empty()) return;
     found = true;
     const Row& row = r.rows[0];
-    s.connectionId = intOf(row[0]);
-    s.studentCode = textOf(row[1]);
-    s.passwordVerified = row[2].type() == ValueType::Boolean ? row[2].asBoolean() : intOf(row[2]) != 0;
-    s.logonId = intOf(row[3]);
-    s.md5Key = row[4].type() == ValueType::Blob ? row[4].asBlob() : textOf(row[4]);
-    s.machineLabel = textOf(row[5]);
-    s.lastUsed = asDateTime(row[6]);
+    s.connectionId = procs::toInt(row[0]);
+    s.studentCode = procs::toText(row[1]);
+    s.passwordVerified = !row[2].isNull() && row[2].asBoolean();
+    s.logonId = procs::toInt(row[3]);
+    s.md5Key = row[4].isNull() ? std::string() : row[4].asBlob();
+    s.machineLabel = procs::toText(row[5]);
+    s.lastUsed = row[6].isNull() ? DateTime{} : row[6].asDateTime();
   });
   if (!found) throw ServiceError(K::Unauthenticated, kNoSessionText);
   DateTime t = now();
   int64_t idle = secondsBetween(s.lastUsed, t);
   if (idle > settings_.sessionIdleSeconds) {
     db_.write([&](store::Connection& c) {
-      c.execute(store::bindMarkers(c.dialect(), "DELETE FROM \"Session\" WHERE \"TokenHash\" = ?"), {Value::text(h)});
+      procs::execute(c, "DELETE FROM \"Session\" WHERE \"TokenHash\" = ?", {Value::text(h)});
     });
     throw ServiceError(K::Unauthenticated, kNoSessionText);
   }
@@ -145,9 +137,8 @@ void SessionBackend::save(const catalog::SessionState& before, const catalog::Se
                  before.machineLabel != after.machineLabel;
   if (!changed && secondsBetween(before.lastUsed, t) < 60) return;
   db_.write([&](store::Connection& c) {
-    c.execute(store::bindMarkers(c.dialect(),
-                                 "UPDATE \"Session\" SET \"ConnectID\" = ?, \"MaSV\" = ?, \"Verified\" = ?, "
-                                 "\"LogOnID\" = ?, \"HostName\" = ?, \"DungCuoi\" = ? WHERE \"TokenHash\" = ?"),
+    procs::execute(c, "UPDATE \"Session\" SET \"ConnectID\" = ?, \"MaSV\" = ?, \"Verified\" = ?, "
+                                 "\"LogOnID\" = ?, \"HostName\" = ?, \"DungCuoi\" = ? WHERE \"TokenHash\" = ?",
               {after.connectionId ? Value::integer(after.connectionId) : Value::null(),
                after.studentCode.empty() ? Value::null() : Value::text(after.studentCode),
                Value::boolean(after.passwordVerified),
@@ -160,9 +151,8 @@ void SessionBackend::audit(const std::string& hash, const catalog::SessionState&
                            std::string_view detail) {
   try {
     db_.write([&](store::Connection& c) {
-      c.execute(store::bindMarkers(c.dialect(),
-                                   "INSERT INTO \"Audit\" (\"ThoiDiem\", \"SessionTokenHash\", \"HostName\", "
-                                   "\"MaSV\", \"LoaiLenh\", \"NoiDung\") VALUES (?, ?, ?, ?, ?, ?)"),
+      procs::execute(c, "INSERT INTO \"Audit\" (\"ThoiDiem\", \"SessionTokenHash\", \"HostName\", "
+                                   "\"MaSV\", \"LoaiLenh\", \"NoiDung\") VALUES (?, ?, ?, ?, ?, ?)",
                 {Value::dateTime(now()), Value::text(hash), Value::text(s.machineLabel),
                  s.studentCode.empty() ? Value::null() : Value::text(s.studentCode), Value::text(std::string(kind)),
                  Value::text(std::string(detail))});
@@ -175,7 +165,7 @@ void SessionBackend::audit(const std::string& hash, const catalog::SessionState&
 void SessionBackend::closeSession(const std::string& token) {
   load(token);
   db_.write([&](store::Connection& c) {
-    c.execute(store::bindMarkers(c.dialect(), "DELETE FROM \"Session\" WHERE \"TokenHash\" = ?"),
+    procs::execute(c, "DELETE FROM \"Session\" WHERE \"TokenHash\" = ?",
               {Value::text(tokenHash(token))});
   });
 }
@@ -186,9 +176,8 @@ void SessionBackend::sendIPHostname(const std::string& token, const std::string&
   // the latest one on the session and on the machine once it is known.
   s.machineLabel = hostName;
   db_.write([&](store::Connection& c) {
-    c.execute(store::bindMarkers(c.dialect(),
-                                 "INSERT INTO \"MachineReport\" (\"ThoiDiem\", \"SessionTokenHash\", \"IP\", "
-                                 "\"HostName\") VALUES (?, ?, ?, ?)"),
+    procs::execute(c, "INSERT INTO \"MachineReport\" (\"ThoiDiem\", \"SessionTokenHash\", \"IP\", "
+                                 "\"HostName\") VALUES (?, ?, ?, ?)",
               {Value::dateTime(now()), Value::text(tokenHash(token)), Value::text(ip), Value::text(hostName)});
   });
   save(before, s);
@@ -236,9 +225,8 @@ void SessionBackend::disconnect(const std::string& token, int64_t id, const std:
     throw ServiceError(K::PermissionDenied, "DisConnect: phiên làm việc không sở hữu kết nối này.");
   }
   db_.write([&](store::Connection& c) {
-    c.execute(store::bindMarkers(c.dialect(),
-                                 "UPDATE \"SnapClient_Connect\" SET \"KetThuc\" = ? WHERE \"ID\" = ? AND "
-                                 "\"BoardID\" = ? AND \"Mac\" = ? AND \"KetThuc\" IS NULL"),
+    procs::execute(c, "UPDATE \"SnapClient_Connect\" SET \"KetThuc\" = ? WHERE \"ID\" = ? AND "
+                                 "\"BoardID\" = ? AND \"Mac\" = ? AND \"KetThuc\" IS NULL",
               {Value::dateTime(now()), Value::integer(id), Value::text(boardId), Value::text(mac)});
   });
 }
@@ -286,7 +274,7 @@ int SessionBackend::applyUpdates(const std::string& token, const std::string& da
   for (const RowUpdate& ch : changes) {
     if (ch.original.size() != columns.size()) refuse("row width differs from the columns", kNotWritable);
     Update u;
-    u.maSV = procs::textOf(ch.original[static_cast<size_t>(maSVColumn)]);
+    u.maSV = procs::toText(ch.original[static_cast<size_t>(maSVColumn)]);
     catalog::ExecContext probe(db_, s);
     if (!procs::mayChange(probe, u.maSV)) refuse("record of " + u.maSV, procs::kNotYourRecord);
     for (size_t i = 0; i < ch.names.size(); ++i) {
@@ -305,9 +293,9 @@ int SessionBackend::applyUpdates(const std::string& token, const std::string& da
   db_.write([&](store::Connection& c) {
     for (const Update& u : updates) {
       if (u.profile) {
-        ResultSet r = c.query(procs::sqlFor(c, "SELECT \"SVXN\" FROM \"SinhVien\" WHERE \"MaSV\" = ?"),
+        ResultSet r = procs::rawQuery(c, "SELECT \"SVXN\" FROM \"SinhVien\" WHERE \"MaSV\" = ?",
                               {Value::text(u.maSV)});
-        if (r.rows.empty() || procs::integerOf(r.rows[0][0]) != 0)
+        if (r.rows.empty() || procs::toInt(r.rows[0][0]) != 0)
           throw ServiceError(K::FailedPrecondition, kProfileLocked);
       }
       std::string sql = "UPDATE \"SinhVien\" SET ";
@@ -319,7 +307,7 @@ int SessionBackend::applyUpdates(const std::string& token, const std::string& da
       sql += "\"NgayUpdate\" = ? WHERE \"MaSV\" = ?";
       params.push_back(Value::dateTime(now()));
       params.push_back(Value::text(u.maSV));
-      applied += static_cast<int>(c.execute(procs::sqlFor(c, sql), params));
+      applied += static_cast<int>(procs::execute(c, sql, params));
     }
   });
   return applied;

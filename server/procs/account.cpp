@@ -80,7 +80,7 @@ std::vector<catalog::ColumnDef> recordColumns() {
 // Opening a student's record makes that student the session's; a check of
 // another student's password does not carry over.
 void openRecord(ExecContext& ctx, const std::vector<Value>& args) {
-  std::string maSV = args.empty() ? std::string() : textOf(args[0]);
+  std::string maSV = args.empty() ? std::string() : toText(args[0]);
   auto& s = ctx.session;
   if (s.studentCode != maSV) {
     s.studentCode = maSV;
@@ -100,17 +100,17 @@ struct Credential {
 Credential credentialOf(ExecContext& ctx, const std::string& maSV) {
   Credential cr;
   ctx.db.read([&](store::Connection& c) {
-    ResultSet r = c.query(sqlFor(c, "SELECT \"PassHash\", \"PassSaiLienTiep\", \"PassKhoaDen\" FROM \"SinhVien\" "
-                                    "WHERE \"MaSV\" = ?"),
+    ResultSet r = rawQuery(c, "SELECT \"PassHash\", \"PassSaiLienTiep\", \"PassKhoaDen\" FROM \"SinhVien\" "
+                                    "WHERE \"MaSV\" = ?",
                           {Value::text(maSV)});
     if (r.rows.empty()) return;
     cr.found = true;
-    if (!r.rows[0][0].isNull()) cr.hash = textOf(r.rows[0][0]);
-    cr.failures = static_cast<int>(integerOf(r.rows[0][1]));
+    if (!r.rows[0][0].isNull()) cr.hash = toText(r.rows[0][0]);
+    cr.failures = static_cast<int>(toInt(r.rows[0][1]));
     if (!r.rows[0][2].isNull()) {
       const Value& v = r.rows[0][2];
       if (v.type() == V::DateTime) cr.pausedUntil = v.asDateTime();
-      else if (auto d = sql::parseStoreDateTime(textOf(v))) cr.pausedUntil = *d;
+      else if (auto d = sql::parseStoreDateTime(toText(v))) cr.pausedUntil = *d;
     }
   });
   return cr;
@@ -132,7 +132,7 @@ DateTime plusMinutes(DateTime t, int minutes) {
 // The typed text against the password of the student whose record this
 // session opened. Equal texts give equal answers within a session.
 Value md5(ExecContext& ctx, const std::vector<Value>& args) {
-  const std::string text = args.empty() ? std::string() : textOf(args[0]);
+  const std::string text = args.empty() ? std::string() : toText(args[0]);
   const std::string maSV = ctx.session.studentCode;
   const std::string other = hmacHex(ctx.session.md5Key, "text|" + text);
   if (maSV.empty()) return Value::text(other);
@@ -148,8 +148,8 @@ Value md5(ExecContext& ctx, const std::vector<Value>& args) {
     ctx.session.passwordVerified = true;
     if (cr.failures > 0)
       ctx.db.write([&](store::Connection& c) {
-        c.execute(sqlFor(c, "UPDATE \"SinhVien\" SET \"PassSaiLienTiep\" = 0, \"PassKhoaDen\" = NULL "
-                            "WHERE \"MaSV\" = ?"),
+        execute(c, "UPDATE \"SinhVien\" SET \"PassSaiLienTiep\" = 0, \"PassKhoaDen\" = NULL "
+                            "WHERE \"MaSV\" = ?",
                   {Value::text(maSV)});
       });
     return Value::text(passToken(ctx, maSV));
@@ -159,7 +159,7 @@ Value md5(ExecContext& ctx, const std::vector<Value>& args) {
   if (text != maSV) {
     int failures = cr.failures + 1;
     ctx.db.write([&](store::Connection& c) {
-      c.execute(sqlFor(c, "UPDATE \"SinhVien\" SET \"PassSaiLienTiep\" = ?, \"PassKhoaDen\" = ? WHERE \"MaSV\" = ?"),
+      execute(c, "UPDATE \"SinhVien\" SET \"PassSaiLienTiep\" = ?, \"PassKhoaDen\" = ? WHERE \"MaSV\" = ?",
                 {Value::integer(failures >= kMaxFailures ? 0 : failures),
                  failures >= kMaxFailures ? Value::dateTime(plusMinutes(now, kPauseMinutes)) : Value::null(),
                  Value::text(maSV)});
@@ -175,15 +175,15 @@ bool hasAny(const std::string& s, const std::string& chars) {
 
 // Mode 1 at sign-in, mode 2 for a new password; answers "99…" when strong.
 Value checkPass(ExecContext& ctx, const std::vector<Value>& args) {
-  const std::string maSV = args.size() > 0 ? textOf(args[0]) : std::string();
-  const std::string pass = args.size() > 1 ? textOf(args[1]) : std::string();
+  const std::string maSV = args.size() > 0 ? toText(args[0]) : std::string();
+  const std::string pass = args.size() > 1 ? toText(args[1]) : std::string();
   int minLength = 8;
   std::string special = "!@#$%^&*()-_=+[]{};:,.<>/?~|\\'\"`";
   ctx.db.read([&](store::Connection& c) {
-    ResultSet r = c.query(sqlFor(c, "SELECT \"MatKhauDoDaiToiThieu\", \"KyTuDacBiet\" FROM \"HeThong\" WHERE \"ID\" = 1"));
+    ResultSet r = rawQuery(c, "SELECT \"MatKhauDoDaiToiThieu\", \"KyTuDacBiet\" FROM \"HeThong\" WHERE \"ID\" = 1");
     if (r.rows.empty()) return;
-    if (integerOf(r.rows[0][0]) > 0) minLength = static_cast<int>(integerOf(r.rows[0][0]));
-    if (!textOf(r.rows[0][1]).empty()) special = textOf(r.rows[0][1]);
+    if (toInt(r.rows[0][0]) > 0) minLength = static_cast<int>(toInt(r.rows[0][0]));
+    if (!toText(r.rows[0][1]).empty()) special = toText(r.rows[0][1]);
   });
   size_t chars = sql::characterCount(pass);
   if (chars < static_cast<size_t>(minLength))

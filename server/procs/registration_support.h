@@ -9,24 +9,10 @@
 
 #include "common/value.h"
 #include "server/catalog/catalog.h"
+#include "server/procs/result.h"
 #include "server/store/connection.h"
 
 namespace qzv::procs::reg {
-
-// Runs a statement written with "?" markers and converts every value to the
-// type declared for its column (SQLite answers storage classes).
-ResultSet typedQuery(store::Connection& c, std::string_view sql, const std::vector<Value>& params,
-                     std::vector<Column> columns);
-ResultSet rawQuery(store::Connection& c, std::string_view sql, const std::vector<Value>& params = {});
-int64_t execute(store::Connection& c, std::string_view sql, const std::vector<Value>& params = {});
-
-// Lenient readers of raw values: NULL gives 0 / 0.0 / "".
-int64_t toInt(const Value& v);
-double toFloat(const Value& v);
-std::string toText(const Value& v);
-
-// One verdict row: (codeColumn integer, "NoiDung" text).
-ResultSet outcome(std::string codeColumn, int64_t code, std::string text);
 
 // The regular term open for registration and whether its window holds `now`.
 struct RegistrationTerm {

@@ -18,11 +18,20 @@ ResultSet oneRow(std::initializer_list<std::pair<std::string, Value>> cells);
 // The columns of a schema table, as the catalog declares them.
 std::vector<catalog::ColumnDef> tableColumns(const std::string& table);
 
-std::string textOf(const Value& v);    // "" for NULL
-int64_t integerOf(const Value& v);     // 0 for NULL
-bool booleanOf(const Value& v);        // false for NULL
+// Statements of the server's own, written with "?" markers.
+ResultSet rawQuery(store::Connection& c, std::string_view sql, const std::vector<Value>& params = {});
+int64_t execute(store::Connection& c, std::string_view sql, const std::vector<Value>& params = {});
+// The same, every value converted to the type declared for its column
+// (SQLite answers storage classes).
+ResultSet typedQuery(store::Connection& c, std::string_view sql, const std::vector<Value>& params,
+                     std::vector<Column> columns);
 
-// A statement of the server's own with "?" markers, in the dialect of `c`.
-std::string sqlFor(const store::Connection& c, std::string_view sql);
+// Lenient readers of raw values: NULL gives 0 / 0.0 / "".
+int64_t toInt(const Value& v);
+double toFloat(const Value& v);
+std::string toText(const Value& v);
+
+// One verdict row: (codeColumn integer, "NoiDung" text).
+ResultSet outcome(std::string codeColumn, int64_t code, std::string text);
 
 }  // namespace qzv::procs

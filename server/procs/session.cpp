@@ -48,14 +48,14 @@ ResultSet versionCheck(ExecContext& ctx, const Args& a) {
   while (!version.empty() && version.back() == ' ') version.pop_back();
   ResultSet known;
   ctx.db.read([&](store::Connection& c) {
-    known = c.query(sqlFor(c, "SELECT \"PhienBan\", \"DK\", \"KQ\" FROM \"ClientVersion\""));
+    known = rawQuery(c, "SELECT \"PhienBan\", \"DK\", \"KQ\" FROM \"ClientVersion\"");
   });
   std::vector<int> mine = versionParts(version);
   bool older = false;
   for (const Row& r : known.rows) {
-    if (textOf(r[0]) == version) return oneRow({{"DK", Value::integer(integerOf(r[1]))}, {"KQ", Value::text(textOf(r[2]))}});
+    if (toText(r[0]) == version) return oneRow({{"DK", Value::integer(toInt(r[1]))}, {"KQ", Value::text(toText(r[2]))}});
     // A version older than one the server admits must update.
-    if (integerOf(r[1]) != 0 && versionParts(textOf(r[0])) > mine) older = true;
+    if (toInt(r[1]) != 0 && versionParts(toText(r[0])) > mine) older = true;
   }
   if (older)
     return oneRow({{"DK", Value::integer(0)},
@@ -67,8 +67,8 @@ ResultSet versionCheck(ExecContext& ctx, const Args& a) {
 ResultSet databaseCheck(ExecContext& ctx, const Args&) {
   bool maintenance = false;
   ctx.db.read([&](store::Connection& c) {
-    ResultSet r = c.query(sqlFor(c, "SELECT \"BaoTri\" FROM \"HeThong\" WHERE \"ID\" = 1"));
-    maintenance = r.rows.empty() || booleanOf(r.rows[0][0]);
+    ResultSet r = rawQuery(c, "SELECT \"BaoTri\" FROM \"HeThong\" WHERE \"ID\" = 1");
+    maintenance = r.rows.empty() || (toInt(r.rows[0][0]) != 0);
   });
   return oneRow({{"ID", Value::text(maintenance ? "0" : "1")}});
 }
@@ -88,7 +88,7 @@ ResultSet sessionRowInsert(ExecContext& ctx, const Args& a) {
   }
   int64_t id = 0;
   ctx.db.write([&](store::Connection& c) {
-    c.execute(sqlFor(c, "INSERT INTO \"SnapClient_Connect_SVDK\" (\"ConnectID\", \"MaSV\", \"BatDau\") VALUES (?, ?, ?)"),
+    execute(c, "INSERT INTO \"SnapClient_Connect_SVDK\" (\"ConnectID\", \"MaSV\", \"BatDau\") VALUES (?, ?, ?)",
               {Value::integer(connect), Value::text(maSV), Value::dateTime(ctx.now())});
     id = c.lastInsertId();
   });
@@ -99,8 +99,8 @@ ResultSet sessionRowLogOut(ExecContext& ctx, const Args& a) {
   const int64_t id = a.integer("ID");
   int64_t changed = 0;
   ctx.db.write([&](store::Connection& c) {
-    changed = c.execute(sqlFor(c, "UPDATE \"SnapClient_Connect_SVDK\" SET \"KetThuc\" = ? WHERE \"ID\" = ? AND "
-                                  "\"ConnectID\" = ? AND \"KetThuc\" IS NULL"),
+    changed = execute(c, "UPDATE \"SnapClient_Connect_SVDK\" SET \"KetThuc\" = ? WHERE \"ID\" = ? AND "
+                                  "\"ConnectID\" = ? AND \"KetThuc\" IS NULL",
                         {Value::dateTime(ctx.now()), Value::integer(id), Value::integer(ctx.session.connectionId)});
   });
   if (changed == 0) {
@@ -119,7 +119,7 @@ ResultSet logOn(ExecContext& ctx, const Args& a) {
   }
   bool initial = true;
   ctx.db.read([&](store::Connection& c) {
-    ResultSet r = c.query(sqlFor(c, "SELECT \"PassHash\" FROM \"SinhVien\" WHERE \"MaSV\" = ?"), {Value::text(maSV)});
+    ResultSet r = rawQuery(c, "SELECT \"PassHash\" FROM \"SinhVien\" WHERE \"MaSV\" = ?", {Value::text(maSV)});
     initial = r.rows.empty() || r.rows[0][0].isNull();
   });
   // The initial password (the student code) must be changed first.
@@ -129,8 +129,8 @@ ResultSet logOn(ExecContext& ctx, const Args& a) {
   }
   int64_t id = 0;
   ctx.db.write([&](store::Connection& c) {
-    c.execute(sqlFor(c, "INSERT INTO \"SVDK_LogOn\" (\"MaSV\", \"SessionID\", \"HostName\", \"BatDau\") "
-                        "VALUES (?, ?, ?, ?)"),
+    execute(c, "INSERT INTO \"SVDK_LogOn\" (\"MaSV\", \"SessionID\", \"HostName\", \"BatDau\") "
+                        "VALUES (?, ?, ?, ?)",
               {Value::text(maSV), Value::text(s.tokenHash), Value::text(s.machineLabel), Value::dateTime(ctx.now())});
     id = c.lastInsertId();
   });
@@ -146,7 +146,7 @@ ResultSet logOff(ExecContext& ctx, const Args& a) {
     throw failed("Lần đăng nhập " + std::to_string(id) + " không thuộc phiên làm việc này.");
   }
   ctx.db.write([&](store::Connection& c) {
-    c.execute(sqlFor(c, "UPDATE \"SVDK_LogOn\" SET \"KetThuc\" = ? WHERE \"ID\" = ? AND \"KetThuc\" IS NULL"),
+    execute(c, "UPDATE \"SVDK_LogOn\" SET \"KetThuc\" = ? WHERE \"ID\" = ? AND \"KetThuc\" IS NULL",
               {Value::dateTime(ctx.now()), Value::integer(id)});
   });
   // Signing out also forgets the password check: the next sign-in checks again.
