@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/sql/error.h"
+#include "server/store/datetime_text.h"
 
 namespace qzv::sql {
 namespace {
@@ -83,24 +84,11 @@ std::optional<double> parseFloat(std::string_view s) {
 
 }  // namespace
 
-std::string storeDateTimeText(const DateTime& d) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year, d.month, d.day, d.hour, d.minute,
-                d.second, d.millisecond);
-  return buf;
-}
+std::string storeDateTimeText(const DateTime& d) { return store::dateTimeText(d); }
 
 std::optional<DateTime> parseStoreDateTime(std::string_view text) {
-  text = trim(text);
-  if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  if (!allDigits(text.substr(0, 4)) || !allDigits(text.substr(5, 2)) || !allDigits(text.substr(8, 2)))
-    return std::nullopt;
-  DateTime d{toInt(text.substr(0, 4)), toInt(text.substr(5, 2)), toInt(text.substr(8, 2))};
-  if (text.size() > 10) {
-    if (text[10] != ' ' && text[10] != 'T') return std::nullopt;
-    if (!parseTime(text.substr(11), d)) return std::nullopt;
-  }
-  if (!validDate(d)) return std::nullopt;
+  std::optional<DateTime> d = store::parseDateTimeText(trim(text));
+  if (!d || !validDate(*d)) return std::nullopt;
   return d;
 }
 
