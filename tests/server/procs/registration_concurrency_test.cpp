@@ -11,9 +11,12 @@
 namespace qzv::test {
 namespace {
 
-TEST(RegistrationRush, SixtyFourStudentsForTenSeatsGiveExactlyTenRegistrations) {
+class RegistrationRush : public ::testing::TestWithParam<store::Dialect> {};
+
+TEST_P(RegistrationRush, SixtyFourStudentsForTenSeatsGiveExactlyTenRegistrations) {
   constexpr int kStudents = 64;
-  RegistrationFixture f(kStudents);
+  RegistrationFixture f(kStudents, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   ASSERT_EQ(f.count(R"(SELECT "SLMax" - "SL" FROM "LopHocPhan" WHERE "TenLopHP" = 'CAP101.262.01')"), 10);
 
   std::atomic<int> accepted{0}, full{0}, other{0};
@@ -27,8 +30,10 @@ TEST(RegistrationRush, SixtyFourStudentsForTenSeatsGiveExactlyTenRegistrations) 
         auto rs =
             f.runAs(maSV, "Exec SP_Insert_LopHP_SV '" + maSV + "','CAP101.262.01','PC-" + std::to_string(i) + "'");
         int64_t err = cell(rs, 0, "Err").asInteger();
+        if (err != 0 && err != procs::reg::kSectionFull) ADD_FAILURE() << "Err " << err << ": " << cell(rs, 0, "NoiDung").asText();
         (err == 0 ? accepted : err == procs::reg::kSectionFull ? full : other)++;
-      } catch (...) {
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
         other++;
       }
     });
@@ -43,8 +48,9 @@ TEST(RegistrationRush, SixtyFourStudentsForTenSeatsGiveExactlyTenRegistrations) 
   EXPECT_EQ(f.count(R"(SELECT COUNT(DISTINCT "MaSV") FROM "DangKy" WHERE "KeHoachID" = 10)"), 10);
 }
 
-TEST(RegistrationRush, OneStudentAddingFromManyClientsHoldsTheCourseOnce) {
-  RegistrationFixture f;
+TEST_P(RegistrationRush, OneStudentAddingFromManyClientsHoldsTheCourseOnce) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   const std::vector<std::string> sections = {"INT201.262.01", "INT201.262.02"};
   std::atomic<int> accepted{0};
   std::atomic<bool> go{false};
@@ -62,6 +68,10 @@ TEST(RegistrationRush, OneStudentAddingFromManyClientsHoldsTheCourseOnce) {
   EXPECT_EQ(f.enrolled("INT201.262.01") + f.enrolled("INT201.262.02"), 1);
   EXPECT_EQ(f.openRows("INT201.262.01") + f.openRows("INT201.262.02"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RegistrationRush,
+                         ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
+                         store::testing::dialectName);
 
 }  // namespace
 }  // namespace qzv::test

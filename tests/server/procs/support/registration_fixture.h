@@ -20,6 +20,8 @@
 #include "server/sql/engine.h"
 #include "server/store/connection.h"
 #include "server/store/dialect.h"
+#include "server/store/identity.h"
+#include "server/store/support/backends.h"
 
 namespace qzv::test {
 
@@ -33,7 +35,9 @@ inline constexpr char kOther[] = "23000002";
 class RegistrationFixture {
  public:
   // `extraStudents` more students "2390nnnn" of the first major.
-  explicit RegistrationFixture(int extraStudents = 0);
+  explicit RegistrationFixture(int extraStudents = 0, store::Dialect dialect = store::Dialect::Sqlite);
+  // Empty when the database is there; otherwise why the backend cannot run here.
+  const std::string& skipReason() const { return skip_; }
   ~RegistrationFixture();
 
   static std::string extraStudent(int i);  // i from 0
@@ -59,6 +63,7 @@ class RegistrationFixture {
   void seed(int extraStudents);
 
   std::string path_;
+  std::string skip_;
   std::unique_ptr<store::Database> db_;
   catalog::Catalog catalog_;
   std::unique_ptr<sql::Engine> engine_;
@@ -88,8 +93,14 @@ inline std::string tempPath() {
 }  // namespace fixture_detail
 using namespace fixture_detail;
 
-inline RegistrationFixture::RegistrationFixture(int extraStudents) : path_(tempPath()) {
-  db_ = store::openDatabase("sqlite:" + path_);
+inline RegistrationFixture::RegistrationFixture(int extraStudents, store::Dialect dialect) {
+  if (dialect == store::Dialect::Postgres) {
+    db_ = store::testing::freshDatabase(dialect, skip_);
+    if (!db_) return;
+  } else {
+    path_ = tempPath();
+    db_ = store::openDatabase("sqlite:" + path_);
+  }
   store::migrate(*db_);
   catalog::registerServerObjects(catalog_);
   engine_ = std::make_unique<sql::Engine>(catalog_);
@@ -99,7 +110,8 @@ inline RegistrationFixture::RegistrationFixture(int extraStudents) : path_(tempP
 inline RegistrationFixture::~RegistrationFixture() {
   engine_.reset();
   db_.reset();
-  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path_ + suffix).c_str());
+  if (!path_.empty())
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path_ + suffix).c_str());
 }
 
 inline std::string RegistrationFixture::extraStudent(int i) {
@@ -322,6 +334,8 @@ inline void RegistrationFixture::seed(int extraStudents) {
     // Fees of the term in progress are not due yet.
     ins("HocPhi", {"MaSV", "NamHoc", "HocKy", "KeHoachID", "NoiDung", "SoTien", "DaNop"},
         {T(kStudent), I(2026), I(1), I(22), T("Học phí Nhập môn ngành"), F(900000), F(0)});
+    // Rows above were given their identities: move the generators past them.
+    store::resetIdentitySequences(c);
   });
 }
 
