@@ -6,8 +6,11 @@
 namespace qzv::test {
 namespace {
 
-TEST(RecordsViews, ResultsFeesAndExamsOfATerm) {
-  RegistrationFixture f;
+class RecordsViews : public ::testing::TestWithParam<store::Dialect> {};
+
+TEST_P(RecordsViews, ResultsFeesAndExamsOfATerm) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   ResultSet rs = f.runAs(kStudent, "Select * From FC_SVDK_KetQua('23000001',2,2025)");
   for (const char* c : {"TT", "TenLopHP", "TenLop", "TenHPs", "BoPhan", "Thi1", "Diem1", "Thi2", "Diem2", "DiemMax",
                         "DiemChu", "DiemSo", "HocPhi", "DaNop", "Buoi1", "Ngay1", "PhongThi1", "Buoi2", "Ngay2"})
@@ -26,8 +29,9 @@ TEST(RecordsViews, ResultsFeesAndExamsOfATerm) {
   EXPECT_TRUE(f.runAs(kStudent, "Select * From FC_SVDK_KetQua('23000001',1,2025)").rows.empty());
 }
 
-TEST(RecordsViews, WeeksAreMarkedAgainstTheServerClock) {
-  RegistrationFixture f;
+TEST_P(RecordsViews, WeeksAreMarkedAgainstTheServerClock) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   const char* text = "Select * from TKBTuan_Nam (1,2026) order by TuanID";
   auto marks = [&](const DateTime& now) {
     std::vector<int64_t> out;
@@ -45,8 +49,9 @@ TEST(RecordsViews, WeeksAreMarkedAgainstTheServerClock) {
   EXPECT_EQ(marks(DateTime{2026, 12, 14, 0, 0, 0, 0}), (std::vector<int64_t>{-1, -1, 0, 1}));
 }
 
-TEST(RecordsViews, WeekTimetableOfTheStudent) {
-  RegistrationFixture f;
+TEST_P(RecordsViews, WeekTimetableOfTheStudent) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   ResultSet rs = f.runAs(kStudent, "Select * From FC_TKB_SV('23000001',1,2026,2)");
   ASSERT_EQ(rs.rows.size(), 1u);
   EXPECT_EQ(cell(rs, 0, "KeHoachID").asInteger(), 22);
@@ -62,13 +67,14 @@ TEST(RecordsViews, WeekTimetableOfTheStudent) {
   EXPECT_EQ(cell(gv, 0, "Tiet").asInteger(), 3);
 }
 
-TEST(RecordsViews, ReExaminationsSayWhatMayBeRegisteredOrCancelled) {
+TEST_P(RecordsViews, ReExaminationsSayWhatMayBeRegisteredOrCancelled) {
   const char* text = "Select * From FC_DangKyThiLai('23000001',2,2025)";
   auto loai = [&](RegistrationFixture& f, const DateTime& now) {
     ResultSet rs = f.runAs(kStudent, text, now);
     return std::make_pair(cell(rs, 0, "Loai").asInteger(), cell(rs, 1, "Loai").asInteger());
   };
-  RegistrationFixture f;
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   ResultSet rs = f.runAs(kStudent, text);
   for (const char* c : {"TT", "TenLopHP", "TenLop", "TenHPs", "Diem1", "Diem2", "DiemMax", "DiemChu", "DangKy", "Ngay2",
                         "LePhiThi", "Loai", "BangDiemID"})
@@ -96,8 +102,9 @@ TEST(RecordsViews, ReExaminationsSayWhatMayBeRegisteredOrCancelled) {
   EXPECT_EQ(loai(f, kNow).second, 0);
 }
 
-TEST(RecordsViews, GraduationRequirementsAndTheCoursesOfAnElectiveGroup) {
-  RegistrationFixture f;
+TEST_P(RecordsViews, GraduationRequirementsAndTheCoursesOfAnElectiveGroup) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   f.exec(R"(INSERT INTO "CTDT_HocPhan" ("MaCTDT", "MaHP", "HocKy", "BatBuoc", "NhomTC")
             VALUES ('CNTT_K23', 'PHY101', 3, ?, 'TC1'))",
          {Value::boolean(false)});
@@ -130,6 +137,9 @@ TEST(RecordsViews, GraduationRequirementsAndTheCoursesOfAnElectiveGroup) {
   // The required courses are no elective group.
   EXPECT_TRUE(f.runAs(kStudent, "Select * From  FC_XetTotNghiep_SV_TuChon ('23000001',5)").rows.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecordsViews, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
+                         store::testing::dialectName);
 
 }  // namespace
 }  // namespace qzv::test

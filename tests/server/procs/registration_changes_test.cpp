@@ -114,8 +114,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddRules,
                                                    kNow, kCreditLimit, "(5/4 tín chỉ)"}),
                          [](const ::testing::TestParamInfo<AddCase>& i) { return std::string(i.param.name); });
 
-TEST(AddSection, RecordsTheRegistrationAsTheRegisteredListShowsIt) {
-  RegistrationFixture f;
+class AddSection : public ::testing::TestWithParam<store::Dialect> {};
+class DropSection : public ::testing::TestWithParam<store::Dialect> {};
+
+TEST_P(AddSection, RecordsTheRegistrationAsTheRegisteredListShowsIt) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   ResultSet add = f.runAs(kStudent, "Exec SP_Insert_LopHP_SV '23000001','INT201.262.01','PC-01'");
   EXPECT_EQ(cell(add, 0, "Err").asInteger(), 0);
   EXPECT_EQ(cell(add, 0, "NoiDung").asText(), "Đăng ký thành công lớp học phần INT201.262.01.");
@@ -125,8 +129,9 @@ TEST(AddSection, RecordsTheRegistrationAsTheRegisteredListShowsIt) {
             1);
 }
 
-TEST(DropSection, OwnOpenRowIsDroppedAndTheSeatFreedAndTheCourseCanBeTakenAgain) {
-  RegistrationFixture f;
+TEST_P(DropSection, OwnOpenRowIsDroppedAndTheSeatFreedAndTheCourseCanBeTakenAgain) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   ASSERT_EQ(addAs(f, kStudent, "INT201.262.01"), 0);
   ASSERT_EQ(f.enrolled("INT201.262.01"), 1);
 
@@ -146,8 +151,9 @@ TEST(DropSection, OwnOpenRowIsDroppedAndTheSeatFreedAndTheCourseCanBeTakenAgain)
   EXPECT_EQ(addAs(f, kStudent, "INT201.262.02"), 0);
 }
 
-TEST(DropSection, RefusedForALockedRowAnotherStudentsRowOrAClosedWindow) {
-  RegistrationFixture f;
+TEST_P(DropSection, RefusedForALockedRowAnotherStudentsRowOrAClosedWindow) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   f.exec(R"(INSERT INTO "DangKy" ("MaSV", "KeHoachID", "MaHP", "NamHoc", "HocKy", "TrangThai", "NgayInsert")
             VALUES (?, 5, 'ENG201', 2026, 2, 2, ?))",
          {T(kStudent), Value::dateTime(kNow)});
@@ -177,6 +183,11 @@ TEST(DropSection, RefusedForALockedRowAnotherStudentsRowOrAClosedWindow) {
   EXPECT_EQ(f.openRows("INT201.262.01"), 1);
   EXPECT_EQ(f.openRows("INT101.252.01"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, AddSection, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
+                         store::testing::dialectName);
+INSTANTIATE_TEST_SUITE_P(Backends, DropSection, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
+                         store::testing::dialectName);
 
 }  // namespace
 }  // namespace qzv::test

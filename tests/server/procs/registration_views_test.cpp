@@ -18,8 +18,11 @@ std::vector<std::string> texts(const ResultSet& rs, std::string_view column) {
   return out;
 }
 
-TEST(RegistrationViews, MajorsComeMainMajorFirst) {
-  RegistrationFixture f;
+class RegistrationViews : public ::testing::TestWithParam<store::Dialect> {};
+
+TEST_P(RegistrationViews, MajorsComeMainMajorFirst) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   ResultSet rs = f.runAs(kStudent, "Select * From dbo.FC_NganhSinhVien('23000001') ");
   expectColumns(rs, {"MaNganh", "TenNganh", "FileCTDT"});
   EXPECT_EQ(texts(rs, "MaNganh"), (std::vector<std::string>{"7480201", "7340301"}));
@@ -28,8 +31,9 @@ TEST(RegistrationViews, MajorsComeMainMajorFirst) {
   EXPECT_TRUE(cell(rs, 1, "FileCTDT").isNull());
 }
 
-TEST(RegistrationViews, ProgrammeOfTheMajorAtTheClientsIndex) {
-  RegistrationFixture f;
+TEST_P(RegistrationViews, ProgrammeOfTheMajorAtTheClientsIndex) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   ResultSet main = f.runAs(kStudent, "Exec SP_MaSV_CTDT '23000001'");
   expectColumns(main, {"TT", "MaHP", "TenHP", "Diem", "HocKy", "KeHoachID", "SL"});
   EXPECT_EQ(texts(main, "MaHP"),
@@ -51,8 +55,9 @@ TEST(RegistrationViews, ProgrammeOfTheMajorAtTheClientsIndex) {
   expectColumns(none, {"TT", "MaHP", "TenHP", "Diem", "HocKy", "KeHoachID"});
 }
 
-TEST(RegistrationViews, SectionsOfACourseInTheRegistrationTerm) {
-  RegistrationFixture f;
+TEST_P(RegistrationViews, SectionsOfACourseInTheRegistrationTerm) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   ResultSet rs = f.runAs(kStudent, "Exec SP_MaHP_KeHoachDK 'INT201','23000001',0");
   expectColumns(rs, {"TT", "TenLopHP", "TenHP", "SLS", "LopBuoi", "GV", "TrangThai", "SL", "SLMax", "MaHP"});
   ASSERT_EQ(texts(rs, "TenLopHP"), (std::vector<std::string>{"INT201.262.01", "INT201.262.02"}));
@@ -71,8 +76,9 @@ TEST(RegistrationViews, SectionsOfACourseInTheRegistrationTerm) {
   EXPECT_EQ(cell(rs, 0, "SL").asInteger(), 1);
 }
 
-TEST(RegistrationViews, RegisteredListAsTheClientAsksForIt) {
-  RegistrationFixture f;
+TEST_P(RegistrationViews, RegisteredListAsTheClientAsksForIt) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   const char* text =
       "SELECT Row_number() over (Order by TenLopHP) as TT, TenTrangThai=case when trangthai=0 then N'Hủy' when "
       "TrangThai=1 then N'Mở' when TrangThai=2 then N'Khóa' end,* FROM FC_KQDK ('23000001')";
@@ -103,6 +109,9 @@ TEST(RegistrationViews, RegisteredListAsTheClientAsksForIt) {
   f.runAs(kStudent, "Exec SP_Del_LopHP_SV '23000001',1,'PC'");
   EXPECT_EQ(texts(f.runAs(kStudent, text), "TenLopHP"), std::vector<std::string>{"MAT201.262.02"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RegistrationViews, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
+                         store::testing::dialectName);
 
 }  // namespace
 }  // namespace qzv::test
