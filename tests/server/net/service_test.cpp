@@ -7,6 +7,7 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "common/scramble.h"
@@ -15,9 +16,11 @@
 #include "server/catalog/catalog.h"
 #include "server/net/server.h"
 #include "server/net/session_backend.h"
+#include "server/procs/result.h"
 #include "server/seed/seed.h"
 #include "server/sql/engine.h"
 #include "server/store/connection.h"
+#include "server/store/support/backends.h"
 
 namespace w = qzv::wire::v1;
 using namespace qzv;
@@ -34,26 +37,32 @@ net::ServerSettings testSettings() {
   return s;
 }
 
-// One seeded database for the whole file: seeding hashes passwords.
-class Server : public ::testing::Test {
+// One seeded database a backend for the whole file: seeding hashes passwords.
+class Server : public ::testing::TestWithParam<store::Dialect> {
  protected:
-  static void SetUpTestSuite() {
-    path_ = std::filesystem::temp_directory_path() / ("qzv-net-" + std::to_string(::getpid()) + ".db");
-    std::filesystem::remove(path_);
-    db_ = store::openDatabase("sqlite:" + path_.string()).release();
-    store::migrate(*db_);
-    seed::SeedOptions o;
-    o.students = 60;
-    seed::seedDemo(*db_, o);
-    catalog_ = new catalog::Catalog;
-    catalog::registerServerObjects(*catalog_);
-    engine_ = new sql::Engine(*catalog_);
+  static store::Database* database(store::Dialect d, std::string& skip) {
+    static std::map<store::Dialect, std::unique_ptr<store::Database>> dbs;
+    static std::map<store::Dialect, std::string> skips;
+    if (!dbs.count(d) && !skips.count(d)) {
+      auto db = store::testing::freshDatabase(d, skips[d]);
+      if (db) {
+        skips.erase(d);
+        store::migrate(*db);
+        seed::SeedOptions o;
+        o.students = 60;
+        seed::seedDemo(*db, o);
+        dbs[d] = std::move(db);
+      }
+    }
+    skip = skips.count(d) ? skips[d] : std::string();
+    return dbs.count(d) ? dbs[d].get() : nullptr;
   }
-  static void TearDownTestSuite() {
-    delete engine_;
-    delete catalog_;
-    delete db_;
-    std::filesystem::remove(path_);
+  static void SetUpTestSuite() {
+    if (!catalog_) {
+      catalog_ = new catalog::Catalog;
+      catalog::registerServerObjects(*catalog_);
+      engine_ = new sql::Engine(*catalog_);
+    }
   }
 
   void start(int maxInFlight = 64) {
@@ -67,7 +76,12 @@ class Server : public ::testing::Test {
     channel_ = grpc::CreateChannel("127.0.0.1:" + std::to_string(server_->port()), grpc::InsecureChannelCredentials());
     stub_ = w::Qzv::NewStub(channel_);
   }
-  void SetUp() override { start(); }
+  void SetUp() override {
+    std::string skip;
+    db_ = database(GetParam(), skip);
+    if (!db_) GTEST_SKIP() << skip;
+    start();
+  }
 
   std::string scrambled(const std::string& text, Date day) {
     return MaHoa_3DES_KhoaK(text, settings_.keyText, settings_.ivText, day);
@@ -124,8 +138,7 @@ class Server : public ::testing::Test {
     return n;
   }
 
-  static inline std::filesystem::path path_;
-  static inline store::Database* db_ = nullptr;
+  store::Database* db_ = nullptr;
   static inline catalog::Catalog* catalog_ = nullptr;
   static inline sql::Engine* engine_ = nullptr;
   net::ServerSettings settings_;
@@ -142,7 +155,7 @@ Date yesterday() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-TEST_F(Server, SessionsNeedTodaysCredentials) {
+TEST_P(Server, SessionsNeedTodaysCredentials) {
   std::string token;
   grpc::Status st = openSession(token, yesterday());
   EXPECT_EQ(st.error_code(), grpc::StatusCode::UNAUTHENTICATED);
@@ -155,7 +168,7 @@ TEST_F(Server, SessionsNeedTodaysCredentials) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM \"Session\" WHERE \"TokenHash\" = '" + token + "'"), 0);
 }
 
-TEST_F(Server, StartUpStatements) {
+TEST_P(Server, StartUpStatements) {
   std::string token;
   ASSERT_TRUE(openSession(token).ok());
   auto he = open(token, "select * from FC_HeThong()");
@@ -200,7 +213,7 @@ class SignInFlow : public Server {
   }
 };
 
-TEST_F(SignInFlow, PasswordOutcomesForTheDemoAccounts) {
+TEST_P(SignInFlow, PasswordOutcomesForTheDemoAccounts) {
   struct Case {
     std::string maSV, typed;
     bool right, initial;
@@ -226,14 +239,14 @@ TEST_F(SignInFlow, PasswordOutcomesForTheDemoAccounts) {
   EXPECT_NE(signIn(t1, "21000001", "HocTap@2026").pass, signIn(t2, "21000001", "HocTap@2026").pass);
 }
 
-TEST_F(SignInFlow, StrengthAnswers) {
+TEST_P(SignInFlow, StrengthAnswers) {
   std::string token;
   ASSERT_TRUE(openSession(token).ok());
   EXPECT_EQ(cell(open(token, "Select dbo.FC_CheckPass('21000001' ,'HocTap@2026',1) as KQ "), "KQ").substr(0, 2), "99");
   EXPECT_NE(cell(open(token, "Select dbo.FC_CheckPass('21000003' ,'abc123',1) as KQ "), "KQ").substr(0, 2), "99");
 }
 
-TEST_F(SignInFlow, VerifiedSignInRegistersSessionRowAndLogon) {
+TEST_P(SignInFlow, VerifiedSignInRegistersSessionRowAndLogon) {
   std::string token;
   ASSERT_TRUE(openSession(token).ok());
   int64_t run = connect(token);
@@ -250,7 +263,7 @@ TEST_F(SignInFlow, VerifiedSignInRegistersSessionRowAndLogon) {
             1);
 }
 
-TEST_F(SignInFlow, RefusalsAreAudited) {
+TEST_P(SignInFlow, RefusalsAreAudited) {
   std::string token;
   ASSERT_TRUE(openSession(token).ok());
   int64_t run = connect(token);
@@ -306,19 +319,26 @@ class Posting : public SignInFlow {
   std::string stored(const std::string& maSV, const std::string& column) {
     std::string v;
     db_->read([&](store::Connection& c) {
-      v = displayText(c.query("SELECT \"" + column + "\" FROM \"SinhVien\" WHERE \"MaSV\" = ?", {Value::text(maSV)})
+      v = displayText(procs::rawQuery(c, "SELECT \"" + column + "\" FROM \"SinhVien\" WHERE \"MaSV\" = ?", {Value::text(maSV)})
                           .rows[0][0]);
     });
     return v;
   }
 };
 
-TEST_F(Posting, OwnEditableColumnsOnly) {
+TEST_P(Posting, OwnEditableColumnsOnly) {
   std::string token = signedIn("21000001", "HocTap@2026");
   EXPECT_TRUE(post(token, "21000001", "DCTamTru", "12 Lê Lợi, Huế").ok());
   EXPECT_EQ(stored("21000001", "DCTamTru"), "12 Lê Lợi, Huế");
   EXPECT_TRUE(post(token, "21000001", "NgayDKTamTru", "03/02/2025").ok());
-  EXPECT_EQ(stored("21000001", "NgayDKTamTru").substr(0, 10), "2025-02-03");
+  DateTime registered;
+  db_->read([&](store::Connection& c) {
+    registered = procs::typedQuery(c, "SELECT \"NgayDKTamTru\" FROM \"SinhVien\" WHERE \"MaSV\" = '21000001'", {},
+                                   {{"NgayDKTamTru", ValueType::DateTime}})
+                     .rows[0][0]
+                     .asDateTime();
+  });
+  EXPECT_EQ(registered, (DateTime{2025, 2, 3}));  // day first, as the client writes it
   std::string average = stored("21000001", "TBCTL");
   struct Case {
     std::string maSV, column;
@@ -331,7 +351,7 @@ TEST_F(Posting, OwnEditableColumnsOnly) {
   EXPECT_NE(stored("21000004", "DCTamTru"), "4");
 }
 
-TEST_F(Posting, LockedProfileKeepsItsColumnsButNotTheResidence) {
+TEST_P(Posting, LockedProfileKeepsItsColumnsButNotTheResidence) {
   std::string token = signedIn("21000006", "KhoaHoSo#2026");
   std::string name = stored("21000006", "HoLot");
   EXPECT_EQ(post(token, "21000006", "HoLot", "Đổi Tên").error_code(), grpc::StatusCode::FAILED_PRECONDITION);
@@ -340,7 +360,7 @@ TEST_F(Posting, LockedProfileKeepsItsColumnsButNotTheResidence) {
 }
 
 // Beyond the bound of calls in flight the answer is a clean busy status.
-TEST_F(Server, BurstGetsAnswersOrBusyNeverTimeouts) {
+TEST_P(Server, BurstGetsAnswersOrBusyNeverTimeouts) {
   server_.reset();
   start(2);
   std::atomic<int> ok{0}, busy{0}, other{0};
@@ -361,5 +381,12 @@ TEST_F(Server, BurstGetsAnswersOrBusyNeverTimeouts) {
   EXPECT_GT(ok.load(), 0);
   EXPECT_EQ(ok.load() + busy.load(), 160);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Server, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
+                         store::testing::dialectName);
+INSTANTIATE_TEST_SUITE_P(Backends, SignInFlow, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
+                         store::testing::dialectName);
+INSTANTIATE_TEST_SUITE_P(Backends, Posting, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
+                         store::testing::dialectName);
 
 }  // namespace
