@@ -108,7 +108,7 @@ void RegistrationTab::build() {
   DBGrid7 = grid("DBGrid7");
   DBGrid7->setDataset(&S.TChuongTrinh, {{"TT", kNoTitle, 34},
                                         {"MaHP", QStringLiteral("Mã HP"), 80},
-                                        {"TenHP", QStringLiteral("Tên HP (TC)"), 230},
+                                        {"TenHP", QStringLiteral("Tên HP (TC)"), 250},
                                         {"Diem", QStringLiteral("Điểm"), 45}});
   DBGrid7->setColourRule([](const RecordView& r, int, int, CellState s) { return programmeColour(r, s); });
   lv->addWidget(DBGrid7, 1);
@@ -190,6 +190,8 @@ void RegistrationTab::build() {
   vsplit->setStretchFactor(1, 3);
   rv->addWidget(vsplit, 1);
   split->addWidget(right);
+  // The programme shows its marks without scrolling.
+  split->setSizes({470, 1130});
   split->setStretchFactor(0, 2);
   split->setStretchFactor(1, 5);
   layoutReasons();
