@@ -296,6 +296,12 @@ void RegistrationTab::refresh() {
 }
 
 void RegistrationTab::AddClick() {
+  // Sign-in offers "Thêm" by the window alone; without a section there is
+  // nothing to add (a student with no major never loads one).
+  if (!TLopHocPhan.Active() || TLopHocPhan.IsEmpty()) {
+    w_.Add->setEnabled(false);
+    return;
+  }
   // A course already passed, taken again (category 3 only reaches here):
   // one more code, typed over the warning.
   if (passed(S.TChuongTrinh.FieldByName(QStringLiteral("Diem")).AsFloat()) &&
@@ -320,6 +326,10 @@ void RegistrationTab::AddClick() {
 }
 
 void RegistrationTab::DelClick() {
+  if (!S.TKQDK.Active() || S.TKQDK.IsEmpty()) {
+    w_.Del->setEnabled(false);
+    return;
+  }
   if (creditFloorRefuses(S.TLLSV.FieldByName(QStringLiteral("TBCTL")).AsFloat(),
                          S.TLLSV.FieldByName(QStringLiteral("TCDK")).AsFloat())) {
     S.dialogs.message(kCreditFloor);

@@ -221,6 +221,20 @@ TEST_F(RegistrationTabTest, WithoutAVerifiedPasswordTheSectionsStayClosed) {
   EXPECT_FALSE(w->Del->isEnabled());
 }
 
+TEST_F(RegistrationTabTest, WithoutAMajorThereIsNoSectionToAdd) {
+  svc.answer(kMajors, makeResult({"MaNganh", "TenNganh", "FileCTDT"}));
+  signInAs("Abc@12345", false);
+  EXPECT_EQ(w->Nganh->count(), 0);
+  EXPECT_FALSE(w->Load->isVisibleTo(w.get()));
+  // The programme keeps the sign-in load, without a major.
+  EXPECT_EQ(session.TChuongTrinh.CommandText(), kProgramme);
+  svc.clearCalls();
+  w->Add->click();
+  EXPECT_TRUE(sent().isEmpty()) << sent().join("\n").toStdString();
+  EXPECT_FALSE(w->Add->isEnabled());
+  EXPECT_TRUE(dialogs.shown().empty());
+}
+
 TEST_F(RegistrationTabTest, AnEmptySectionListLeavesTheLoadingMark) {
   svc.answer(kSectionsMAT, sections("MAT101", {}));
   signInAs();
