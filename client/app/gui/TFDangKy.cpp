@@ -15,6 +15,7 @@
 #include "client/account/gui/sign_in.h"
 #include "client/app/gui/TFMsgBox.h"
 #include "client/documents/gui/new_version.h"
+#include "client/registration/gui/registration_tab.h"
 
 namespace qzv::client {
 namespace {
@@ -121,18 +122,13 @@ TFDangKy::~TFDangKy() {
 
 void TFDangKy::buildTabControls() {
   // Registration tab: the reload button, the add and drop buttons and their
-  // reasons.
-  auto* reg = new QVBoxLayout(TabSheet3);
-  auto* bar = new QHBoxLayout;
+  // reasons; RegistrationTab lays them out.
   Load = button("Load", QStringLiteral("Load"));
   Load->setVisible(false);
   Add = button("Add", QStringLiteral("Thêm"));
   Add->setEnabled(false);
   Del = button("Del", QStringLiteral("Bớt"));
   Del->setEnabled(false);
-  bar->addWidget(Load);
-  bar->addWidget(Add);
-  bar->addWidget(Del);
   LoiThem = new QGroupBox(QStringLiteral("Lý do Thêm không được(nếu có)"));
   LoiThem->setObjectName("LoiThem");
   LThem = label("LThem");
@@ -144,10 +140,8 @@ void TFDangKy::buildTabControls() {
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet("color: red; font-weight: bold;");
     (new QVBoxLayout(box))->addWidget(text);
-    bar->addWidget(box, 1);
   }
-  reg->addLayout(bar);
-  reg->addStretch(1);
+  new RegistrationTab(*this);
 
   auto* summer = new QVBoxLayout(TabHocHe);
   LoadHocHe = button("LoadHocHe", QStringLiteral("Load"));

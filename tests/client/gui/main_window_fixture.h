@@ -78,6 +78,9 @@ struct MainWindowTest : ::testing::Test, WithGuiApp {
     svc.answerPrefix(QStringLiteral("Exec SP_MaSV_CTDT '21001234'"),
                      makeResult({"TT", "MaHP", "TenHP", "Diem", "HocKy", "KeHoachID"},
                                 {{num(1), txt("INF101"), txt("Tin học (3)"), Value::real(7.5), num(1), num(0)}}));
+    // The registration tab's planned sections of the first course: none.
+    svc.answerPrefix(QStringLiteral("Exec SP_MaHP_KeHoachDK "),
+                     makeResult({"TT", "TenLopHP", "TenHP", "SLS", "LopBuoi", "GV", "TrangThai", "SL", "SLMax", "MaHP"}));
     svc.answer(kMajors, makeResult({"MaNganh", "TenNganh", "FileCTDT"},
                                    {{txt("7480201"), txt("Công nghệ thông tin"), Value::null()},
                                     {txt("7340101"), txt("Quản trị kinh doanh"), Value::null()}}));

@@ -46,8 +46,10 @@ TEST_F(MainWindowTest, EveryOutcomeOfSignInSendsAndShowsItsOwn) {
        QStringList{"Open: " + kRecord, "Open: " + kProgramme, "Open: " + kHashes.arg("Abc@12345"),
                    // The strength check takes the password as typed.
                    "Open: " + kCheckPass.arg(" Abc@12345"), "Open: " + kSessionRow, "Open: " + kLogOn,
-                   "Open: " + kProgramme} +
-           kLists,
+                   "Open: " + kProgramme, kLists[0], kLists[1],
+                   // The registration tab reloads the first course's sections.
+                   "Open: Exec SP_MaHP_KeHoachDK 'INF101','21001234',0"} +
+           kLists.mid(2),
        {}, false, 0},
   };
   for (const Outcome& c : cases) {
@@ -153,7 +155,8 @@ TEST_F(MainWindowTest, AWeakPasswordIsNamedButTheSignInCompletes) {
   EXPECT_EQ(w->passwordChange.count, 1);
   EXPECT_FALSE(session.ReadOnly);
   EXPECT_EQ(session.IDLogOn, "501");
-  EXPECT_EQ(w->LThem->text(), signin::kShouldChange);
+  // The registration tab's first programme row then takes the reason box.
+  EXPECT_EQ(w->LThem->text(), "...");
   // The completed sign-in restores the label and the reasons' caption.
   EXPECT_EQ(w->LMatKhau->text(), "Mật khẩu:");
   EXPECT_EQ(w->LoiThem->title(), "Lý do Thêm không được (nếu có)");
@@ -164,7 +167,8 @@ TEST_F(MainWindowTest, SignedInEnablesChangesByTheServersClock) {
   signIn(kCode, "05/09/2004", "Abc@12345");
   EXPECT_TRUE(session.ThoiGian);
   EXPECT_FALSE(session.ThoiGian2);
-  EXPECT_TRUE(w->Add->isEnabled());
+  // "Thêm" then waits for a section the registration tab offers.
+  EXPECT_FALSE(w->Add->isEnabled());
   EXPECT_TRUE(w->Del->isEnabled());
   EXPECT_FALSE(w->BThiLai_Ins->isEnabled());
   EXPECT_TRUE(w->PDK->isEnabled());

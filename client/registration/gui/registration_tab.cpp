@@ -1,0 +1,350 @@
+#include "client/registration/gui/registration_tab.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "client/app/gui/TFDangKy.h"
+#include "client/app/session.h"
+#include "client/data/data_error.h"
+#include "client/data/gui/data_grid.h"
+#include "client/registration/confirmation.h"
+#include "client/registration/grid_colours.h"
+#include "client/registration/rules.h"
+#include "client/registration/statements.h"
+
+namespace qzv::client {
+namespace {
+
+using namespace registration;
+
+// Runs `fn`; a data failure is raised again as "<prefix>" + its text.
+template <typename Fn>
+auto step(const QString& prefix, Fn fn) {
+  try {
+    return fn();
+  } catch (const DataError& e) {
+    throw e.withPrefix(prefix);
+  }
+}
+
+QString text(RemoteDataset& ds, const char* field) {
+  const QString name = QString::fromLatin1(field);
+  return ds.Active() && !ds.IsEmpty() && ds.hasField(name) ? ds.FieldByName(name).AsString() : QString();
+}
+
+QLabel* title(const QString& text) {
+  auto* l = new QLabel(text);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  l->setAlignment(Qt::AlignCenter);
+  return l;
+}
+
+DataGrid* grid(const char* name) {
+  auto* g = new DataGrid;
+  g->setObjectName(name);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->verticalHeader()->setVisible(false);
+  g->horizontalHeader()->setStretchLastSection(true);
+  return g;
+}
+
+// A blank title: the column shows no heading.
+const QString kNoTitle = QStringLiteral(" ");
+
+}  // namespace
+
+RegistrationTab::RegistrationTab(TFDangKy& w)
+    : QObject(&w), TLopHocPhan(&w.S.data, QStringLiteral("TLopHocPhan")), w_(w), S(w.S) {
+  setObjectName("RegistrationTab");
+  TLopHocPhan.setReadOnly(true);
+  build();
+
+  // Every row rule reports its own failures and lets the caller go on: a
+  // failed add check must not stop sign-in from loading the other lists.
+  auto guard = [this](void (RegistrationTab::*fn)()) { return [this, fn] { w_.guarded([&] { (this->*fn)(); }); }; };
+  connect(&S.TChuongTrinh, &RemoteDataset::afterScroll, this, guard(&RegistrationTab::programmeScrolled));
+  connect(&TLopHocPhan, &RemoteDataset::afterScroll, this, guard(&RegistrationTab::sectionScrolled));
+  connect(&S.TKQDK, &RemoteDataset::afterScroll, this, guard(&RegistrationTab::registeredScrolled));
+  connect(w_.Add, &QPushButton::clicked, this, guard(&RegistrationTab::AddClick));
+  connect(w_.Del, &QPushButton::clicked, this, guard(&RegistrationTab::DelClick));
+  for (RemoteDataset* ds : {&S.THeThong}) {
+    connect(ds, &RemoteDataset::afterScroll, this, &RegistrationTab::showSystem);
+    connect(ds, &RemoteDataset::afterClose, this, &RegistrationTab::showSystem);
+  }
+  connect(&S.TLLSV, &RemoteDataset::afterScroll, this, &RegistrationTab::showCredits);
+  connect(&S.TLLSV, &RemoteDataset::afterClose, this, &RegistrationTab::showCredits);
+  connect(&S.TLLSV, &RemoteDataset::rowChanged, this, &RegistrationTab::showCredits);
+  showSystem();
+  showCredits();
+}
+
+void RegistrationTab::build() {
+  auto* page = new QHBoxLayout(w_.TabSheet3);
+  page->setContentsMargins(2, 2, 2, 2);
+  auto* split = new QSplitter(Qt::Horizontal);
+  split->setObjectName("Splitter1");
+  page->addWidget(split);
+
+  // Left: the programme of the chosen major.
+  auto* left = new QWidget;
+  auto* lv = new QVBoxLayout(left);
+  lv->setContentsMargins(0, 0, 0, 0);
+  auto* top = new QHBoxLayout;
+  top->addWidget(w_.Load);
+  top->addWidget(title(QStringLiteral("CHƯƠNG TRÌNH ĐÀO TẠO")), 1);
+  lv->addLayout(top);
+  DBGrid7 = grid("DBGrid7");
+  DBGrid7->setDataset(&S.TChuongTrinh, {{"TT", kNoTitle, 34},
+                                        {"MaHP", QStringLiteral("Mã HP"), 80},
+                                        {"TenHP", QStringLiteral("Tên HP (TC)"), 250},
+                                        {"Diem", QStringLiteral("Điểm"), 45}});
+  DBGrid7->setColourRule([](const RecordView& r, int, int, CellState s) { return programmeColour(r, s); });
+  lv->addWidget(DBGrid7, 1);
+  split->addWidget(left);
+
+  // Right: the window's dates, the planned sections, the buttons and
+  // reasons, the registered list and its credits.
+  auto* right = new QWidget;
+  auto* rv = new QVBoxLayout(right);
+  rv->setContentsMargins(0, 0, 0, 0);
+  LHocKyDangKy = new QLabel;
+  LHocKyDangKy->setObjectName("LHocKyDangKy");
+  LDangKySom = new QLabel;
+  LDangKySom->setObjectName("LDangKySom");
+  LDangKyMuon = new QLabel;
+  LDangKyMuon->setObjectName("LDangKyMuon");
+  for (QLabel* l : {LHocKyDangKy, LDangKySom, LDangKyMuon}) {
+    l->setStyleSheet("color: navy;");
+    rv->addWidget(l);
+  }
+  rv->addWidget(title(QStringLiteral("DANH SÁCH HỌC PHẦN CÓ KẾ HOẠCH GIẢNG DẠY")));
+
+  auto* vsplit = new QSplitter(Qt::Vertical);
+  vsplit->setObjectName("Splitter2");
+  DBGrid8 = grid("DBGrid8");
+  DBGrid8->setDataset(&TLopHocPhan, {{"TT", kNoTitle, 34},
+                                     {"TenLopHP", QStringLiteral("Lớp HP"), 110},
+                                     {"TenHP", QStringLiteral("Tên HP (TC)"), 220},
+                                     {"SLS", QStringLiteral("SL"), 60},
+                                     {"LopBuoi", QStringLiteral("Lớp (Buổi dự kiến)"), 160},
+                                     {"GV", {}, 140}});
+  DBGrid8->setColourRule([](const RecordView&, int recNo, int, CellState s) { return stripedColour(recNo, s); });
+  vsplit->addWidget(DBGrid8);
+
+  auto* lower = new QWidget;
+  auto* lov = new QVBoxLayout(lower);
+  lov->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QHBoxLayout;
+  auto* picture = new QToolButton;
+  picture->setObjectName("BitBtn1");
+  picture->setIcon(picture->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  bar->addWidget(picture);
+  bar->addWidget(w_.Add);
+  bar->addWidget(w_.Del);
+  PanelLoi = new QWidget;
+  PanelLoi->setObjectName("PanelLoi");
+  PanelLoi->setMinimumHeight(64);
+  w_.LoiThem->setParent(PanelLoi);
+  w_.LoiBot->setParent(PanelLoi);
+  PanelLoi->installEventFilter(this);
+  bar->addWidget(PanelLoi, 1);
+  lov->addLayout(bar);
+  lov->addWidget(title(QStringLiteral("DANH SÁCH HỌC PHẦN ĐÃ ĐĂNG KÝ")));
+  DBGrid1 = grid("DBGrid1");
+  DBGrid1->setDataset(&S.TKQDK, {{"TT", kNoTitle, 34},
+                                 {"TenLopHP", QStringLiteral("Mã Lớp HP"), 110},
+                                 {"TenHPS", QStringLiteral("Tên học phần"), 220},
+                                 {"TenLopS", QStringLiteral("Tên lớp"), 90},
+                                 {"NgayInsert", QStringLiteral("Ngày Insert"), 130},
+                                 {"TenTrangThai", QStringLiteral("Trạng thái"), 70},
+                                 {"Duyet", QStringLiteral("CVHT"), 45},
+                                 {"USDuyet", QStringLiteral("Ngày"), 130},
+                                 {"CT", QStringLiteral("Chính thức"), 70}});
+  DBGrid1->setCheckBoxFields({QStringLiteral("Duyet")});
+  DBGrid1->setColourRule([](const RecordView&, int recNo, int, CellState s) { return stripedColour(recNo, s); });
+  lov->addWidget(DBGrid1, 1);
+  auto* footer = new QHBoxLayout;
+  footer->addWidget(new QLabel(QStringLiteral("Tổng số tín chỉ đăng ký:")));
+  LTCDK = new QLabel;
+  LTCDK->setObjectName("LTCDK");
+  QFont bold = LTCDK->font();
+  bold.setBold(true);
+  LTCDK->setFont(bold);
+  footer->addWidget(LTCDK);
+  footer->addStretch(1);
+  lov->addLayout(footer);
+  vsplit->addWidget(lower);
+  vsplit->setStretchFactor(0, 2);
+  vsplit->setStretchFactor(1, 3);
+  rv->addWidget(vsplit, 1);
+  split->addWidget(right);
+  // The programme shows its marks without scrolling.
+  split->setSizes({470, 1130});
+  split->setStretchFactor(0, 2);
+  split->setStretchFactor(1, 5);
+  layoutReasons();
+}
+
+bool RegistrationTab::eventFilter(QObject* o, QEvent* e) {
+  if (o == PanelLoi && e->type() == QEvent::Resize) layoutReasons();
+  return QObject::eventFilter(o, e);
+}
+
+void RegistrationTab::layoutReasons() {
+  const auto [add, drop] = reasonWidths(PanelLoi->width());
+  w_.LoiThem->setGeometry(0, 0, add, PanelLoi->height());
+  w_.LoiBot->setGeometry(add, 0, drop, PanelLoi->height());
+}
+
+int RegistrationTab::major() const { return w_.Nganh->currentIndex(); }
+
+void RegistrationTab::showSystem() {
+  RemoteDataset& h = S.THeThong;
+  LHocKyDangKy->setText(QStringLiteral("Đăng ký học phần Học kỳ: ") + text(h, "HocKyDangKy") +
+                        QStringLiteral("  Năm học: ") + text(h, "NamHocDangKy") + QLatin1Char('-') +
+                        text(h, "NamHocDangKy2"));
+  LDangKySom->setText(QStringLiteral("Đăng ký Sớm và Bình thường từ ngày:  ") + text(h, "BatDauDangKyS") +
+                      QStringLiteral("  Đến ngày: ") + text(h, "KetThucDangKy1S"));
+  LDangKyMuon->setText(QStringLiteral("Đăng ký Muộn từ ngày: ") + text(h, "BatDauDangKy1S") +
+                       QStringLiteral("  Đến ngày: ") + text(h, "KetThucDangKyS") +
+                       QStringLiteral("  (Chỉ cho phép THÊM↓hoặc BỚT↑ lớp học phần chưa học)"));
+}
+
+void RegistrationTab::showCredits() { LTCDK->setText(text(S.TLLSV, "TCDK")); }
+
+void RegistrationTab::programmeScrolled() {
+  if (S.ReadOnly) {
+    TLopHocPhan.Close();
+    w_.Add->setEnabled(false);
+    w_.Del->setEnabled(false);
+    return;
+  }
+  if (!S.TLLSV.Active()) return;
+  w_.LThem->setText(kLoading);
+  w_.Add->setEnabled(false);
+  if (S.TChuongTrinh.IsEmpty()) {
+    // No course selected: the previous course's sections must not stay on
+    // offer.
+    TLopHocPhan.Close();
+    return;
+  }
+  Session::reopen(TLopHocPhan,
+                  sql::sections(S.TChuongTrinh.FieldByName(QStringLiteral("MaHP")).AsString(), S.MaSV(), major()));
+}
+
+void RegistrationTab::sectionScrolled() {
+  // An empty list keeps what the programme row set ("...", disabled).
+  if (TLopHocPhan.IsEmpty()) return;
+  w_.LThem->setText(QString());
+  w_.Add->setEnabled(false);
+  if (S.ReadOnly || !S.ThoiGian || !S.TChuongTrinh.Active()) return;
+
+  const auto f = [this](const char* name) { return TLopHocPhan.FieldByName(QString::fromLatin1(name)); };
+  if (auto reason = sectionRefusal(S.TChuongTrinh.FieldByName(QStringLiteral("Diem")).AsFloat(),
+                                   S.TLLSV.FieldByName(QStringLiteral("SVLoai")).AsInteger(),
+                                   f("TrangThai").AsInteger(), f("SL").AsInteger(), f("SLMax").AsInteger())) {
+    w_.LThem->setText(*reason);
+    return;
+  }
+  if (!S.TKQDK.Active()) return;
+  const QString maHP = f("MaHP").AsString();
+  if (S.TKQDK.Locate(QStringLiteral("MaHP"), maHP, {.caseInsensitive = false, .partialKey = true})) {
+    w_.LThem->setText(kAlreadyRegistered);
+    return;
+  }
+  const QString section = f("TenLopHP").AsString();
+  const AddVerdict verdict = step(QStringLiteral("Exec SP_HocPhanDK: "), [&] {
+    RemoteDataset& q = S.run(sql::addCheck(S.MaSV(), section, major()));
+    return addVerdict(q.FieldByName(QStringLiteral("Error")).AsInteger(),
+                      q.FieldByName(QStringLiteral("NoiDung")).AsString());
+  });
+  w_.Add->setEnabled(verdict.enabled);
+  w_.LThem->setText(verdict.reason);
+}
+
+void RegistrationTab::registeredScrolled() {
+  // Nothing registered: nothing to drop.
+  if (S.TKQDK.IsEmpty()) {
+    w_.Del->setEnabled(false);
+    return;
+  }
+  const DropOffer offer =
+      dropOffer(S.ReadOnly, S.ThoiGian, S.TKQDK.FieldByName(QStringLiteral("TrangThai")).AsInteger());
+  w_.Del->setEnabled(offer.enabled);
+  if (offer.reason) w_.LBot->setText(*offer.reason);
+}
+
+void RegistrationTab::refresh() {
+  const int recNo = S.TKQDK.RecNo();
+  S.TKQDK.Close();
+  S.TKQDK.Open();
+  S.TLLSV.Close();
+  S.TLLSV.Open();
+  if (recNo > 0 && recNo <= S.TKQDK.RecordCount()) S.TKQDK.setRecNo(recNo);
+}
+
+void RegistrationTab::AddClick() {
+  // Sign-in offers "Thêm" by the window alone; without a section there is
+  // nothing to add (a student with no major never loads one).
+  if (!TLopHocPhan.Active() || TLopHocPhan.IsEmpty()) {
+    w_.Add->setEnabled(false);
+    return;
+  }
+  // A course already passed, taken again (category 3 only reaches here):
+  // one more code, typed over the warning.
+  if (passed(S.TChuongTrinh.FieldByName(QStringLiteral("Diem")).AsFloat()) &&
+      S.TLLSV.FieldByName(QStringLiteral("SVLoai")).AsInteger() == 3 && !confirm(S.Q, S.dialogs, kAddPassedCourse))
+    return;
+  try {
+    if (!confirm(S.Q, S.dialogs, kAdd)) return;
+    const QString maSV = S.MaSV();
+    const QString section = TLopHocPhan.FieldByName(QStringLiteral("TenLopHP")).AsString();
+    const auto [err, noiDung] = step(QStringLiteral("Exec SP_Insert_LopHP_SV: "), [&] {
+      RemoteDataset& q = S.run(sql::insertSection(maSV, section, S.HostName));
+      return std::pair{q.FieldByName(QStringLiteral("Err")).AsInteger(),
+                       q.FieldByName(QStringLiteral("NoiDung")).AsString()};
+    });
+    if (err > 0) S.dialogs.message(noiDung);
+    step(QStringLiteral("Refresh: "), [&] { refresh(); });
+  } catch (const DataError& e) {
+    throw e.withPrefix(QStringLiteral("Cuối: "));
+  }
+  // Offered again only by the next section row change.
+  w_.Add->setEnabled(false);
+}
+
+void RegistrationTab::DelClick() {
+  if (!S.TKQDK.Active() || S.TKQDK.IsEmpty()) {
+    w_.Del->setEnabled(false);
+    return;
+  }
+  if (creditFloorRefuses(S.TLLSV.FieldByName(QStringLiteral("TBCTL")).AsFloat(),
+                         S.TLLSV.FieldByName(QStringLiteral("TCDK")).AsFloat())) {
+    S.dialogs.message(kCreditFloor);
+    return;
+  }
+  try {
+    if (!confirm(S.Q, S.dialogs, kDrop)) return;
+    const QString maSV = S.TKQDK.FieldByName(QStringLiteral("MaSV")).AsString();
+    const qint64 keHoachID = S.TKQDK.FieldByName(QStringLiteral("KeHoachID")).AsInteger();
+    step(QStringLiteral("Exec SP_Del_LopHP_SV: "),
+         [&] { S.run(sql::deleteSection(maSV, keHoachID, S.HostName)); });
+    step(QStringLiteral("Refresh: "), [&] { refresh(); });
+  } catch (const DataError& e) {
+    throw e.withPrefix(QStringLiteral("Cuối: "));
+  }
+}
+
+}  // namespace qzv::client

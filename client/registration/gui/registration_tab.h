@@ -1,0 +1,64 @@
+#pragma once
+// The regular-term registration tab ("Đăng ký học phần", TabSheet3): the
+// programme of the chosen major, the sections planned for the selected
+// course, the registered list, the row rules that offer "Thêm" and "Bớt"
+// with their reasons, and the add and drop operations. The main window owns
+// the buttons and reason boxes sign-in also touches; this tab lays them out
+// and drives them.
+
+#include <QObject>
+
+#include "client/data/remote_dataset.h"
+
+class QLabel;
+class QWidget;
+
+namespace qzv::client {
+
+class DataGrid;
+class Session;
+class TFDangKy;
+
+class RegistrationTab : public QObject {
+  Q_OBJECT
+ public:
+  // Builds the tab into w.TabSheet3 and follows the session's datasets.
+  explicit RegistrationTab(TFDangKy& w);
+
+  RemoteDataset TLopHocPhan;  // sections planned for the current course
+
+  DataGrid* DBGrid7 = nullptr;  // programme
+  DataGrid* DBGrid8 = nullptr;  // planned sections
+  DataGrid* DBGrid1 = nullptr;  // registered sections
+  QWidget* PanelLoi = nullptr;
+  QLabel* LHocKyDangKy = nullptr;  // the three header lines
+  QLabel* LDangKySom = nullptr;
+  QLabel* LDangKyMuon = nullptr;
+  QLabel* LTCDK = nullptr;  // footer: credits registered
+
+  // Row rules (after-scroll of the three lists).
+  void programmeScrolled();
+  void sectionScrolled();
+  void registeredScrolled();
+  // "Thêm" and "Bớt".
+  void AddClick();
+  void DelClick();
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void build();
+  void layoutReasons();
+  // Reopens the registered list and the student record, keeping the
+  // registered row number where it still exists.
+  void refresh();
+  int major() const;
+  void showSystem();
+  void showCredits();
+
+  TFDangKy& w_;
+  Session& S;
+};
+
+}  // namespace qzv::client

@@ -1,0 +1,36 @@
+#include "client/registration/rules.h"
+
+namespace qzv::client::registration {
+
+bool passed(double diem) { return diem >= 5.5; }
+
+std::optional<QString> sectionRefusal(double diem, qint64 svLoai, qint64 trangThai, qint64 sl, qint64 slMax) {
+  // Category 3 may take a passed course again (and is warned on adding).
+  if (passed(diem) && svLoai != 3) return kPassed;
+  if (trangThai != 1) return kStateRefused;
+  if (sl >= slMax) return kStateRefused;
+  return std::nullopt;
+}
+
+AddVerdict addVerdict(qint64 error, const QString& noiDung) {
+  if (error == 0) return {true, QString()};
+  if (error == 99) return {true, noiDung};
+  return {false, noiDung};
+}
+
+DropOffer dropOffer(bool readOnly, bool thoiGian, qint64 trangThai) {
+  if (readOnly || !thoiGian) return {false, std::nullopt};
+  if (trangThai < 2) return {true, QStringLiteral(" ")};
+  return {false, kLocked};
+}
+
+bool creditFloorRefuses(double tbctl, double tcdk) {
+  return (tbctl < 2 && tcdk <= 2) || (tbctl >= 2 && tcdk <= 4);
+}
+
+std::pair<int, int> reasonWidths(int panelWidth) {
+  const int drop = panelWidth / 2;
+  return {panelWidth - drop, drop};
+}
+
+}  // namespace qzv::client::registration

@@ -1,0 +1,17 @@
+#pragma once
+// Statements of the regular-term registration tab, built whole as the server
+// expects them; text values are quoted with their quotes doubled.
+
+#include <QString>
+
+namespace qzv::client::registration::sql {
+
+// Class sections with a teaching plan for one course of the programme.
+QString sections(const QString& maHP, const QString& maSV, int major);
+// The server's add check for one section: Error, NoiDung.
+QString addCheck(const QString& maSV, const QString& tenLopHP, int major);
+// Add and drop; hostName is the machine label of the run.
+QString insertSection(const QString& maSV, const QString& tenLopHP, const QString& hostName);
+QString deleteSection(const QString& maSV, qint64 keHoachID, const QString& hostName);
+
+}  // namespace qzv::client::registration::sql

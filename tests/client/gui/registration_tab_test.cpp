@@ -1,0 +1,506 @@
+// The regular-term registration tab: the row rules that offer "Thêm" and
+// "Bớt", the majors, adding and dropping with the confirmation exchange, and
+// how failures are reported.
+#include <QResizeEvent>
+
+#include "client/data/gui/data_grid.h"
+#include "client/registration/gui/registration_tab.h"
+#include "main_window_fixture.h"
+#include "../core/qt_print.h"
+
+namespace qzv::client::testing {
+namespace {
+
+const QString kProgramme0 = "Exec SP_MaSV_CTDT '21001234',0";
+const QString kSectionsMAT = "Exec SP_MaHP_KeHoachDK 'MAT101','21001234',0";
+const QString kSectionsPHY = "Exec SP_MaHP_KeHoachDK 'PHY101','21001234',0";
+const QString kCheckMAT1 = "Exec SP_HocPhanDK '21001234','MAT101.1',0";
+const QString kCode5 = "Select left(newID(),5) as KQ ";
+const QString kInsertMAT1 = "Exec SP_Insert_LopHP_SV '21001234','MAT101.1','%1'";
+
+Value real(double d) { return Value::real(d); }
+
+struct RegistrationTabTest : MainWindowTest {
+  RegistrationTab* tab = nullptr;
+
+  RegistrationTabTest() {
+    record(1, 3.0, 10);
+    // Programme: an open course, then one passed at exactly 5.5.
+    svc.answerPrefix("Exec SP_MaSV_CTDT '21001234'",
+                     makeResult({"TT", "MaHP", "TenHP", "Diem", "HocKy", "KeHoachID"},
+                                {{num(1), txt("MAT101"), txt("Giải tích (3)"), Value::null(), num(1), num(5)},
+                                 {num(2), txt("PHY101"), txt("Vật lý (2)"), real(5.5), num(1), num(6)}}));
+    // Sections: open, closed, full although open.
+    svc.answer(kSectionsMAT, sections("MAT101", {{1, 10, 40}, {0, 0, 40}, {1, 40, 40}}));
+    svc.answer(kSectionsPHY, sections("PHY101", {{1, 10, 40}}));
+    registered({{"ENG101.1", "ENG101", 1, 900}, {"INF101.1", "INF101", 2, 901}});
+    check(0, "");
+    svc.answerPrefix("Exec SP_HocPhanDK '21001234','PHY101.1'", oneRow({"Error", "NoiDung"}, {num(0), txt("")}));
+  }
+
+  void record(int svLoai, double tbctl, double tcdk) {
+    svc.answer(kRecord, makeResult({"MaSV", "HoTen", "NgaySinh", "Pass", "NLTA", "SVLoai", "TBCTL", "TCDK"},
+                                   {{txt("21001234"), txt("Nguyễn Văn An"), txt("05/09/2004"),
+                                     txt("HASH(Abc@12345)"), num(0), num(svLoai), real(tbctl), real(tcdk)}}));
+  }
+  struct S3 {
+    int trangThai, sl, slMax;
+  };
+  static ResultSet sections(const char* maHP, std::vector<S3> rows) {
+    std::vector<Row> out;
+    int i = 1;
+    for (const S3& s : rows) {
+      const std::string code = std::string(maHP) + "." + std::to_string(i);
+      out.push_back({num(i), Value::text(code), txt("x"), txt("10/40"), txt("K47 (Sáng)"), txt("GV"),
+                     num(s.trangThai), num(s.sl), num(s.slMax), Value::text(maHP)});
+      ++i;
+    }
+    return makeResult({"TT", "TenLopHP", "TenHP", "SLS", "LopBuoi", "GV", "TrangThai", "SL", "SLMax", "MaHP"},
+                      std::move(out));
+  }
+  struct Reg {
+    const char *tenLopHP, *maHP;
+    int trangThai;
+    int keHoachID;
+  };
+  static ResultSet registeredRows(std::vector<Reg> rows) {
+    std::vector<Row> out;
+    int i = 1;
+    for (const Reg& r : rows)
+      out.push_back({num(i++), txt(r.tenLopHP), num(r.trangThai), txt(r.maHP), txt("21001234"), num(r.keHoachID),
+                     Value::boolean(r.trangThai == 2)});
+    return makeResult({"TT", "TenLopHP", "TrangThai", "MaHP", "MaSV", "KeHoachID", "Duyet"}, std::move(out));
+  }
+  void registered(std::vector<Reg> rows) { svc.answer(kRegistered, registeredRows(std::move(rows))); }
+  void check(int error, const char* noiDung) {
+    svc.answer(kCheckMAT1, oneRow({"Error", "NoiDung"}, {num(error), txt(noiDung)}));
+  }
+
+  void signInAs(const char* password = "Abc@12345", bool pick = true) {
+    start();
+    tab = w->findChild<RegistrationTab*>();
+    ASSERT_NE(tab, nullptr);
+    signIn(kCode, "05/09/2004", password);
+    // The registered list opens after the sections, so the first section
+    // is judged when the student picks the programme again.
+    if (pick) {
+      w->Load->click();
+      svc.clearCalls();
+      dialogs.clear();
+    }
+  }
+  // Moves the planned sections to another row and back: the add check runs
+  // again.
+  void reselectFirstSection() {
+    tab->TLopHocPhan.setRecNo(2);
+    svc.clearCalls();
+    dialogs.clear();
+    tab->TLopHocPhan.setRecNo(1);
+  }
+  QString lThem() const { return w->LThem->text(); }
+};
+
+TEST_F(RegistrationTabTest, SignInLoadsTheFirstCourseThenTheRegisteredList) {
+  signInAs("Abc@12345", false);
+  const QStringList s = sent();
+  const auto at = [&](const QString& t) { return s.indexOf("Open: " + t); };
+  ASSERT_GE(at(kProgramme0), 0) << s.join("\n").toStdString();
+  EXPECT_LT(at(kProgramme0), at(kSectionsMAT));
+  EXPECT_LT(at(kSectionsMAT), at(kRegistered));
+  // The registered list was not open yet when the first section came up:
+  // no add check, nothing offered until the student picks again.
+  EXPECT_EQ(at(kCheckMAT1), -1);
+  EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
+  EXPECT_FALSE(w->Add->isEnabled());
+  EXPECT_EQ(lThem(), "");
+  w->Load->click();
+  EXPECT_EQ(svc.countStatement(kCheckMAT1), 1);
+  EXPECT_TRUE(w->Add->isEnabled());
+  // First registered row is open: "Bớt" offered with a blank reason.
+  EXPECT_TRUE(w->Del->isEnabled());
+  EXPECT_EQ(w->LBot->text(), " ");
+  EXPECT_EQ(tab->LTCDK->text(), "10");
+}
+
+TEST_F(RegistrationTabTest, SectionRulesDecideBeforeTheServerIsAsked) {
+  signInAs();
+  struct Case {
+    int row;
+    QString reason;
+  } cases[] = {{2, "Trạng thái không cho phép!"}, {3, "Trạng thái không cho phép!"}};
+  for (const Case& c : cases) {
+    svc.clearCalls();
+    tab->TLopHocPhan.setRecNo(c.row);
+    EXPECT_EQ(lThem(), c.reason);
+    EXPECT_FALSE(w->Add->isEnabled());
+    EXPECT_TRUE(sent().isEmpty()) << sent().join("\n").toStdString();
+  }
+}
+
+TEST_F(RegistrationTabTest, ServerVerdictsOfTheAddCheck) {
+  signInAs();
+  struct Case {
+    int error;
+    const char* noiDung;
+    bool enabled;
+    QString shown;
+  } cases[] = {{99, "Trùng lịch học!", true, "Trùng lịch học!"},
+               {1, "Chưa học học phần tiên quyết!", false, "Chưa học học phần tiên quyết!"},
+               {0, "bỏ qua", true, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    check(c.error, c.noiDung);
+    reselectFirstSection();
+    EXPECT_EQ(sent(), QStringList{"Open: " + kCheckMAT1});
+    EXPECT_EQ(w->Add->isEnabled(), c.enabled);
+    EXPECT_EQ(lThem(), c.shown);
+  }
+}
+
+TEST_F(RegistrationTabTest, APassedCourseIsOfferedOnlyToCategoryThree) {
+  for (int svLoai : {1, 3}) {
+    SCOPED_TRACE(svLoai);
+    record(svLoai, 3.0, 10);
+    signInAs();
+    svc.clearCalls();
+    session.TChuongTrinh.setRecNo(2);
+    if (svLoai == 3) {
+      EXPECT_EQ(sent(), (QStringList{"Open: " + kSectionsPHY, "Open: Exec SP_HocPhanDK '21001234','PHY101.1',0"}));
+      EXPECT_TRUE(w->Add->isEnabled());
+    } else {
+      EXPECT_EQ(sent(), QStringList{"Open: " + kSectionsPHY});
+      EXPECT_EQ(lThem(), "Học phần đã đạt!");
+      EXPECT_FALSE(w->Add->isEnabled());
+    }
+    w.reset();
+  }
+}
+
+TEST_F(RegistrationTabTest, ACourseAlreadyRegisteredMovesTheRegisteredListToIt) {
+  svc.answer(kSectionsMAT, sections("INF101", {{1, 0, 40}}));
+  signInAs();
+  EXPECT_EQ(lThem(), "Học phần đã đăng ký rồi!");
+  EXPECT_FALSE(w->Add->isEnabled());
+  EXPECT_EQ(session.TKQDK.RecNo(), 2);
+  // The locked row it moved to withdraws "Bớt".
+  EXPECT_FALSE(w->Del->isEnabled());
+  EXPECT_EQ(w->LBot->text(), "Lớp học phần đã Khóa hoặc VIP");
+  EXPECT_EQ(svc.countStatement("Exec SP_HocPhanDK '21001234','INF101.1',0"), 0);
+  EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(RegistrationTabTest, RegisteredRowsOfferBotByTheirState) {
+  signInAs();
+  session.TKQDK.setRecNo(2);
+  EXPECT_FALSE(w->Del->isEnabled());
+  EXPECT_EQ(w->LBot->text(), "Lớp học phần đã Khóa hoặc VIP");
+  session.TKQDK.setRecNo(1);
+  EXPECT_TRUE(w->Del->isEnabled());
+  EXPECT_EQ(w->LBot->text(), " ");
+}
+
+TEST_F(RegistrationTabTest, WithTheWindowClosedNothingIsOffered) {
+  svc.answer(QStringLiteral("select * from GetDateSrv  "), oneRow({"GetDateSrv"}, {dt(2023, 8, 21, 0, 0)}));
+  signInAs();
+  EXPECT_FALSE(session.ThoiGian);
+  w->Load->click();
+  EXPECT_EQ(svc.countStatement(kSectionsMAT), 1);
+  EXPECT_EQ(svc.countStatement(kCheckMAT1), 0);
+  EXPECT_EQ(lThem(), "");
+  EXPECT_FALSE(w->Add->isEnabled());
+  EXPECT_FALSE(w->Del->isEnabled());
+  session.TKQDK.setRecNo(2);
+  EXPECT_EQ(w->LBot->text(), "");  // left as it was
+}
+
+TEST_F(RegistrationTabTest, WithoutAVerifiedPasswordTheSectionsStayClosed) {
+  signInAs("sai", false);
+  EXPECT_FALSE(tab->TLopHocPhan.Active());
+  EXPECT_EQ(svc.countStatement(kSectionsMAT), 0);
+  EXPECT_FALSE(w->Add->isEnabled());
+  EXPECT_FALSE(w->Del->isEnabled());
+}
+
+TEST_F(RegistrationTabTest, WithoutAMajorThereIsNoSectionToAdd) {
+  svc.answer(kMajors, makeResult({"MaNganh", "TenNganh", "FileCTDT"}));
+  signInAs("Abc@12345", false);
+  EXPECT_EQ(w->Nganh->count(), 0);
+  EXPECT_FALSE(w->Load->isVisibleTo(w.get()));
+  // The programme keeps the sign-in load, without a major.
+  EXPECT_EQ(session.TChuongTrinh.CommandText(), kProgramme);
+  svc.clearCalls();
+  w->Add->click();
+  EXPECT_TRUE(sent().isEmpty()) << sent().join("\n").toStdString();
+  EXPECT_FALSE(w->Add->isEnabled());
+  EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(RegistrationTabTest, AnEmptySectionListLeavesTheLoadingMark) {
+  svc.answer(kSectionsMAT, sections("MAT101", {}));
+  signInAs();
+  EXPECT_EQ(lThem(), "...");
+  EXPECT_FALSE(w->Add->isEnabled());
+}
+
+TEST_F(RegistrationTabTest, MajorsChooseTheProgramme) {
+  svc.answer("Exec SP_MaHP_KeHoachDK 'MAT101','21001234',1", sections("MAT101", {{1, 10, 40}}));
+  svc.answer("Exec SP_HocPhanDK '21001234','MAT101.1',1", oneRow({"Error", "NoiDung"}, {num(0), txt("")}));
+  signInAs();
+  EXPECT_TRUE(w->Load->isVisibleTo(w.get()));
+  svc.clearCalls();
+  w->Nganh->setCurrentIndex(1);
+  emit w->Nganh->activated(1);
+  ASSERT_FALSE(sent().isEmpty());
+  EXPECT_EQ(sent()[0], "Open: Exec SP_MaSV_CTDT '21001234',1");
+  EXPECT_TRUE(sent().contains("Open: Exec SP_MaHP_KeHoachDK 'MAT101','21001234',1"));
+  EXPECT_TRUE(sent().contains("Open: Exec SP_HocPhanDK '21001234','MAT101.1',1"));
+  EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
+  w.reset();
+
+  svc.answer(kMajors, makeResult({"MaNganh", "TenNganh", "FileCTDT"},
+                                 {{txt("7480201"), txt("Công nghệ thông tin"), Value::null()}}));
+  signInAs("Abc@12345", false);
+  EXPECT_FALSE(w->Load->isVisibleTo(w.get()));
+  EXPECT_EQ(svc.countStatement(kProgramme0), 1);
+}
+
+TEST_F(RegistrationTabTest, AddSendsTheSectionAfterTheCodeAndRefreshes) {
+  signInAs();
+  record(1, 3.0, 13);  // the server counts the new credits
+  session.TKQDK.setRecNo(2);
+  svc.clearCalls();
+  svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("A1B2C")}));
+  svc.answer(kInsertMAT1.arg(session.HostName), oneRow({"Err", "NoiDung"}, {num(0), txt("")}));
+  dialogs.answerInput(QString("A1B2C"));
+  w->Add->click();
+  EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
+  EXPECT_EQ(sent(), (QStringList{"Open: " + kCode5, "Open: " + kInsertMAT1.arg(session.HostName),
+                                 "Open: " + kRegistered, "Open: " + kRecord}));
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+  EXPECT_FALSE(w->Add->isEnabled());
+  EXPECT_EQ(tab->LTCDK->text(), "13");
+  EXPECT_EQ(session.TKQDK.RecNo(), 2);  // back on the row it was on
+}
+
+TEST_F(RegistrationTabTest, ARefusedAddShowsTheServerTextAndStillRefreshes) {
+  signInAs();
+  svc.clearCalls();
+  svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("A1B2C")}));
+  svc.answer(kInsertMAT1.arg(session.HostName), oneRow({"Err", "NoiDung"}, {num(1), txt("Lớp đã đủ sĩ số!")}));
+  dialogs.answerInput(QString("A1B2C"));
+  w->Add->click();
+  EXPECT_EQ(dialogs.messages(), QStringList{"Lớp đã đủ sĩ số!"});
+  EXPECT_EQ(svc.countStatement(kRegistered), 1);
+  EXPECT_EQ(svc.countStatement(kRecord), 1);
+  EXPECT_FALSE(w->Add->isEnabled());
+}
+
+TEST_F(RegistrationTabTest, AWrongOrCancelledCodeSendsNothing) {
+  for (std::optional<QString> typed : {std::optional<QString>(), std::optional<QString>("a1b2c")}) {
+    signInAs();
+    svc.clearCalls();
+    svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("A1B2C")}));
+    dialogs.answerInput(typed);
+    w->Add->click();
+    EXPECT_EQ(sent(), QStringList{"Open: " + kCode5});
+    EXPECT_EQ(dialogs.messages(), QStringList{"Mã Code nhập vào không đúng!"});
+    EXPECT_TRUE(w->Add->isEnabled());  // nothing happened
+    w.reset();
+  }
+}
+
+TEST_F(RegistrationTabTest, CategoryThreeConfirmsAPassedCourseWithTwoCodes) {
+  record(3, 3.0, 10);
+  const QString insert = "Exec SP_Insert_LopHP_SV '21001234','PHY101.1','%1'";
+  struct Case {
+    const char* name;
+    std::optional<QString> first, second;
+    bool sentAdd;
+  } cases[] = {
+      {"OK on the warning text", std::nullopt, std::nullopt, false},
+      {"both typed", QString("11111"), QString("22222"), true},
+      {"second wrong", QString("11111"), QString("11111"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signInAs();
+    session.TChuongTrinh.setRecNo(2);
+    svc.clearCalls();
+    svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("11111")}));
+    if (c.first) svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("22222")}));
+    svc.answer(insert.arg(session.HostName), oneRow({"Err", "NoiDung"}, {num(0), txt("")}));
+    // OK without editing answers the initial text.
+    dialogs.answerInput(c.first ? c.first : QString("Cảnh báo: Học phần đã ĐẠT!!"));
+    if (c.first) dialogs.answerInput(c.second);
+    w->Add->click();
+    const auto boxes = dialogs.texts(ScriptedDialogs::Kind::InputBox);
+    EXPECT_EQ(boxes[0], "Phải nhập đúng Mã Code = 11111");
+    if (c.first) {
+      EXPECT_EQ(boxes[1], "Hãy nhập Mã Code: 22222");
+    }
+    EXPECT_EQ(svc.countStatement(insert.arg(session.HostName)), c.sentAdd ? 1 : 0);
+    EXPECT_EQ(dialogs.messages(), c.sentAdd ? QStringList{} : QStringList{"Mã Code nhập vào không đúng!"});
+    w.reset();
+  }
+}
+
+TEST_F(RegistrationTabTest, FailuresNameTheirStep) {
+  struct Case {
+    const char* name;
+    std::function<void(RegistrationTabTest&)> script;
+    bool drop;
+    QString error;
+  } cases[] = {
+      {"add statement",
+       [](RegistrationTabTest& t) { t.svc.failOnPrefix("Exec SP_Insert_LopHP_SV ", "Hết thời gian chờ"); }, false,
+       "Cuối: Exec SP_Insert_LopHP_SV: Hết thời gian chờ"},
+      {"add code", [](RegistrationTabTest& t) { t.svc.failOn(kCode5, "Mất kết nối"); }, false,
+       "Cuối: Select left(newID(),5): Mất kết nối"},
+      {"add refresh", [](RegistrationTabTest& t) { t.svc.failOn(kRegistered, "Lỗi FC_KQDK"); }, false,
+       "Cuối: Refresh: Lỗi FC_KQDK"},
+      {"drop statement", [](RegistrationTabTest& t) { t.svc.failOnPrefix("Exec SP_Del_LopHP_SV ", "Từ chối"); },
+       true, "Cuối: Exec SP_Del_LopHP_SV: Từ chối"},
+      {"drop refresh", [](RegistrationTabTest& t) { t.svc.failOn(kRecord, "Lỗi"); }, true, "Cuối: Refresh: Lỗi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signInAs();
+    svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("A1B2C")}));
+    svc.answer(kInsertMAT1.arg(session.HostName), oneRow({"Err", "NoiDung"}, {num(0), txt("")}));
+    svc.answerPrefix("Exec SP_Del_LopHP_SV ", oneRow({"Err"}, {num(0)}));
+    dialogs.clear();
+    dialogs.answerInput(QString("A1B2C"));
+    c.script(*this);
+    (c.drop ? w->Del : w->Add)->click();
+    EXPECT_EQ(errors(), QStringList{c.error});
+    svc.clearFailures();
+    w.reset();
+  }
+}
+
+TEST_F(RegistrationTabTest, AFailedPassedCourseCodeIsNotWrappedTwice) {
+  record(3, 3.0, 10);
+  signInAs();
+  session.TChuongTrinh.setRecNo(2);
+  svc.failOn(kCode5, "Mất kết nối");
+  dialogs.clear();
+  w->Add->click();
+  EXPECT_EQ(errors(), QStringList{"Select left(newID(),5): Mất kết nối"});
+}
+
+TEST_F(RegistrationTabTest, AFailedAddCheckIsShownAndOffersNothing) {
+  signInAs();
+  svc.failOn(kCheckMAT1, "Không tìm thấy lớp");
+  // Reloading the programme: the failure is shown, the reload still ends.
+  w->Load->click();
+  EXPECT_EQ(errors(), QStringList{"Exec SP_HocPhanDK: Không tìm thấy lớp"});
+  EXPECT_FALSE(w->Add->isEnabled());
+  EXPECT_EQ(lThem(), "");
+  EXPECT_TRUE(tab->TLopHocPhan.Active());
+}
+
+TEST_F(RegistrationTabTest, TheCreditFloorStopsADropBeforeAnyCode) {
+  struct Case {
+    double tbctl, tcdk;
+    bool refused;
+  } cases[] = {{1.9, 2, true}, {1.9, 3, false}, {2.0, 4, true}, {2.0, 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.tbctl << " " << c.tcdk);
+    record(1, c.tbctl, c.tcdk);
+    signInAs();
+    svc.clearCalls();
+    svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("C0DE5")}));
+    dialogs.answerInput(std::nullopt);
+    w->Del->click();
+    if (c.refused) {
+      EXPECT_EQ(dialogs.messages(),
+                QStringList{"Không thể xóa học phần vì số tín chỉ còn lại dưới mức quy định!"});
+      EXPECT_TRUE(sent().isEmpty());
+    } else {
+      EXPECT_EQ(dialogs.messages(), QStringList{"Mã Code nhập vào không đúng!"});
+      EXPECT_EQ(sent(), QStringList{"Open: " + kCode5});
+    }
+    w.reset();
+  }
+}
+
+TEST_F(RegistrationTabTest, DroppingTheLastRowRestsOnTheFirst) {
+  signInAs();
+  session.TKQDK.setRecNo(2);
+  svc.clearCalls();
+  // The server lets the locked row go too (its rules decide); the list
+  // comes back one row shorter.
+  registered({{"ENG101.1", "ENG101", 1, 900}});
+  const QString drop = QStringLiteral("Exec SP_Del_LopHP_SV '21001234',901,'%1'").arg(session.HostName);
+  svc.answer(drop, oneRow({"Err"}, {num(0)}));
+  svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("D3L01")}));
+  dialogs.answerInput(QString("D3L01"));
+  w->Del->setEnabled(true);
+  w->Del->click();
+  EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
+  EXPECT_EQ(sent(), (QStringList{"Open: " + kCode5, "Open: " + drop, "Open: " + kRegistered, "Open: " + kRecord}));
+  EXPECT_EQ(session.TKQDK.RecNo(), 1);
+  EXPECT_TRUE(w->Del->isEnabled());
+
+  // Nothing left: nothing to drop.
+  registered({});
+  svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("D3L02")}));
+  dialogs.answerInput(QString("D3L02"));
+  svc.answerPrefix("Exec SP_Del_LopHP_SV ", oneRow({"Err"}, {num(0)}));
+  w->Del->click();
+  EXPECT_EQ(session.TKQDK.RecNo(), 0);
+  EXPECT_FALSE(w->Del->isEnabled());
+}
+
+TEST_F(RegistrationTabTest, GridsAndPanel) {
+  signInAs();
+  // The adviser's approval is a check box.
+  DataGrid* g = tab->DBGrid1;
+  const int duyet = 6;
+  ASSERT_EQ(g->model()->headerData(duyet, Qt::Horizontal).toString(), "CVHT");
+  const CellPaint approved = g->cellPaint(g->model()->index(1, duyet), {});
+  const CellPaint pending = g->cellPaint(g->model()->index(0, duyet), {});
+  EXPECT_TRUE(approved.checkBox && approved.checked);
+  EXPECT_TRUE(pending.checkBox && !pending.checked);
+  // Striping and the programme colours reach the grids.
+  EXPECT_EQ(pending.background, QColor(192, 220, 192));
+  EXPECT_EQ(g->cellPaint(g->model()->index(1, 1), {}).background, std::nullopt);
+  EXPECT_EQ(tab->DBGrid7->cellPaint(tab->DBGrid7->model()->index(0, 1), {}).background, QColor(255, 255, 0));
+  EXPECT_EQ(tab->DBGrid7->cellPaint(tab->DBGrid7->model()->index(1, 1), {true, false}).background,
+            QColor(128, 128, 128));
+
+  tab->PanelLoi->resize(501, 60);
+  QResizeEvent resize(QSize(501, 60), QSize());
+  QCoreApplication::sendEvent(tab->PanelLoi, &resize);
+  EXPECT_EQ(w->LoiBot->width(), 250);
+  EXPECT_EQ(w->LoiThem->width(), 251);
+}
+
+TEST_F(RegistrationTabTest, HeaderShowsTheRegistrationTerm) {
+  svc.answer(QStringLiteral("select * from FC_HeThong()"),
+             oneRow({"HocKy", "NamHoc1", "ThoiGianToiDa", "ThiHocKy", "ThiNamHoc", "BatDauDangKy", "KetThucDangKy",
+                     "BatDauDKThiLai", "KetThucDKThiLai", "HocKyDangKy", "NamHocDangKy", "NamHocDangKy2",
+                     "BatDauDangKyS", "KetThucDangKy1S", "BatDauDangKy1S", "KetThucDangKyS"},
+                    {num(1), num(2023), num(30), txt("2"), txt("2022"), dt(2023, 8, 1), dt(2023, 8, 20),
+                     dt(2023, 9, 1), dt(2023, 9, 10), num(1), num(2023), num(2024), txt("01/08/2023"),
+                     txt("15/08/2023"), txt("16/08/2023"), txt("20/08/2023")}));
+  start();
+  tab = w->findChild<RegistrationTab*>();
+  EXPECT_EQ(tab->LHocKyDangKy->text(), "Đăng ký học phần Học kỳ: 1  Năm học: 2023-2024");
+  EXPECT_EQ(tab->LDangKySom->text(), "Đăng ký Sớm và Bình thường từ ngày:  01/08/2023  Đến ngày: 15/08/2023");
+  EXPECT_EQ(tab->LDangKyMuon->text(),
+            "Đăng ký Muộn từ ngày: 16/08/2023  Đến ngày: 20/08/2023  (Chỉ cho phép THÊM↓hoặc BỚT↑ lớp học phần "
+            "chưa học)");
+}
+
+TEST_F(RegistrationTabTest, ATermChangeTouchesOnlyTheResults) {
+  signInAs();
+  svc.answerPrefix("Select * From FC_SVDK_KetQua(", makeResult({"TenLopHP", "Diem"}));
+  svc.clearCalls();
+  w->HocKyNext->click();
+  EXPECT_EQ(sent(), QStringList{"Open: Select * From FC_SVDK_KetQua('21001234',2,2023)"});
+  EXPECT_TRUE(w->Add->isEnabled());
+}
+
+}  // namespace
+}  // namespace qzv::client::testing
