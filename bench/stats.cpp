@@ -43,6 +43,7 @@ Percentiles percentiles(std::vector<int64_t>& s) {
   p.p95Ms = at(0.95);
   p.p99Ms = at(0.99);
   p.maxMs = static_cast<double>(s.back()) / 1000.0;
+  for (int64_t us : s) p.totalS += static_cast<double>(us) / 1e6;
   return p;
 }
 
@@ -57,13 +58,17 @@ void printReport(std::ostream& out, Tally& t, double seconds) {
       << " accepted/s)\n\n";
 
   out << std::left << std::setw(22) << "kind" << std::right << std::setw(9) << "count" << std::setw(10) << "p50 ms"
-      << std::setw(10) << "p95 ms" << std::setw(10) << "p99 ms" << std::setw(10) << "max ms" << "\n";
+      << std::setw(10) << "p95 ms" << std::setw(10) << "p99 ms" << std::setw(10) << "max ms" << std::setw(9) << "wait %" << "\n";
   out << std::setprecision(2);
-  for (auto& [kind, v] : t.latencyUs) {
-    Percentiles p = percentiles(v);
+  std::map<std::string, Percentiles> rows;
+  double waited = 0;
+  for (auto& [kind, v] : t.latencyUs) waited += (rows[kind] = percentiles(v)).totalS;
+  // wait %: this kind's share of all the time the simulated students spent
+  // waiting for answers, which is where a rush's time goes.
+  for (auto& [kind, p] : rows)
     out << std::left << std::setw(22) << kind << std::right << std::setw(9) << p.count << std::setw(10) << p.p50Ms
-        << std::setw(10) << p.p95Ms << std::setw(10) << p.p99Ms << std::setw(10) << p.maxMs << "\n";
-  }
+        << std::setw(10) << p.p95Ms << std::setw(10) << p.p99Ms << std::setw(10) << p.maxMs << std::setw(9)
+        << std::setprecision(1) << (waited > 0 ? 100.0 * p.totalS / waited : 0.0) << std::setprecision(2) << "\n";
 
   // Most frequent first: the texts are what the student would have read.
   auto byCount = [](const std::map<std::string, int64_t>& m) {

@@ -34,6 +34,7 @@ struct Tally {
 struct Percentiles {
   int64_t count = 0;
   double p50Ms = 0, p95Ms = 0, p99Ms = 0, maxMs = 0;
+  double totalS = 0;  // sum of the samples: the time callers spent waiting
 };
 // Nearest-rank percentiles; sorts the samples.
 Percentiles percentiles(std::vector<int64_t>& samplesUs);
