@@ -1,0 +1,177 @@
+#include "bench/student_session.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "client/build_settings.h"
+#include "common/scramble.h"
+#include "proto/convert.h"
+
+namespace qzv::bench {
+namespace w = wire::v1;
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(30);
+constexpr int kBusyAttempts = 30;
+
+std::string statusName(grpc::StatusCode code) {
+  switch (code) {
+    case grpc::StatusCode::RESOURCE_EXHAUSTED: return "busy";
+    case grpc::StatusCode::DEADLINE_EXCEEDED: return "deadline";
+    case grpc::StatusCode::UNAVAILABLE: return "unavailable";
+    case grpc::StatusCode::UNAUTHENTICATED: return "unauthenticated";
+    case grpc::StatusCode::PERMISSION_DENIED: return "permission denied";
+    case grpc::StatusCode::FAILED_PRECONDITION: return "failed precondition";
+    case grpc::StatusCode::INVALID_ARGUMENT: return "invalid argument";
+    case grpc::StatusCode::INTERNAL: return "internal";
+    default: return "status " + std::to_string(static_cast<int>(code));
+  }
+}
+
+}  // namespace
+
+Credentials todaysCredentials() {
+  const Date today = localToday();
+  return {MaHoa_3DES_KhoaK(build::kConnectionUser, build::kKeyText, build::kIvText, today),
+          MaHoa_3DES_KhoaK(build::kConnectionPassword, build::kKeyText, build::kIvText, today)};
+}
+
+StudentSession::StudentSession(std::shared_ptr<grpc::Channel> channel, Tally& tally, std::mt19937_64& rng)
+    : stub_(w::Qzv::NewStub(channel)), tally_(tally), rng_(rng) {}
+
+template <class Call>
+void StudentSession::call(const std::string& kind, Call&& c) {
+  for (int attempt = 0;; ++attempt) {
+    grpc::ClientContext ctx;
+    ctx.set_deadline(std::chrono::system_clock::now() + kDeadline);
+    if (!token_.empty()) ctx.AddMetadata("qzv-session", token_);
+    const auto start = std::chrono::steady_clock::now();
+    grpc::Status st = c(ctx);
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    ++tally_.calls;
+    if (st.ok()) {
+      tally_.latencyUs[kind].push_back(us);
+      return;
+    }
+    if (st.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED && attempt + 1 < kBusyAttempts) {
+      ++tally_.errors["busy (retried): " + kind];
+      // Spread the retries so that refused callers do not come back together.
+      std::uniform_int_distribution<int> pause(1, 5 << std::min(attempt, 5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng_)));
+      continue;
+    }
+    const std::string what = statusName(st.error_code()) + ": " + kind + ": " + st.error_message();
+    ++tally_.errors[what];
+    throw StudentStopped(what);
+  }
+}
+
+void StudentSession::openSession(const Credentials& c) {
+  w::OpenSessionRequest req;
+  req.set_user(c.user);
+  req.set_password(c.password);
+  req.set_client_version(build::kAppVersion);
+  w::OpenSessionReply reply;
+  call("OpenSession", [&](grpc::ClientContext& ctx) { return stub_->OpenSession(&ctx, req, &reply); });
+  token_ = reply.token();
+}
+
+void StudentSession::sendIPHostname(const std::string& ip, const std::string& hostName) {
+  w::SendIPHostnameRequest req;
+  req.set_ip(ip);
+  req.set_host_name(hostName);
+  w::Empty reply;
+  call("SendIPHostname", [&](grpc::ClientContext& ctx) { return stub_->SendIPHostname(&ctx, req, &reply); });
+}
+
+int64_t StudentSession::connect(const std::string& board, const std::string& mac, const std::string& host,
+                                const std::string& ip) {
+  w::ConnectRequest req;
+  req.set_board_id(board);
+  req.set_mac(mac);
+  req.set_host(host);
+  req.set_ip(ip);
+  w::ConnectReply reply;
+  call("Connect", [&](grpc::ClientContext& ctx) { return stub_->Connect(&ctx, req, &reply); });
+  return reply.id();
+}
+
+void StudentSession::disConnect(int64_t id, const std::string& board, const std::string& mac) {
+  w::DisConnectRequest req;
+  req.set_id(id);
+  req.set_board_id(board);
+  req.set_mac(mac);
+  w::Empty reply;
+  call("DisConnect", [&](grpc::ClientContext& ctx) { return stub_->DisConnect(&ctx, req, &reply); });
+}
+
+void StudentSession::closeSession() {
+  w::Empty req, reply;
+  call("CloseSession", [&](grpc::ClientContext& ctx) { return stub_->CloseSession(&ctx, req, &reply); });
+  token_.clear();
+}
+
+ResultSet StudentSession::open(const std::string& kind, const std::string& text) {
+  w::OpenRequest req;
+  req.set_command_text(text);
+  w::ResultSet reply;
+  ++tally_.statements;
+  call(kind, [&](grpc::ClientContext& ctx) {
+    reply.Clear();
+    return stub_->Open(&ctx, req, &reply);
+  });
+  try {
+    return wire::fromWire(reply);
+  } catch (const wire::ConvertError& e) {
+    ++tally_.errors["malformed answer: " + kind];
+    throw StudentStopped(e.what());
+  }
+}
+
+std::string cellText(const ResultSet& rs, const std::string& column, size_t row) {
+  const int i = rs.columnIndex(column);
+  if (i < 0 || row >= rs.rows.size()) return "";
+  const Value& v = rs.rows[row][static_cast<size_t>(i)];
+  if (v.isNull()) return "";
+  if (v.type() == ValueType::Text) return v.asText();
+  return displayText(v);
+}
+
+double cellFloat(const ResultSet& rs, const std::string& column, size_t row) {
+  const int i = rs.columnIndex(column);
+  if (i < 0 || row >= rs.rows.size()) return std::nan("");
+  const Value& v = rs.rows[row][static_cast<size_t>(i)];
+  switch (v.type()) {
+    case ValueType::Float: return v.asFloat();
+    case ValueType::Integer: return static_cast<double>(v.asInteger());
+    case ValueType::Text: {
+      char* end = nullptr;
+      const double d = std::strtod(v.asText().c_str(), &end);
+      return end != v.asText().c_str() ? d : std::nan("");
+    }
+    default: return std::nan("");
+  }
+}
+
+int64_t cellInteger(const ResultSet& rs, const std::string& column, size_t row, int64_t fallback) {
+  const int i = rs.columnIndex(column);
+  if (i < 0 || row >= rs.rows.size()) return fallback;
+  const Value& v = rs.rows[row][static_cast<size_t>(i)];
+  switch (v.type()) {
+    case ValueType::Integer: return v.asInteger();
+    case ValueType::Boolean: return v.asBoolean() ? 1 : 0;
+    case ValueType::Float: return static_cast<int64_t>(v.asFloat());
+    case ValueType::Text:
+      try {
+        return std::stoll(v.asText());
+      } catch (const std::exception&) {
+        return fallback;
+      }
+    default: return fallback;
+  }
+}
+
+}  // namespace qzv::bench

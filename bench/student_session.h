@@ -1,0 +1,60 @@
+#pragma once
+// One simulated client's connection: the day's credentials, the session
+// token, and every call timed into the worker's tally. A "busy" answer is
+// retried after a short pause, as an operator would expect a patient client
+// to do; any other failed call stops this student.
+
+#include <grpcpp/grpcpp.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "bench/stats.h"
+#include "common/value.h"
+#include "qzv/wire/v1/qzv.grpc.pb.h"
+
+namespace qzv::bench {
+
+struct Credentials {
+  std::string user, password;  // scrambled for today
+};
+Credentials todaysCredentials();
+
+// A failed call that ends this student's run; already counted.
+class StudentStopped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class StudentSession {
+ public:
+  StudentSession(std::shared_ptr<grpc::Channel> channel, Tally& tally, std::mt19937_64& rng);
+
+  void openSession(const Credentials& c);
+  void sendIPHostname(const std::string& ip, const std::string& hostName);
+  int64_t connect(const std::string& board, const std::string& mac, const std::string& host, const std::string& ip);
+  void disConnect(int64_t id, const std::string& board, const std::string& mac);
+  void closeSession();
+  // Runs one statement; `kind` names it in the report.
+  ResultSet open(const std::string& kind, const std::string& text);
+
+ private:
+  template <class Call>
+  void call(const std::string& kind, Call&& c);
+
+  std::unique_ptr<wire::v1::Qzv::Stub> stub_;
+  Tally& tally_;
+  std::mt19937_64& rng_;
+  std::string token_;
+};
+
+// A result's cell as text ("" when the column or row is missing, or NULL).
+std::string cellText(const ResultSet& rs, const std::string& column, size_t row = 0);
+// NaN when the cell is missing, NULL or not a number.
+double cellFloat(const ResultSet& rs, const std::string& column, size_t row = 0);
+int64_t cellInteger(const ResultSet& rs, const std::string& column, size_t row = 0, int64_t fallback = -1);
+
+}  // namespace qzv::bench
