@@ -36,4 +36,15 @@ class DataError : public std::runtime_error {
   Kind kind_;
 };
 
+// Runs one step of an operation; a data failure is raised again as
+// "<prefix>" + its text.
+template <typename Fn>
+auto step(const QString& prefix, Fn fn) {
+  try {
+    return fn();
+  } catch (const DataError& e) {
+    throw e.withPrefix(prefix);
+  }
+}
+
 }  // namespace qzv::client

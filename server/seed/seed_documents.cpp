@@ -8,16 +8,15 @@
 #include "server/seed/bulk_insert.h"
 #include "server/seed/names.h"
 #include "server/seed/world.h"
+#include "server/seed/values.h"
 #include "server/store/stored_file.h"
 
 namespace qzv::seed {
+
+using namespace values;
+
 namespace {
 
-Value I(int64_t v) { return Value::integer(v); }
-Value T(std::string v) { return Value::text(std::move(v)); }
-Value D(const DateTime& d) { return Value::dateTime(d); }
-Value B(bool v) { return Value::boolean(v); }
-Value N() { return Value::null(); }
 
 // Packed file form: a zlib stream at level 9, window 15, memory level 8.
 std::string pack(const std::string& bytes) {

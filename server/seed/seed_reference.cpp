@@ -2,13 +2,14 @@
 #include "server/seed/bulk_insert.h"
 #include "server/seed/names.h"
 #include "server/seed/world.h"
+#include "server/seed/values.h"
 
 namespace qzv::seed {
+
+using namespace values;
+
 namespace {
 
-Value I(int64_t v) { return Value::integer(v); }
-Value T(std::string v) { return Value::text(std::move(v)); }
-Value D(const DateTime& d) { return Value::dateTime(d); }
 
 void settings(World& w) {
   const Calendar& cal = w.cal;

@@ -3,19 +3,12 @@
 // proposal and a project in progress, and one awaiting the faculty.
 #include "server/seed/bulk_insert.h"
 #include "server/seed/world.h"
+#include "server/seed/values.h"
 #include "server/store/stored_file.h"
 
 namespace qzv::seed {
-namespace {
 
-Value I(int64_t v) { return Value::integer(v); }
-Value T(std::string v) { return Value::text(std::move(v)); }
-Value D(const DateTime& d) { return Value::dateTime(d); }
-Value B(bool v) { return Value::boolean(v); }
-Value F(double v) { return Value::real(v); }
-Value N() { return Value::null(); }
-
-}  // namespace
+using namespace values;
 
 void seedResearch(World& w) {
   const DateTime& today = w.cal.today;

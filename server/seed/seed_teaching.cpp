@@ -7,16 +7,14 @@
 
 #include "server/seed/bulk_insert.h"
 #include "server/seed/world.h"
+#include "server/seed/values.h"
 
 namespace qzv::seed {
+
+using namespace values;
+
 namespace {
 
-Value I(int64_t v) { return Value::integer(v); }
-Value T(std::string v) { return Value::text(std::move(v)); }
-Value D(const DateTime& d) { return Value::dateTime(d); }
-Value B(bool v) { return Value::boolean(v); }
-Value F(double v) { return Value::real(v); }
-Value N() { return Value::null(); }
 
 constexpr double kFeePerCredit = 450000;
 

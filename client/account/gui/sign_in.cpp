@@ -14,16 +14,6 @@
 namespace qzv::client {
 namespace {
 
-// Runs `fn`; a data failure is raised again as "<prefix>" + its text.
-template <typename Fn>
-auto step(const QString& prefix, Fn fn) {
-  try {
-    return fn();
-  } catch (const DataError& e) {
-    throw e.withPrefix(prefix);
-  }
-}
-
 QDateTime dateField(RemoteDataset& ds, const QString& name) {
   return ds.Active() && !ds.IsEmpty() ? ds.FieldByName(name).AsDateTime() : QDateTime();
 }

@@ -26,16 +26,6 @@ namespace {
 
 using namespace registration;
 
-// Runs `fn`; a data failure is raised again as "<prefix>" + its text.
-template <typename Fn>
-auto step(const QString& prefix, Fn fn) {
-  try {
-    return fn();
-  } catch (const DataError& e) {
-    throw e.withPrefix(prefix);
-  }
-}
-
 QString text(RemoteDataset& ds, const char* field) {
   const QString name = QString::fromLatin1(field);
   return ds.Active() && !ds.IsEmpty() && ds.hasField(name) ? ds.FieldByName(name).AsString() : QString();
