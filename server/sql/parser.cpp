@@ -1,6 +1,7 @@
 #include "server/sql/parser.h"
 
 #include <array>
+#include <optional>
 
 #include "common/value.h"
 #include "server/sql/builder.h"
@@ -227,9 +228,10 @@ class Parser {
            isForbiddenStatement(t);
   }
 
-  Expr execValue() {
-    const Token& t = at();
-    switch (t.kind) {
+  // Numbers, texts, variables and the blob parameter: the same in an Exec
+  // argument and in an expression.
+  std::optional<Expr> literal() {
+    switch (at().kind) {
       case TokenKind::Number:
         return number(next());
       case TokenKind::String:
@@ -240,6 +242,15 @@ class Parser {
         return build::variable(std::string(next().text));
       case TokenKind::Parameter:
         return build::parameter(std::string(next().text));
+      default:
+        return std::nullopt;
+    }
+  }
+
+  Expr execValue() {
+    if (auto v = literal()) return std::move(*v);
+    const Token& t = at();
+    switch (t.kind) {
       case TokenKind::Identifier:
         if (t.is("null")) {
           next();
@@ -253,10 +264,9 @@ class Parser {
           return build::minus(number(next()));
         }
         fail(t);
-      case TokenKind::End:
+      default:
         fail(t);
     }
-    fail(t);
   }
 
   static Expr number(const Token& t) {
@@ -448,18 +458,9 @@ class Parser {
   }
 
   Expr primary() {
+    if (auto v = literal()) return std::move(*v);
     const Token& t = at();
     switch (t.kind) {
-      case TokenKind::Number:
-        return number(next());
-      case TokenKind::String:
-        return build::string(stringValue(next()), false);
-      case TokenKind::NString:
-        return build::string(stringValue(next()), true);
-      case TokenKind::Variable:
-        return build::variable(std::string(next().text));
-      case TokenKind::Parameter:
-        return build::parameter(std::string(next().text));
       case TokenKind::Symbol:
         if (t.isSymbol("(")) {
           next();
@@ -475,10 +476,9 @@ class Parser {
         fail(t);
       case TokenKind::Identifier:
         return identifierExpr();
-      case TokenKind::End:
+      default:
         fail(t);
     }
-    fail(t);
   }
 
   Expr identifierExpr() {
