@@ -20,6 +20,7 @@
 #include "client/data/grpc_data_service.h"
 #include "client/identity/identity.h"
 #include "client/identity/settings.h"
+#include "client_fixture.h"
 #include "demo_server.h"
 #include "../client/core/qt_print.h"
 #include "../client/gui/gui_app.h"
@@ -27,45 +28,10 @@
 namespace qzv::client {
 namespace {
 
-struct MainWindowE2E : ::testing::Test, WithGuiApp {
-  // One server for the executable, started by the first test; a server that
-  // does not come up fails every test (never a silent skip).
-  static inline e2e::DemoServer* server = nullptr;
-  static inline std::string startError;
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-
-  std::unique_ptr<GrpcDataService> data;
-  ScriptedDialogs dialogs;
-  FakeClock clock{QDateTime::currentDateTime()};
-  FakeIdentity identity;
-  MemorySettings settings;
-  std::unique_ptr<Session> session;
-  std::unique_ptr<TFDangKy> w;
-
+struct MainWindowE2E : ClientE2E<ScriptedDialogs> {
   void SetUp() override {
-    if (!server && startError.empty()) {
-      try {
-        server = new e2e::DemoServer;
-      } catch (const std::exception& e) {
-        startError = e.what();
-      }
-    }
-    ASSERT_TRUE(server) << startError;
-    ConnectionSettings cs;
-    cs.host = "127.0.0.1";
-    cs.port = server->port();
-    data = std::make_unique<GrpcDataService>(cs);
     // One machine per test: its reports are counted apart.
-    const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    identity.board = "E2E-" + test;
-    identity.host = "e2e-" + test;
-    session = std::make_unique<Session>(*data, dialogs, clock, identity, settings);
-    w = std::make_unique<TFDangKy>(*session);
-    w->newVersion = [] {};
-    w->show();
+    startClient(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   }
 
   void signIn(const QString& code, const QString& date, const QString& password) {
@@ -76,17 +42,6 @@ struct MainWindowE2E : ::testing::Test, WithGuiApp {
     w->BOK->click();
     EXPECT_TRUE(dialogs.texts(ScriptedDialogs::Kind::ErrorBox).isEmpty())
         << dialogs.texts(ScriptedDialogs::Kind::ErrorBox).join("\n").toStdString();
-  }
-
-  // Keeps the window on screen for a look (QZV_E2E_HOLD_MS).
-  void holdForALook() {
-    const int ms = qEnvironmentVariableIntValue("QZV_E2E_HOLD_MS");
-    if (ms <= 0) return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) w->setGeometry(screen->availableGeometry());
-    w->showMaximized();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
 };
 

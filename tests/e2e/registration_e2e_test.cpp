@@ -20,6 +20,7 @@
 #include "client/identity/identity.h"
 #include "client/identity/settings.h"
 #include "client/registration/gui/registration_tab.h"
+#include "client_fixture.h"
 #include "demo_server.h"
 #include "../client/core/qt_print.h"
 #include "../client/gui/gui_app.h"
@@ -36,42 +37,12 @@ class EchoDialogs : public ScriptedDialogs {
   }
 };
 
-struct RegistrationE2E : ::testing::Test, WithGuiApp {
-  static inline e2e::DemoServer* server = nullptr;
-  static inline std::string startError;
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-
-  std::unique_ptr<GrpcDataService> data;
-  EchoDialogs dialogs;
-  FakeClock clock{QDateTime::currentDateTime()};
-  FakeIdentity identity;
-  MemorySettings settings;
-  std::unique_ptr<Session> session;
-  std::unique_ptr<TFDangKy> w;
+struct RegistrationE2E : ClientE2E<EchoDialogs> {
   RegistrationTab* tab = nullptr;
 
   void SetUp() override {
-    if (!server && startError.empty()) {
-      try {
-        server = new e2e::DemoServer;
-      } catch (const std::exception& e) {
-        startError = e.what();
-      }
-    }
-    ASSERT_TRUE(server) << startError;
-    ConnectionSettings cs;
-    cs.host = "127.0.0.1";
-    cs.port = server->port();
-    data = std::make_unique<GrpcDataService>(cs);
-    identity.board = "E2E-registration";
-    identity.host = "e2e-registration";
-    session = std::make_unique<Session>(*data, dialogs, clock, identity, settings);
-    w = std::make_unique<TFDangKy>(*session);
-    w->newVersion = [] {};
-    w->show();
+    startClient("registration");
+    ASSERT_TRUE(w);
     tab = w->findChild<RegistrationTab*>();
     ASSERT_NE(tab, nullptr);
   }
@@ -90,16 +61,6 @@ struct RegistrationE2E : ::testing::Test, WithGuiApp {
       }
     }
     return false;
-  }
-
-  void holdForALook() {
-    const int ms = qEnvironmentVariableIntValue("QZV_E2E_HOLD_MS");
-    if (ms <= 0) return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) w->setGeometry(screen->availableGeometry());
-    w->showMaximized();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
 };
 

@@ -1,0 +1,78 @@
+#pragma once
+// The real main window talking gRPC to a real demo server: one server for
+// each fixture type of the executable, started by its first test; a server
+// that does not come up fails every test (never a silent skip).
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <memory>
+#include <string>
+
+#include "../client/gui/gui_app.h"
+#include "client/app/gui/TFDangKy.h"
+#include "client/app/seams_doubles.h"
+#include "client/app/session.h"
+#include "client/data/grpc_data_service.h"
+#include "client/identity/identity.h"
+#include "client/identity/settings.h"
+#include "demo_server.h"
+
+namespace qzv::client {
+
+template <typename DialogsT>
+struct ClientE2E : ::testing::Test, WithGuiApp {
+  static inline e2e::DemoServer* server = nullptr;
+  static inline std::string startError;
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+
+  std::unique_ptr<GrpcDataService> data;
+  DialogsT dialogs;
+  FakeClock clock{QDateTime::currentDateTime()};
+  FakeIdentity identity;
+  MemorySettings settings;
+  std::unique_ptr<Session> session;
+  std::unique_ptr<TFDangKy> w;
+
+  // Starts the server if needed and a main window as machine `machine`.
+  void startClient(const QString& machine) {
+    if (!server && startError.empty()) {
+      try {
+        server = new e2e::DemoServer;
+      } catch (const std::exception& e) {
+        startError = e.what();
+      }
+    }
+    ASSERT_TRUE(server) << startError;
+    ConnectionSettings cs;
+    cs.host = "127.0.0.1";
+    cs.port = server->port();
+    data = std::make_unique<GrpcDataService>(cs);
+    identity.board = "E2E-" + machine;
+    identity.host = "e2e-" + machine;
+    session = std::make_unique<Session>(*data, dialogs, clock, identity, settings);
+    w = std::make_unique<TFDangKy>(*session);
+    w->newVersion = [] {};
+    w->show();
+  }
+
+  // Keeps the window on screen for a look (QZV_E2E_HOLD_MS).
+  void holdForALook() {
+    const int ms = qEnvironmentVariableIntValue("QZV_E2E_HOLD_MS");
+    if (ms <= 0) return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) w->setGeometry(screen->availableGeometry());
+    w->showMaximized();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+};
+
+}  // namespace qzv::client
