@@ -73,7 +73,14 @@ ResultSet addSection(ExecContext& ctx, const Args& a) {
   return outcome("Err", result.code, result.text);
 }
 
-enum DropCode : int64_t { kDropped = 0, kDropWindowClosed = 1, kNotRegistered = 2, kDropOtherTerm = 3, kLocked = 4 };
+enum DropCode : int64_t {
+  kDropped = 0,
+  kDropWindowClosed = 1,
+  kNotRegistered = 2,
+  kDropOtherTerm = 3,
+  kLocked = 4,
+  kBelowCreditFloor = 5
+};
 
 ResultSet dropSection(ExecContext& ctx, const Args& a) {
   const std::string maSV = a.text("MaSV");
@@ -104,6 +111,22 @@ ResultSet dropSection(ExecContext& ctx, const Args& a) {
     if (toInt(r[1]) >= 2) {
       answer = outcome("Err", kLocked, "Lớp học phần đã Khóa hoặc VIP, không được bớt!");
       return;
+    }
+    // The client checks the credit floor before it asks; the server holds
+    // to the same rule (values before the drop).
+    ResultSet load = rawQuery(c,
+                              R"(SELECT sv."TBCTL", (SELECT COALESCE(SUM(h."SoTC"), 0) FROM "DangKy" x
+                                   JOIN "HocPhan" h ON h."MaHP" = x."MaHP"
+                                   WHERE x."MaSV" = sv."MaSV" AND x."NgayDelete" IS NULL
+                                     AND x."NamHoc" = ? AND x."HocKy" = ?)
+                                 FROM "SinhVien" sv WHERE sv."MaSV" = ?)",
+                              {Value::integer(term.namHoc), Value::integer(term.hocKy), Value::text(maSV)});
+    if (!load.rows.empty()) {
+      const double tbctl = toFloat(load.rows[0][0]), tcdk = toFloat(load.rows[0][1]);
+      if ((tbctl < 2 && tcdk <= 2) || (tbctl >= 2 && tcdk <= 4)) {
+        answer = outcome("Err", kBelowCreditFloor, "Không thể xóa học phần vì số tín chỉ còn lại dưới mức quy định!");
+        return;
+      }
     }
     int64_t n = execute(c,
                         R"(UPDATE "DangKy" SET "NgayDelete" = ?, "HostNameDelete" = ?, "TrangThai" = 0

@@ -151,6 +151,29 @@ TEST_P(DropSection, OwnOpenRowIsDroppedAndTheSeatFreedAndTheCourseCanBeTakenAgai
   EXPECT_EQ(addAs(f, kStudent, "INT201.262.02"), 0);
 }
 
+// The server holds to the client's credit floor: 2 credits below an
+// average of 2, 4 credits from 2 up, counted before the drop.
+TEST_P(DropSection, RefusedAtTheCreditFloor) {
+  RegistrationFixture f(0, GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  f.exec(R"(UPDATE "DangKy" SET "NgayDelete" = ? WHERE "MaSV" = ? AND "NamHoc" = 2026 AND "HocKy" = 2)",
+         {Value::dateTime(kNow), Value::text(kStudent)});
+  ASSERT_EQ(addAs(f, kStudent, "INT201.262.01"), 0);
+  const int64_t credits = f.count(R"(SELECT "SoTC" FROM "HocPhan" WHERE "MaHP" = 'INT201')");
+  ASSERT_GT(credits, 2);
+  ASSERT_LE(credits, 4);
+
+  f.exec(R"(UPDATE "SinhVien" SET "TBCTL" = 3.1 WHERE "MaSV" = ?)", {Value::text(kStudent)});
+  ResultSet refused = f.runAs(kStudent, dropText(kStudent, 1));
+  EXPECT_EQ(cell(refused, 0, "Err").asInteger(), 5);
+  EXPECT_EQ(cell(refused, 0, "NoiDung").asText(), "Không thể xóa học phần vì số tín chỉ còn lại dưới mức quy định!");
+  EXPECT_EQ(f.openRows("INT201.262.01"), 1);
+
+  f.exec(R"(UPDATE "SinhVien" SET "TBCTL" = 1.5 WHERE "MaSV" = ?)", {Value::text(kStudent)});
+  EXPECT_EQ(cell(f.runAs(kStudent, dropText(kStudent, 1)), 0, "Err").asInteger(), 0);
+  EXPECT_EQ(f.openRows("INT201.262.01"), 0);
+}
+
 TEST_P(DropSection, RefusedForALockedRowAnotherStudentsRowOrAClosedWindow) {
   RegistrationFixture f(0, GetParam());
   if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();

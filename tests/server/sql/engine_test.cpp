@@ -10,6 +10,7 @@
 #include "engine_fixture.h"
 #include "server/sql/error.h"
 #include "server/tools/query_command.h"
+#include "server/sql/mutate.h"
 
 namespace qzv::sql {
 namespace {
@@ -336,25 +337,10 @@ TEST(Engine, MutatedStatementsGiveRowsOrStatementErrors) {
   std::vector<std::string> seeds;
   for (const auto& s : test::clientStatements())
     if (!s.sqlite.empty()) seeds.push_back(s.text);
-  const std::string alphabet = "'(),=<>+-*1N \tabxIDMaSV";
-  unsigned state = 777;
-  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  test::Mutator m(777, "'(),=<>+-*1N \tabxIDMaSV");
   int ran = 0;
   for (int i = 0; i < 3000; ++i) {
-    std::string t = seeds[next() % seeds.size()];
-    for (int k = 0, n = 1 + static_cast<int>(next() % 2); k < n; ++k) {
-      std::size_t at = next() % (t.size() + 1);
-      switch (next() % 3) {
-        case 0:
-          t.insert(at, 1, alphabet[next() % alphabet.size()]);
-          break;
-        case 1:
-          if (at < t.size()) t.erase(at, 1);
-          break;
-        default:
-          if (at < t.size()) t[at] = alphabet[next() % alphabet.size()];
-      }
-    }
+    std::string t = m.mutate(seeds[m.next() % seeds.size()], 2);
     try {
       f.run(t);
       ++ran;

@@ -7,6 +7,7 @@
 #include "server/sql/lexer.h"
 #include "server/sql/parser.h"
 #include "server/sql/printer.h"
+#include "server/sql/mutate.h"
 
 namespace qzv::sql {
 namespace {
@@ -201,25 +202,10 @@ TEST(Parser, MutatedClientStatementsFailCleanly) {
       "SET DATEFORMAT dmy; Exec P @MaSV='x',@A =N'b',@B =True,@C =NULL,@D =-1.5",
       "Select LinhVuc1 From KHLinhVuc group by left(LinhVucID,1) , LinhVuc1 order by left(LinhVucID,1)",
   };
-  const std::string alphabet = "'(),;=@*:-N \t\rxSelectFromwhere";
-  unsigned state = 12345;
-  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  test::Mutator m(12345, "'(),;=@*:-N \t\rxSelectFromwhere");
   int accepted = 0;
   for (int i = 0; i < 3000; ++i) {
-    std::string t = seeds[next() % seeds.size()];
-    for (int k = 0, n = 1 + static_cast<int>(next() % 3); k < n; ++k) {
-      std::size_t at = next() % (t.size() + 1);
-      switch (next() % 3) {
-        case 0:
-          t.insert(at, 1, alphabet[next() % alphabet.size()]);
-          break;
-        case 1:
-          if (at < t.size()) t.erase(at, 1);
-          break;
-        default:
-          if (at < t.size()) t[at] = alphabet[next() % alphabet.size()];
-      }
-    }
+    std::string t = m.mutate(seeds[m.next() % seeds.size()], 3);
     try {
       Batch b = parseBatch(t);
       ++accepted;
