@@ -19,6 +19,10 @@ struct DateTime {
   auto operator<=>(const DateTime&) const = default;
 };
 
+// Calendar arithmetic on wall-clock times (proleptic Gregorian).
+DateTime addSeconds(const DateTime& t, int64_t seconds);
+int64_t secondsBetween(const DateTime& from, const DateTime& to);
+
 struct Blob {
   std::string bytes;
   auto operator<=>(const Blob&) const = default;

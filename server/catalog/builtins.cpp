@@ -45,6 +45,8 @@ void registerBuiltins(Catalog& catalog) {
       "GetDate", {}, ValueType::DateTime, std::nullopt, [](ExecContext& ctx, const std::vector<Value>&) {
         return Value::dateTime(ctx.now());
       }});
+  // The confirmation code typed back before a change.
+  catalog.addShape({"Select left(newID(),5) as KQ ", Access::Anyone});
 }
 
 }  // namespace qzv::catalog

@@ -110,6 +110,22 @@ struct ProcedureDef {
   ProcedureFn call;
 };
 
+// A statement the client sends, declared by one example of it: the text
+// as the client's builder makes it, with sample values. Where the example
+// holds kStudentMarker as a value, that slot carries a student code.
+inline constexpr char kStudentMarker[] = "SV0001";
+
+enum class Access {
+  Anyone,      // also before sign-in; a procedure checks its own rights
+  OwnStudent,  // every student slot must be the session's verified, logged-on
+               // student; for anyone else the answer is empty (and audited)
+};
+
+struct ShapeDef {
+  std::string example;
+  Access access = Access::Anyone;
+};
+
 class Catalog {
  public:
   // Tables come from the store's schema; only those exposed are visible.
@@ -119,6 +135,7 @@ class Catalog {
   void addTableFunction(RelationDef function);
   void addScalarFunction(ScalarFunctionDef function);
   void addProcedure(ProcedureDef procedure);
+  void addShape(ShapeDef shape) { shapes_.push_back(std::move(shape)); }
 
   // nullptr when absent.
   const TableDef* table(std::string_view name) const;
@@ -126,6 +143,7 @@ class Catalog {
   const RelationDef* tableFunction(std::string_view name) const;
   const ScalarFunctionDef* scalarFunction(std::string_view name) const;
   const ProcedureDef* procedure(std::string_view name) const;
+  const std::vector<ShapeDef>& shapes() const { return shapes_; }
 
  private:
   void claim(const std::string& name);  // one namespace for every object
@@ -136,6 +154,7 @@ class Catalog {
   std::map<std::string, ScalarFunctionDef> scalars_;
   std::map<std::string, ProcedureDef> procedures_;
   std::map<std::string, int> names_;
+  std::vector<ShapeDef> shapes_;
 };
 
 // Everything a running server offers (the query tool and the service use it).

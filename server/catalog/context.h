@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/value.h"
 #include "server/store/connection.h"
@@ -23,6 +24,8 @@ struct SessionState {
   std::string machineLabel;       // HostName the client reported
   std::string md5Key;             // random key of the session's password tokens
   DateTime lastUsed;              // last call, for the idle limit
+  std::vector<std::string> openedCodes;  // students whose record this session opened
+  std::string address;                   // transport address the session was opened from
 };
 
 // Order of day, month and year in date texts (SET DATEFORMAT).
@@ -46,6 +49,12 @@ struct ExecContext {
   // Server-computed values trusted bodies may name (@Name), set by the
   // relations' onOpen hooks.
   std::map<std::string, Value> bodyValues;
+  // The operator's query tool may run statements outside the declared
+  // shapes; client sessions never do.
+  bool anyStatement = false;
+  // Asked before the session opens a record of a student it never opened:
+  // false when the caller's address opens records too fast.
+  std::function<bool()> admitStudentOpen;
 
   void refuse(std::string_view kind, std::string_view detail) const {
     if (auditRefusal) auditRefusal(kind, detail);

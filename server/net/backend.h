@@ -50,6 +50,8 @@ class Backend {
   virtual int applyUpdates(const std::string& token, const std::string& dataset, const std::string& commandText,
                            const std::vector<Column>& columns, const std::vector<RowUpdate>& changes) = 0;
   virtual int sessionIdleSeconds() const = 0;
+  // Throws Unauthenticated unless the token names a live session.
+  virtual void checkSession(const std::string& token) = 0;
 };
 
 }  // namespace qzv::net

@@ -1,8 +1,11 @@
 #include "server/net/grpc_service.h"
 
+#include <openssl/rand.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "common/scramble.h"
 #include "proto/convert.h"
@@ -20,6 +23,21 @@ std::string sessionToken(const grpc::ServerContext& ctx) {
   return std::string(it->second.data(), it->second.size());
 }
 
+namespace {
+
+// An unexpected failure: the log keeps the cause under a number the
+// caller can quote; the caller learns nothing of the inside.
+grpc::Status incident(const char* what, const std::string& cause) {
+  unsigned char b[4];
+  if (RAND_bytes(b, sizeof b) != 1) b[0] = b[1] = b[2] = b[3] = 0;
+  char id[9];
+  std::snprintf(id, sizeof id, "%02X%02X%02X%02X", b[0], b[1], b[2], b[3]);
+  spdlog::error("incident {}: {}: {}", id, what, cause);
+  return {grpc::StatusCode::INTERNAL, std::string("Lỗi máy chủ, mã sự cố ") + id + "."};
+}
+
+}  // namespace
+
 grpc::Status toStatus(const std::exception& e) {
   using K = ServiceError::Kind;
   if (const auto* se = dynamic_cast<const ServiceError*>(&e)) {
@@ -30,7 +48,7 @@ grpc::Status toStatus(const std::exception& e) {
       case K::FailedPrecondition: return {grpc::StatusCode::FAILED_PRECONDITION, se->what()};
       case K::NotFound: return {grpc::StatusCode::NOT_FOUND, se->what()};
       case K::Busy: return {grpc::StatusCode::RESOURCE_EXHAUSTED, se->what()};
-      case K::Internal: return {grpc::StatusCode::INTERNAL, se->what()};
+      case K::Internal: return incident("service", se->what());
     }
   }
   if (const auto* sq = dynamic_cast<const sql::SqlError*>(&e)) {
@@ -42,12 +60,19 @@ grpc::Status toStatus(const std::exception& e) {
   if (const auto* st = dynamic_cast<const store::StoreError*>(&e)) {
     if (st->kind() == store::StoreError::Kind::Busy || st->kind() == store::StoreError::Kind::Serialization)
       return {grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText};
-    spdlog::error("store: {}", st->what());
-    return {grpc::StatusCode::INTERNAL, st->what()};
+    if (st->kind() == store::StoreError::Kind::Timeout) return {grpc::StatusCode::DEADLINE_EXCEEDED, kTimeoutText};
+    return incident("store", st->what());
   }
-  spdlog::error("unexpected: {}", e.what());
-  return {grpc::StatusCode::INTERNAL, e.what()};
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return {grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText};
+  return incident("unexpected", e.what());
 }
+
+GrpcService::GrpcService(Backend& backend, const ServerSettings& settings)
+    : backend_(backend),
+      maxInFlight_(settings.maxInFlight),
+      maxMessageBytes_(settings.maxMessageBytes),
+      statementMs_(settings.statementMs),
+      sessions_(settings.sessionsPerMinute) {}
 
 template <typename F>
 grpc::Status GrpcService::guarded(grpc::ServerContext* ctx, bool needsSession, F&& work) {
@@ -60,6 +85,16 @@ grpc::Status GrpcService::guarded(grpc::ServerContext* ctx, bool needsSession, F
     ~Release() { n.fetch_sub(1); }
   } release{inFlight_};
   try {
+    // The call's time in the store: its own budget, shortened by the
+    // caller's deadline, and over as soon as the caller gives up.
+    store::CallBudget budget;
+    budget.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(statementMs_);
+    auto callerLeft = ctx->deadline() - std::chrono::system_clock::now();
+    if (callerLeft < std::chrono::milliseconds(statementMs_))
+      budget.deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(callerLeft);
+    budget.cancelled = [ctx] { return ctx->IsCancelled(); };
+    store::BudgetScope scope(std::move(budget));
     std::string token;
     if (needsSession) {
       token = sessionToken(*ctx);
@@ -75,7 +110,9 @@ grpc::Status GrpcService::guarded(grpc::ServerContext* ctx, bool needsSession, F
 grpc::Status GrpcService::OpenSession(grpc::ServerContext* ctx, const w::OpenSessionRequest* req,
                                       w::OpenSessionReply* reply) {
   return guarded(ctx, false, [&](const std::string&) {
-    reply->set_token(backend_.openSession(req->user(), req->password(), req->client_version(), {ctx->peer()}));
+    const std::string address = peerAddress(ctx->peer());
+    if (!sessions_.take(address)) throw ServiceError(ServiceError::Kind::Busy, kTooManyText);
+    reply->set_token(backend_.openSession(req->user(), req->password(), req->client_version(), {address}));
     reply->set_idle_timeout_seconds(backend_.sessionIdleSeconds());
   });
 }
@@ -101,11 +138,19 @@ grpc::Status GrpcService::DisConnect(grpc::ServerContext* ctx, const w::DisConne
 }
 
 grpc::Status GrpcService::EchoString(grpc::ServerContext* ctx, const w::TextValue* req, w::TextValue* reply) {
-  return guarded(ctx, true, [&](const std::string&) { reply->set_value(req->value()); });
+  return guarded(ctx, true, [&](const std::string& token) {
+    backend_.checkSession(token);
+    if (req->value().size() > static_cast<size_t>(maxMessageBytes_))
+      throw ServiceError(ServiceError::Kind::InvalidArgument, kTooLargeText);
+    reply->set_value(req->value());
+  });
 }
 
 grpc::Status GrpcService::ReverseString(grpc::ServerContext* ctx, const w::TextValue* req, w::TextValue* reply) {
-  return guarded(ctx, true, [&](const std::string&) {
+  return guarded(ctx, true, [&](const std::string& token) {
+    backend_.checkSession(token);
+    if (req->value().size() > static_cast<size_t>(maxMessageBytes_))
+      throw ServiceError(ServiceError::Kind::InvalidArgument, kTooLargeText);
     std::u16string u = utf8ToUtf16(req->value());
     std::reverse(u.begin(), u.end());
     reply->set_value(utf16ToUtf8(u));
@@ -114,6 +159,9 @@ grpc::Status GrpcService::ReverseString(grpc::ServerContext* ctx, const w::TextV
 
 grpc::Status GrpcService::Open(grpc::ServerContext* ctx, const w::OpenRequest* req, w::ResultSet* reply) {
   return guarded(ctx, true, [&](const std::string& token) {
+    // Only a file may make a request large.
+    if (!req->has_para() && req->ByteSizeLong() > static_cast<size_t>(maxMessageBytes_))
+      throw ServiceError(ServiceError::Kind::InvalidArgument, kTooLargeText);
     std::optional<std::string> para;
     if (req->has_para()) para = req->para();
     *reply = wire::toWire(backend_.open(token, req->command_text(), para, req->dataset()));
@@ -123,6 +171,8 @@ grpc::Status GrpcService::Open(grpc::ServerContext* ctx, const w::OpenRequest* r
 grpc::Status GrpcService::ApplyUpdates(grpc::ServerContext* ctx, const w::ApplyUpdatesRequest* req,
                                        w::ApplyUpdatesReply* reply) {
   return guarded(ctx, true, [&](const std::string& token) {
+    if (req->ByteSizeLong() > static_cast<size_t>(maxMessageBytes_))
+      throw ServiceError(ServiceError::Kind::InvalidArgument, kTooLargeText);
     std::vector<Column> columns;
     for (const auto& c : req->columns()) columns.push_back({c.name(), wire::fromWire(c.type())});
     std::vector<RowUpdate> changes;

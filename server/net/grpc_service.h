@@ -7,6 +7,8 @@
 
 #include "qzv/wire/v1/qzv.grpc.pb.h"
 #include "server/net/backend.h"
+#include "server/net/rate_limit.h"
+#include "server/net/server_settings.h"
 
 namespace qzv::net {
 
@@ -14,7 +16,7 @@ namespace qzv::net {
 // bound gets RESOURCE_EXHAUSTED at once instead of queueing to a time-out.
 class GrpcService final : public qzv::wire::v1::Qzv::Service {
  public:
-  GrpcService(Backend& backend, int maxInFlight) : backend_(backend), maxInFlight_(maxInFlight) {}
+  GrpcService(Backend& backend, const ServerSettings& settings);
 
   grpc::Status OpenSession(grpc::ServerContext*, const wire::v1::OpenSessionRequest*,
                            wire::v1::OpenSessionReply*) override;
@@ -37,7 +39,10 @@ class GrpcService final : public qzv::wire::v1::Qzv::Service {
 
   Backend& backend_;
   const int maxInFlight_;
+  const int maxMessageBytes_;
+  const int statementMs_;
   std::atomic<int> inFlight_{0};
+  AddressLimiter sessions_;
 };
 
 // Maps every failure to its status in one place.
@@ -48,5 +53,8 @@ std::string sessionToken(const grpc::ServerContext& ctx);
 
 inline constexpr char kBusyText[] = "Máy chủ đang bận, vui lòng thử lại sau giây lát.";
 inline constexpr char kNoSessionText[] = "Phiên làm việc không hợp lệ hoặc đã hết hạn: hãy chạy lại chương trình.";
+inline constexpr char kTooManyText[] = "Máy tính này gửi quá nhiều yêu cầu, vui lòng thử lại sau ít phút.";
+inline constexpr char kTooLargeText[] = "Yêu cầu quá lớn.";
+inline constexpr char kTimeoutText[] = "Máy chủ đã dừng câu lệnh vì chạy quá thời gian cho phép.";
 
 }  // namespace qzv::net

@@ -1,12 +1,16 @@
 #include "server/net/server.h"
 
 #include <grpcpp/resource_quota.h>
+#include <grpc/grpc.h>
 #include <grpcpp/security/server_credentials.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "server/net/rate_limit.h"
 
 namespace qzv::net {
 namespace {
@@ -22,7 +26,11 @@ std::string readFile(const std::string& path) {
 }  // namespace
 
 RunningServer::RunningServer(Backend& backend, const ServerSettings& settings)
-    : service_(std::make_unique<GrpcService>(backend, settings.maxInFlight)) {
+    : service_(std::make_unique<GrpcService>(backend, settings)) {
+  if (settings.tlsCert.empty() && !settings.insecure && !isLoopbackListen(settings.listen))
+    throw std::runtime_error("serve: " + settings.listen +
+                             " is reachable from other machines; set tls_cert and tls_key, or allow it without "
+                             "TLS with --insecure");
   grpc::ServerBuilder builder;
   std::shared_ptr<grpc::ServerCredentials> creds = grpc::InsecureServerCredentials();
   if (!settings.tlsCert.empty()) {
@@ -32,15 +40,31 @@ RunningServer::RunningServer(Backend& backend, const ServerSettings& settings)
   }
   builder.AddListeningPort(settings.listen, creds, &port_);
   builder.RegisterService(service_.get());
-  builder.SetMaxReceiveMessageSize(settings.maxMessageBytes);
-  builder.SetMaxSendMessageSize(settings.maxMessageBytes);
+  // Requests carrying a file may be larger; the service holds every other
+  // request to max_message_bytes.
+  const int largest = std::max(settings.maxMessageBytes, settings.maxFileBytes);
+  builder.SetMaxReceiveMessageSize(largest);
+  builder.SetMaxSendMessageSize(largest);
+  // A second server on a used port must fail, not share it.
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+  // Dead peers and idle or ageing connections are let go; a client simply
+  // reconnects on its next call.
+  builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, 60 * 1000);
+  builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20 * 1000);
+  builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_IDLE_MS, 30 * 60 * 1000);
+  builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_MS, 4 * 3600 * 1000);
+  builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_GRACE_MS, 60 * 1000);
+  builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, 32);
   // Threads beyond the in-flight bound would only wait; keep a margin so the
-  // busy answer itself always finds a thread.
+  // busy answer itself always finds a thread. Memory held for slow readers
+  // and half-received messages is bounded as well.
   grpc::ResourceQuota quota("qzv-server");
   quota.SetMaxThreads(settings.maxInFlight + 64);
+  quota.Resize(static_cast<size_t>(std::max(256, 4 * largest / (1 << 20))) << 20);
   builder.SetResourceQuota(quota);
   server_ = builder.BuildAndStart();
-  if (!server_ || port_ == 0) throw std::runtime_error("serve: cannot listen on " + settings.listen);
+  if (!server_ || port_ == 0)
+    throw std::runtime_error("serve: cannot listen on " + settings.listen + " (is another server using the port?)");
 }
 
 void RunningServer::shutdown() {

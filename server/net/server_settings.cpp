@@ -32,6 +32,15 @@ void apply(ServerSettings& s, const std::string& key, const std::string& value) 
   else if (key == "max_in_flight") toInt(s.maxInFlight);
   else if (key == "max_message_bytes") toInt(s.maxMessageBytes);
   else if (key == "session_idle_seconds") toInt(s.sessionIdleSeconds);
+  else if (key == "max_file_bytes") toInt(s.maxFileBytes);
+  else if (key == "statement_ms") toInt(s.statementMs);
+  else if (key == "store_wait_ms") toInt(s.storeWaitMs);
+  else if (key == "password_workers") toInt(s.passwordWorkers);
+  else if (key == "password_queue") toInt(s.passwordQueue);
+  else if (key == "sessions_per_minute") toInt(s.sessionsPerMinute);
+  else if (key == "refusals_per_minute") toInt(s.refusalsPerMinute);
+  else if (key == "student_opens_per_minute") toInt(s.studentOpensPerMinute);
+  else if (key == "insecure") s.insecure = value == "1" || value == "true" || value == "yes";
   else if (key == "tls_cert") s.tlsCert = value;
   else if (key == "tls_key") s.tlsKey = value;
   else throw std::runtime_error("settings: unknown setting '" + key + "'");
@@ -72,6 +81,9 @@ void ServerSettings::validate() const {
         "settings: key_text, iv_text (4 characters or more), connection_user and connection_password are required");
   if (maxInFlight < 1) throw std::runtime_error("settings: max_in_flight must be at least 1");
   if (tlsCert.empty() != tlsKey.empty()) throw std::runtime_error("settings: tls_cert and tls_key go together");
+  if (maxMessageBytes < 64 * 1024) throw std::runtime_error("settings: max_message_bytes must be at least 65536");
+  if (statementMs < 1 || storeWaitMs < 1) throw std::runtime_error("settings: statement_ms and store_wait_ms must be positive");
+  if (passwordWorkers < 0 || passwordQueue < 0) throw std::runtime_error("settings: password_workers and password_queue cannot be negative");
 }
 
 }  // namespace qzv::net

@@ -13,9 +13,20 @@ struct ServerSettings {
   std::string listen = "127.0.0.1:3042";
   std::string db;
   int maxInFlight = 512;                 // calls at once; beyond: busy status
-  int maxMessageBytes = 256 << 20;
+  int maxMessageBytes = 4 << 20;         // the largest request or answer without a file
+  int maxFileBytes = 64 << 20;           // the largest request or answer carrying a file
   int sessionIdleSeconds = 8 * 3600;
   std::string tlsCert, tlsKey;           // both set: serve TLS
+  bool insecure = false;                 // allow a non-loopback address without TLS
+
+  // Costs bounded per call and per address.
+  int statementMs = 5000;             // a call's time in the store
+  int storeWaitMs = 5000;             // wait for a store connection, then busy
+  int passwordWorkers = 0;            // Argon2id checks at once (0: cores - 1, at least 1)
+  int passwordQueue = 64;             // checks waiting; beyond: busy
+  int sessionsPerMinute = 120;        // new sessions per address
+  int refusalsPerMinute = 60;         // refused calls per address, then busy
+  int studentOpensPerMinute = 60;     // different student records opened per address
 
   // Throws std::runtime_error naming the missing or malformed setting.
   void validate() const;

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 #include <spdlog/spdlog.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "server/net/credentials.h"
@@ -22,6 +23,31 @@ using K = ServiceError::Kind;
 
 constexpr char kNotWritable[] = "ApplyUpdates: dữ liệu này không được phép cập nhật.";
 constexpr char kProfileLocked[] = "Lý lịch đã được xác nhận, không được sửa nữa.";
+constexpr char kBadValue[] = "ApplyUpdates: giá trị không hợp lệ (ngày tháng, số hoặc độ dài).";
+
+// Why a posted profile value cannot be right, nullptr when it can.
+const char* implausible(const Value& v) {
+  switch (v.type()) {
+    case ValueType::Text:
+      return sql::characterCount(v.asText()) > 500 ? "longer than 500 characters" : nullptr;
+    case ValueType::DateTime: {
+      const DateTime& d = v.asDateTime();
+      static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+      if (d.year < 1900 || d.year > 2100 || d.month < 1 || d.month > 12 || d.day < 1 ||
+          d.day > days[d.month - 1] - (d.month == 2 && !leap ? 1 : 0) || d.hour < 0 || d.hour > 23 || d.minute < 0 ||
+          d.minute > 59 || d.second < 0 || d.second > 59)
+        return "not a date between 1900 and 2100";
+      return nullptr;
+    }
+    case ValueType::Float:
+      return std::isfinite(v.asFloat()) && std::fabs(v.asFloat()) < 1e12 ? nullptr : "number out of range";
+    case ValueType::Integer:
+      return v.asInteger() > -1000000000000 && v.asInteger() < 1000000000000 ? nullptr : "number out of range";
+    default:
+      return nullptr;
+  }
+}
 constexpr char kBadCredentials[] =
     "Máy chủ từ chối kết nối: sai thông tin kết nối hoặc ngày giờ của máy tính không đúng.";
 
@@ -42,20 +68,6 @@ std::string hex(std::string_view bytes) {
   return out;
 }
 
-int64_t secondsBetween(const DateTime& a, const DateTime& b) {
-  auto days = [](const DateTime& t) {
-    // Days from civil (proleptic Gregorian).
-    int y = t.year - (t.month <= 2);
-    int era = (y >= 0 ? y : y - 399) / 400;
-    int yoe = y - era * 400;
-    int doy = (153 * (t.month + (t.month > 2 ? -3 : 9)) + 2) / 5 + t.day - 1;
-    int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<int64_t>(era) * 146097 + doe;
-  };
-  auto secs = [&](const DateTime& t) { return days(t) * 86400 + t.hour * 3600 + t.minute * 60 + t.second; };
-  return secs(b) - secs(a);
-}
-
 }  // namespace
 
 std::string tokenHash(const std::string& token) {
@@ -66,27 +78,27 @@ std::string tokenHash(const std::string& token) {
 }
 
 SessionBackend::SessionBackend(store::Database& db, ServerSettings settings, BatchRunner run)
-    : db_(db), settings_(std::move(settings)), run_(std::move(run)) {}
+    : db_(db),
+      settings_(std::move(settings)),
+      run_(std::move(run)),
+      refusals_(settings_.refusalsPerMinute),
+      studentOpens_(settings_.studentOpensPerMinute) {}
 
 std::string SessionBackend::openSession(const std::string& user, const std::string& password,
                                         const std::string& clientVersion, const ClientInfo& client) {
   if (!credentialsValid(settings_, user, password, today())) {
-    spdlog::warn("session refused from {}: wrong credentials or client date", client.peer);
-    db_.write([&](store::Connection& c) {
-      procs::execute(c, "INSERT INTO \"Audit\" (\"ThoiDiem\", \"HostName\", \"LoaiLenh\", \"NoiDung\") "
-                                   "VALUES (?, ?, ?, ?)",
-                {Value::dateTime(now()), Value::text(client.peer), Value::text("OpenSession"),
-                 Value::text("wrong credentials or client date; version " + clientVersion)});
-    });
+    catalog::SessionState anonymous;
+    anonymous.address = client.peer;
+    audit("", anonymous, "OpenSession", "wrong credentials or client date; version " + clientVersion);
     throw ServiceError(K::Unauthenticated, kBadCredentials);
   }
   std::string token = hex(randomBytes(32));
   DateTime t = now();
   db_.write([&](store::Connection& c) {
     procs::execute(c, "INSERT INTO \"Session\" (\"TokenHash\", \"Verified\", \"MD5Key\", \"HostName\", "
-                                 "\"TaoLuc\", \"DungCuoi\") VALUES (?, ?, ?, ?, ?, ?)",
+                                 "\"TaoLuc\", \"DungCuoi\", \"DiaChi\") VALUES (?, ?, ?, ?, ?, ?, ?)",
               {Value::text(tokenHash(token)), Value::boolean(false), Value::blob(randomBytes(32)),
-               Value::text(client.peer), Value::dateTime(t), Value::dateTime(t)});
+               Value::text(client.peer), Value::dateTime(t), Value::dateTime(t), Value::text(client.peer)});
   });
   return token;
 }
@@ -97,15 +109,19 @@ catalog::SessionState SessionBackend::load(const std::string& token) {
   std::string h = tokenHash(token);
   s.tokenHash = h;
   bool found = false;
-  db_.read([&](store::Connection& c) {
+  // A token is 64 hexadecimal digits; anything else is not looked up.
+  if (token.size() != 64) throw ServiceError(K::Unauthenticated, kNoSessionText);
+  db_.lookup([&](store::Connection& c) {
     ResultSet r = procs::typedQuery(c,
                                     "SELECT \"ConnectID\", \"MaSV\", \"Verified\", \"LogOnID\", \"MD5Key\", "
-                                    "\"HostName\", \"DungCuoi\" FROM \"Session\" WHERE \"TokenHash\" = ?",
+                                    "\"HostName\", \"DungCuoi\", \"MaSVDaMo\", \"DiaChi\" FROM \"Session\" "
+                                    "WHERE \"TokenHash\" = ?",
                                     {Value::text(h)},
                                     {{"ConnectID", ValueType::Integer}, {"MaSV", ValueType::Text},
                                      {"Verified", ValueType::Boolean}, {"LogOnID", ValueType::Integer},
                                      {"MD5Key", ValueType::Blob}, {"HostName", ValueType::Text},
-                                     {"DungCuoi", ValueType::DateTime}});
+                                     {"DungCuoi", ValueType::DateTime}, {"MaSVDaMo", ValueType::Text},
+                                     {"DiaChi", ValueType::Text}});
     if (r.rows.empty()) return;
     found = true;
     const Row& row = r.rows[0];
@@ -116,8 +132,18 @@ catalog::SessionState SessionBackend::load(const std::string& token) {
     s.md5Key = row[4].isNull() ? std::string() : row[4].asBlob();
     s.machineLabel = procs::toText(row[5]);
     s.lastUsed = row[6].isNull() ? DateTime{} : row[6].asDateTime();
+    std::string opened = procs::toText(row[7]);
+    for (std::size_t b = 0; b < opened.size();) {
+      std::size_t e = opened.find('\n', b);
+      if (e == std::string::npos) e = opened.size();
+      if (e > b) s.openedCodes.push_back(opened.substr(b, e - b));
+      b = e + 1;
+    }
+    s.address = procs::toText(row[8]);
   });
   if (!found) throw ServiceError(K::Unauthenticated, kNoSessionText);
+  // An address refused too often is only told so until its rate recovers.
+  if (refusals_.exhausted(s.address)) throw ServiceError(K::Busy, kTooManyText);
   DateTime t = now();
   int64_t idle = secondsBetween(s.lastUsed, t);
   if (idle > settings_.sessionIdleSeconds) {
@@ -134,32 +160,53 @@ void SessionBackend::save(const catalog::SessionState& before, const catalog::Se
   // Only a changed session, or one unused for a minute, costs a write.
   bool changed = before.studentCode != after.studentCode || before.passwordVerified != after.passwordVerified ||
                  before.logonId != after.logonId || before.connectionId != after.connectionId ||
-                 before.machineLabel != after.machineLabel;
+                 before.machineLabel != after.machineLabel || before.openedCodes != after.openedCodes;
   if (!changed && secondsBetween(before.lastUsed, t) < 60) return;
+  std::string opened;
+  for (const auto& code : after.openedCodes) opened += code + "\n";
   db_.write([&](store::Connection& c) {
     procs::execute(c, "UPDATE \"Session\" SET \"ConnectID\" = ?, \"MaSV\" = ?, \"Verified\" = ?, "
-                                 "\"LogOnID\" = ?, \"HostName\" = ?, \"DungCuoi\" = ? WHERE \"TokenHash\" = ?",
+                                 "\"LogOnID\" = ?, \"HostName\" = ?, \"DungCuoi\" = ?, \"MaSVDaMo\" = ? "
+                                 "WHERE \"TokenHash\" = ?",
               {after.connectionId ? Value::integer(after.connectionId) : Value::null(),
                after.studentCode.empty() ? Value::null() : Value::text(after.studentCode),
                Value::boolean(after.passwordVerified),
                after.logonId ? Value::integer(after.logonId) : Value::null(), Value::text(after.machineLabel),
-               Value::dateTime(t), Value::text(tokenHash(after.token))});
+               Value::dateTime(t), Value::text(opened), Value::text(tokenHash(after.token))});
   });
 }
 
 void SessionBackend::audit(const std::string& hash, const catalog::SessionState& s, std::string_view kind,
                            std::string_view detail) {
+  // Each refusal spends one of the address's refusals; past its rate the
+  // address is only told to wait (load) and the trail stays small.
+  if (!refusals_.take(s.address)) {
+    spdlog::warn("refusals from {} past their rate; not audited: {}", s.address, std::string(kind));
+    return;
+  }
+  // Callers before sign-in choose these texts: keep them short.
+  auto cut = [](std::string_view t, std::size_t n) { return sql::truncateCharacters(std::string(t.substr(0, 4 * n)), n); };
+  const std::string label = s.machineLabel.empty() ? s.address : s.machineLabel;
   try {
     db_.write([&](store::Connection& c) {
       procs::execute(c, "INSERT INTO \"Audit\" (\"ThoiDiem\", \"SessionTokenHash\", \"HostName\", "
                                    "\"MaSV\", \"LoaiLenh\", \"NoiDung\") VALUES (?, ?, ?, ?, ?, ?)",
-                {Value::dateTime(now()), Value::text(hash), Value::text(s.machineLabel),
-                 s.studentCode.empty() ? Value::null() : Value::text(s.studentCode), Value::text(std::string(kind)),
-                 Value::text(std::string(detail))});
+                {Value::dateTime(now()), hash.empty() ? Value::null() : Value::text(hash), Value::text(cut(label, 128)),
+                 s.studentCode.empty() ? Value::null() : Value::text(cut(s.studentCode, 64)),
+                 Value::text(cut(kind, 64)), Value::text(cut(detail, 512))});
     });
   } catch (const std::exception& e) {
     spdlog::error("audit write failed: {}", e.what());
   }
+}
+
+int SessionBackend::purgeExpired() {
+  int64_t n = 0;
+  DateTime limit = addSeconds(now(), -settings_.sessionIdleSeconds);
+  db_.write([&](store::Connection& c) {
+    n = procs::execute(c, "DELETE FROM \"Session\" WHERE \"DungCuoi\" < ?", {Value::dateTime(limit)});
+  });
+  return static_cast<int>(n);
 }
 
 void SessionBackend::closeSession(const std::string& token) {
@@ -238,8 +285,10 @@ ResultSet SessionBackend::open(const std::string& token, const std::string& comm
   catalog::ExecContext ctx(db_, s);
   ctx.now = now;
   ctx.auditRefusal = [&](std::string_view kind, std::string_view detail) {
-    audit(hash, s, kind, std::string(detail) + (dataset.empty() ? "" : " [" + dataset + "]"));
+    audit(hash, s, kind, std::string(detail) + (dataset.empty() ? "" : " [" + dataset.substr(0, 64) + "]"));
   };
+  const std::string address = s.address;
+  ctx.admitStudentOpen = [this, address] { return studentOpens_.take(address); };
   ResultSet r;
   try {
     r = run_(commandText, para, ctx);
@@ -284,6 +333,7 @@ int SessionBackend::applyUpdates(const std::string& token, const std::string& da
       Value v = ch.values[i].isNull() ? Value::null()
                                       : sql::convertArgument(ch.values[i], it->second.type, catalog::DateOrder::DMY,
                                                              it->first);
+      if (const char* why = implausible(v)) refuse("column " + it->first + ": " + why, kBadValue);
       u.set.emplace_back(it->first, std::move(v));
       u.profile = u.profile || !it->second.residence;
     }

@@ -10,6 +10,7 @@
 #include "common/scramble.h"
 #include "server/catalog/context.h"
 #include "server/net/backend.h"
+#include "server/net/rate_limit.h"
 #include "server/net/server_settings.h"
 #include "server/store/connection.h"
 
@@ -38,6 +39,10 @@ class SessionBackend : public Backend {
   int applyUpdates(const std::string& token, const std::string& dataset, const std::string& commandText,
                    const std::vector<Column>& columns, const std::vector<RowUpdate>& changes) override;
   int sessionIdleSeconds() const override { return settings_.sessionIdleSeconds; }
+  void checkSession(const std::string& token) override { load(token); }
+
+  // Deletes sessions idle past the limit; the server calls it on a timer.
+  int purgeExpired();
 
   // Writes one refusal to the audit trail.
   void audit(const std::string& tokenHash, const catalog::SessionState& s, std::string_view kind,
@@ -50,6 +55,8 @@ class SessionBackend : public Backend {
   store::Database& db_;
   ServerSettings settings_;
   BatchRunner run_;
+  AddressLimiter refusals_;
+  AddressLimiter studentOpens_;
 };
 
 // SHA-256 of a token, hexadecimal: the only form of it the store keeps.

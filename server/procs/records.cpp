@@ -265,6 +265,18 @@ void registerRecordsObjects(catalog::Catalog& catalog) {
   catalog.addTableFunction(reexaminations());
   catalog.addTableFunction(graduation());
   catalog.addTableFunction(graduationElectives());
+
+  using catalog::Access;
+  for (const char* example :
+       {"Select * From FC_SVDK_KetQua('SV0001',1,2024)", "Select * From FC_DangKyThiLai('SV0001',2,2024)",
+        "Select * From FC_TKB_SV('SV0001',1,2024,7)", "Select * From FC_XetTotNghiep_SV ('SV0001')",
+        "Select * From  FC_XetTotNghiep_SV_TuChon ('SV0001',2)"})
+    catalog.addShape({example, Access::OwnStudent});
+  // Weeks and a section's timetable name no student.
+  catalog.addShape({"Select * from TKBTuan_Nam (1,2024) order by TuanID", Access::Anyone});
+  catalog.addShape({"Select ROW_NUMBER () over(order by TuanThu,Thu,Buoi) as TT, * From FC_TKB_GV(2024,1,'GV001') "
+                    "where KeHoachID=3",
+                    Access::Anyone});
 }
 
 }  // namespace qzv::procs

@@ -158,6 +158,13 @@ void registerChangeProcedures(catalog::Catalog& catalog) {
                         {ParameterDef::required("MaSV", T::Text), ParameterDef::required("KeHoachID", T::Integer),
                          ParameterDef::optional("HostName", T::Text, Value::text(""))},
                         dropSection});
+
+  using catalog::Access;
+  // The check and the changes check the student themselves: the check
+  // answers anyone else only the reason (Error 13), the changes refuse.
+  catalog.addShape({"Exec SP_HocPhanDK 'SV0001','INF101.01',1", Access::Anyone});
+  catalog.addShape({"Exec SP_Insert_LopHP_SV 'SV0001','INF101.01','PC-01'", Access::Anyone});
+  catalog.addShape({"Exec SP_Del_LopHP_SV 'SV0001',1234,'PC-01'", Access::Anyone});
 }
 
 }  // namespace qzv::procs::reg

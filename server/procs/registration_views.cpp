@@ -139,6 +139,14 @@ void registerViewObjects(catalog::Catalog& catalog) {
                         {ParameterDef::required("MaHP", T::Text), ParameterDef::required("MaSV", T::Text),
                          ParameterDef::optional("Nganh", T::Integer)},
                         sections});
+
+  using catalog::Access;
+  for (const char* example :
+       {"Select * From dbo.FC_NganhSinhVien('SV0001') ", "Exec SP_MaSV_CTDT 'SV0001'", "Exec SP_MaSV_CTDT 'SV0001',1",
+        "Exec SP_MaHP_KeHoachDK 'INF101','SV0001',1",
+        "SELECT Row_number() over (Order by TenLopHP) as TT, TenTrangThai=case when trangthai=0 then N'Hủy' when "
+        "TrangThai=1 then N'Mở' when TrangThai=2 then N'Khóa' end,* FROM FC_KQDK ('SV0001')"})
+    catalog.addShape({example, Access::OwnStudent});
 }
 
 }  // namespace qzv::procs::reg

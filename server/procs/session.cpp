@@ -169,6 +169,16 @@ void registerSessionObjects(catalog::Catalog& catalog) {
       {"SP_SnapClient_Connect_SVDK_LogOut", {ParameterDef::required("ID", V::Integer)}, sessionRowLogOut});
   catalog.addProcedure({"SP_SVDK_LogOn", {ParameterDef::required("MaSV", V::Text)}, logOn});
   catalog.addProcedure({"SP_SVDK_LogOff", {ParameterDef::required("ID", V::Integer)}, logOff});
+
+  // Start-up and the session's rows; the procedures check their own rights.
+  using catalog::Access;
+  for (const char* example : {"select * from FC_HeThong()", "Select * From HocKy_Namhoc", "select * from GetDateSrv  ",
+                              "Select * from ThongBao where ID=0 ",
+                              "Exec NewVersion_Client_SVDK N'1.0.1.5 @ Đăng ký thi điểm D (04/01/2023)'",
+                              "Exec SP_SVDK_Connect_CSDL ", "Exec SP_SnapClient_Connect_SVDK_LogOut 17",
+                              "Exec SP_SnapClient_Connect_SVDK_Insert 17,'SV0001'", "Exec SP_SVDK_LogOn 'SV0001'",
+                              "Exec SP_SVDK_LogOff 42"})
+    catalog.addShape({example, Access::Anyone});
 }
 
 }  // namespace qzv::procs

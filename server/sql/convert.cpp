@@ -1,6 +1,9 @@
 #include "server/sql/convert.h"
 
 #include <charconv>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
 #include <cstdio>
 #include <vector>
 
@@ -215,7 +218,12 @@ Value convertArgument(const Value& v, ValueType target, catalog::DateOrder order
         throw fail("nvarchar", "int");
       }
       if (v.type() == ValueType::Boolean) return Value::integer(v.asBoolean() ? 1 : 0);
-      if (v.type() == ValueType::Float) return Value::integer(static_cast<int64_t>(v.asFloat()));
+      if (v.type() == ValueType::Float) {
+        double f = v.asFloat();
+        // Outside the range the cast would be undefined.
+        if (!(f > -9223372036854775808.0 && f < 9223372036854775808.0)) throw arithmeticOverflow();
+        return Value::integer(static_cast<int64_t>(f));
+      }
       throw fail("value", "int");
     case ValueType::Float:
       if (v.type() == ValueType::Integer) return Value::real(static_cast<double>(v.asInteger()));
@@ -248,6 +256,42 @@ Value convertArgument(const Value& v, ValueType target, catalog::DateOrder order
       return v;
   }
   return v;
+}
+
+Value numberLiteral(std::string_view text) {
+  int64_t i = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), i);
+  if (ec == std::errc() && p == text.data() + text.size()) return Value::integer(i);
+  double f = 0;
+  auto [q, fec] = std::from_chars(text.data(), text.data() + text.size(), f);
+  if (fec != std::errc() || q != text.data() + text.size() || !std::isfinite(f)) throw arithmeticOverflow();
+  return Value::real(f);
+}
+
+int64_t checkedInteger(char op, int64_t x, int64_t y) {
+  int64_t r = 0;
+  switch (op) {
+    case '+':
+      if (__builtin_add_overflow(x, y, &r)) throw arithmeticOverflow();
+      return r;
+    case '-':
+      if (__builtin_sub_overflow(x, y, &r)) throw arithmeticOverflow();
+      return r;
+    case '*':
+      if (__builtin_mul_overflow(x, y, &r)) throw arithmeticOverflow();
+      return r;
+    case '/':
+    case '%':
+      if (y == 0) throw SqlError(ErrorKind::BadArgument, "Divide by zero error encountered.");
+      if (x == INT64_MIN && y == -1) throw arithmeticOverflow();
+      return op == '/' ? x / y : x % y;
+  }
+  throw std::logic_error("checkedInteger: unknown operator");
+}
+
+void checkTextSize(std::size_t bytes) {
+  if (bytes > kMaxTextBytes)
+    throw refused("a text value longer than " + std::to_string(kMaxTextBytes) + " bytes");
 }
 
 std::size_t characterCount(std::string_view text) {

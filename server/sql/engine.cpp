@@ -4,10 +4,15 @@
 #include "server/sql/convert.h"
 #include "server/sql/error.h"
 #include "server/sql/evaluate.h"
+#include "server/sql/lexer.h"
 #include "server/sql/parser.h"
 
 namespace qzv::sql {
 namespace {
+
+// Far above any list the client shows; files travel one per row.
+constexpr std::size_t kMaxResultRows = 100000;
+constexpr std::size_t kMaxResultBytes = 256u * 1024 * 1024;
 
 catalog::DateOrder dateOrderOf(const std::string& format) {
   using catalog::DateOrder;
@@ -105,10 +110,82 @@ void openRelations(const Binding& binding, const catalog::Catalog& catalog, cata
   }
 }
 
+// Names the batch uses, looked up without running anything, so that an
+// undeclared statement naming a missing object gets the reference text.
+void bindNames(const Batch& batch, const catalog::Catalog& catalog) {
+  VariableTypes types;
+  for (const Statement& s : batch.statements)
+    if (auto* d = std::get_if<Declare>(&s)) types[lowerName(d->variable)] = d->type;
+  const Statement& last = batch.statements.back();
+  if (auto* exec = std::get_if<Exec>(&last))
+    bindProcedure(*exec, catalog);
+  else
+    bindQuery(std::get<Query>(last).select, catalog, types);
+}
+
+std::string excerpt(std::string_view text) {
+  constexpr std::size_t kMax = 200;
+  return std::string(text.substr(0, kMax)) + (text.size() > kMax ? "…" : "");
+}
+
 }  // namespace
 
 Engine::Engine(const catalog::Catalog& catalog)
-    : catalog_(catalog), sqlite_(makeSqliteGenerator()), postgres_(makePostgresGenerator()) {}
+    : catalog_(catalog), sqlite_(makeSqliteGenerator()), postgres_(makePostgresGenerator()) {
+  for (const catalog::ShapeDef& def : catalog.shapes()) {
+    Shape shape = shapeOf(tokenize(def.example));
+    Admitted a{&def, {}, {}};
+    for (std::size_t i = 0; i < shape.literals.size(); ++i) {
+      a.kinds.push_back(shape.literals[i].kind);
+      if (shape.literals[i].kind == SlotKind::Text && shape.literals[i].value.asText() == catalog::kStudentMarker)
+        a.studentSlots.push_back(i);
+    }
+    if (def.access == catalog::Access::OwnStudent && a.studentSlots.empty())
+      throw std::logic_error("shape names no student: " + def.example);
+    auto [it, added] = shapes_.emplace(shape.key, a);
+    if (!added && (it->second.def->access != def.access || it->second.kinds != a.kinds))
+      throw std::logic_error("two declarations of one statement shape: " + def.example);
+  }
+}
+
+const Engine::Admitted* Engine::admitted(std::string_view text) const {
+  Shape shape = shapeOf(tokenize(text));
+  auto it = shapes_.find(shape.key);
+  if (it == shapes_.end() || it->second.kinds.size() != shape.literals.size()) return nullptr;
+  for (std::size_t i = 0; i < shape.literals.size(); ++i)
+    if (!slotAccepts(it->second.kinds[i], shape.literals[i].kind)) return nullptr;
+  return &it->second;
+}
+
+bool Engine::admit(const std::vector<Token>& tokens, catalog::ExecContext& ctx) const {
+  Shape shape = shapeOf(tokens);
+  auto it = shapes_.find(shape.key);
+  bool known = it != shapes_.end() && it->second.kinds.size() == shape.literals.size();
+  for (std::size_t i = 0; known && i < shape.literals.size(); ++i)
+    known = slotAccepts(it->second.kinds[i], shape.literals[i].kind);
+  if (!known) {
+    Batch batch = parseTokens(tokens);
+    bindNames(batch, catalog_);
+    throw refused("this statement is not one the client sends");
+  }
+  const Admitted& a = it->second;
+  if (a.def->access != catalog::Access::OwnStudent) return false;
+  const auto& s = ctx.session;
+  bool own = s.passwordVerified && s.logonId > 0 && !s.studentCode.empty();
+  for (std::size_t i : a.studentSlots) {
+    const Value& v = shape.literals[i].value;
+    if (!own || v.isNull() || v.asText() != s.studentCode) {
+      // The client views its own student's lists before the password is
+      // given; only another student's code is a refusal worth auditing.
+      if (!v.isNull() && v.asText() == s.studentCode) return true;
+      ctx.refuse("read", "student " + (v.isNull() ? std::string("NULL") : excerpt(v.asText())) +
+                             (s.studentCode.empty() ? ": no student" : ": session is " + s.studentCode) +
+                             (own ? "" : " without a verified logon"));
+      return true;
+    }
+  }
+  return false;
+}
 
 const Generator& Engine::generatorFor(store::Dialect dialect) const {
   return dialect == store::Dialect::Postgres ? *postgres_ : *sqlite_;
@@ -116,8 +193,11 @@ const Generator& Engine::generatorFor(store::Dialect dialect) const {
 
 ResultSet Engine::run(std::string_view text, const std::optional<std::string>& para, catalog::ExecContext& ctx) const {
   Batch batch;
+  bool emptyAnswer = false;
   try {
-    batch = parseBatch(text);
+    std::vector<Token> tokens = tokenize(text);
+    if (!ctx.anyStatement) emptyAnswer = admit(tokens, ctx);
+    batch = parseTokens(std::move(tokens));
   } catch (const SqlError& e) {
     // A form outside the subset is a deliberate attempt more often than a
     // slip: it goes to the audit trail.
@@ -125,8 +205,23 @@ ResultSet Engine::run(std::string_view text, const std::optional<std::string>& p
     throw;
   }
   BatchState st;
-  prepare(batch, catalog_, ctx, para, st);
   Statement& last = batch.statements.back();
+  if (emptyAnswer) {
+    // Another student's data: the columns, no rows. A read procedure runs
+    // for its columns only.
+    if (auto* exec = std::get_if<Exec>(&last)) {
+      prepare(batch, catalog_, ctx, para, st);
+      ResultSet r = callProcedure(*exec, catalog_, ctx, para, st.variables);
+      r.rows.clear();
+      return r;
+    }
+    for (const Statement& s : batch.statements)
+      if (auto* d = std::get_if<Declare>(&s)) st.types[lowerName(d->variable)] = d->type;
+    SelectQuery& query = std::get<Query>(last).select;
+    Binding binding = bindQuery(query, catalog_, st.types);
+    return ResultSet{binding.queries.at(&query).outputs, {}};
+  }
+  prepare(batch, catalog_, ctx, para, st);
   if (auto* exec = std::get_if<Exec>(&last)) return callProcedure(*exec, catalog_, ctx, para, st.variables);
 
   SelectQuery& query = std::get<Query>(last).select;
@@ -139,10 +234,17 @@ ResultSet Engine::run(std::string_view text, const std::optional<std::string>& p
 
   ResultSet raw;
   ctx.db.read([&](store::Connection& c) { raw = c.query(sql.sql, sql.params); });
+  if (raw.rows.size() > kMaxResultRows) throw refused("a result of more than " + std::to_string(kMaxResultRows) + " rows");
   ResultSet out;
   out.columns = columns;
   out.rows.reserve(raw.rows.size());
+  std::size_t bytes = 0;
   for (Row& r : raw.rows) {
+    for (const Value& v : r)
+      if (v.type() == ValueType::Text) bytes += v.asText().size();
+      else if (v.type() == ValueType::Blob) bytes += v.asBlob().size();
+      else bytes += 8;
+    if (bytes > kMaxResultBytes) throw refused("a result larger than " + std::to_string(kMaxResultBytes) + " bytes");
     if (r.size() != columns.size())
       throw std::logic_error("engine: the store answered " + std::to_string(r.size()) + " columns for " +
                              std::to_string(columns.size()));

@@ -57,4 +57,8 @@ SqlError unsupported(std::string_view what) {
                   "Statement refused: " + std::string(what) + " cannot be run on this database.");
 }
 
+SqlError arithmeticOverflow() {
+  return SqlError(ErrorKind::BadArgument, "Arithmetic overflow error converting expression to data type bigint.");
+}
+
 }  // namespace qzv::sql

@@ -47,5 +47,6 @@ SqlError refused(std::string_view what, std::size_t position = SqlError::npos);
 SqlError undeclaredVariable(std::string_view name);
 SqlError badArgument(std::string message);
 SqlError unsupported(std::string_view what);
+SqlError arithmeticOverflow();
 
 }  // namespace qzv::sql

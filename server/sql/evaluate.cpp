@@ -30,8 +30,10 @@ std::string codePoint(int64_t n) {
 
 Value arithmetic(const std::string& op, const Value& l, const Value& r) {
   if (l.isNull() || r.isNull()) return Value::null();
-  if (op == "+" && l.type() == ValueType::Text && r.type() == ValueType::Text)
+  if (op == "+" && l.type() == ValueType::Text && r.type() == ValueType::Text) {
+    checkTextSize(l.asText().size() + r.asText().size());
     return Value::text(l.asText() + r.asText());
+  }
   Value a = l, b = r;
   // Text meeting a number is read as a number, as the reference dialect does.
   if (a.type() == ValueType::Text && isNumber(b)) a = convertArgument(a, b.type(), catalog::DateOrder::MDY, "+");
@@ -39,13 +41,7 @@ Value arithmetic(const std::string& op, const Value& l, const Value& r) {
   if (!isNumber(a) || !isNumber(b))
     throw badArgument("The data types of the operands of '" + op + "' are incompatible.");
   if (a.type() == ValueType::Integer && b.type() == ValueType::Integer) {
-    int64_t x = a.asInteger(), y = b.asInteger();
-    if ((op == "/" || op == "%") && y == 0) throw SqlError(ErrorKind::BadArgument, "Divide by zero error encountered.");
-    if (op == "+") return Value::integer(x + y);
-    if (op == "-") return Value::integer(x - y);
-    if (op == "*") return Value::integer(x * y);
-    if (op == "/") return Value::integer(x / y);
-    if (op == "%") return Value::integer(x % y);
+    return Value::integer(checkedInteger(op[0], a.asInteger(), b.asInteger()));
   } else {
     double x = asDouble(a), y = asDouble(b);
     if (op == "/" && y == 0) throw SqlError(ErrorKind::BadArgument, "Divide by zero error encountered.");
@@ -71,13 +67,8 @@ Value Evaluator::assignable(const Value& v, const TypeName& type, std::string_vi
 Value Evaluator::evaluate(const Expr& e) {
   switch (e.kind) {
     case ExprKind::Integer:
-      try {
-        return Value::integer(std::stoll(e.text));
-      } catch (const std::out_of_range&) {
-        return Value::real(std::stod(e.text));
-      }
     case ExprKind::Decimal:
-      return Value::real(std::stod(e.text));
+      return numberLiteral(e.text);
     case ExprKind::String:
       return Value::text(e.text);
     case ExprKind::Null:
@@ -97,7 +88,7 @@ Value Evaluator::evaluate(const Expr& e) {
     case ExprKind::Negate: {
       Value v = evaluate(e.args[0]);
       if (v.isNull()) return v;
-      if (v.type() == ValueType::Integer) return Value::integer(-v.asInteger());
+      if (v.type() == ValueType::Integer) return Value::integer(checkedInteger('-', 0, v.asInteger()));
       if (v.type() == ValueType::Float) return Value::real(-v.asFloat());
       throw badArgument("Operand data type is invalid for the minus operator.");
     }

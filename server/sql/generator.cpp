@@ -1,13 +1,18 @@
 #include "server/sql/generator.h"
 
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 
 #include "server/sql/binder.h"
+#include "server/sql/convert.h"
 #include "server/sql/error.h"
 
 namespace qzv::sql {
 namespace {
+
+// Far above the largest statement the client's texts generate.
+constexpr std::size_t kMaxGeneratedBytes = 256 * 1024;
 
 class TableGenerator : public Generator {
  public:
@@ -18,6 +23,7 @@ class TableGenerator : public Generator {
                         const GenerationContext& context) const override {
     Walk w{t_, binding, context, {}};
     std::string sql = w.select(query);
+    if (sql.size() > kMaxGeneratedBytes) throw unsupported("a statement this large");
     w.out.sql = std::move(sql);
     return std::move(w.out);
   }
@@ -113,6 +119,18 @@ class TableGenerator : public Generator {
     // arguments; quoted text in the body is copied untouched.
     std::string splice(const std::string& body, const std::vector<catalog::ParameterDef>& params,
                        const std::vector<Expr>& args) {
+      // Each argument is generated once. A body naming a parameter more
+      // than once would copy a computed argument at every use, and nested
+      // calls would grow the SQL exponentially: only values and columns,
+      // which stand for themselves, may be used more than once.
+      std::vector<std::optional<std::string>> generated(args.size());
+      std::vector<int> uses(args.size(), 0);
+      auto argumentText = [&](std::size_t k) -> const std::string& {
+        if (++uses[k] > 1 && !standsForItself(args[k]))
+          throw unsupported("a computed argument of a function that uses it more than once");
+        if (!generated[k]) generated[k] = expr(args[k]);
+        return *generated[k];
+      };
       std::string s;
       for (std::size_t i = 0; i < body.size();) {
         char c = body[i];
@@ -129,7 +147,8 @@ class TableGenerator : public Generator {
           std::size_t j = i + 1;
           while (j < body.size() && (std::isalnum(static_cast<unsigned char>(body[j])) || body[j] == '_')) ++j;
           std::string name = body.substr(i + 1, j - i - 1);
-          s += "(" + marker(name, params, args) + ")";
+          s += "(" + marker(name, params, args, argumentText) + ")";
+          if (s.size() > kMaxGeneratedBytes) throw unsupported("a statement this large");
           i = j;
           continue;
         }
@@ -139,11 +158,26 @@ class TableGenerator : public Generator {
       return s;
     }
 
+    static bool standsForItself(const Expr& e) {
+      switch (e.kind) {
+        case ExprKind::Integer:
+        case ExprKind::Decimal:
+        case ExprKind::String:
+        case ExprKind::Value:
+        case ExprKind::Null:
+        case ExprKind::Column:
+          return true;
+        default:
+          return false;
+      }
+    }
+
+    template <typename ArgumentText>
     std::string marker(const std::string& name, const std::vector<catalog::ParameterDef>& params,
-                       const std::vector<Expr>& args) {
+                       const std::vector<Expr>& args, ArgumentText& argumentText) {
       for (std::size_t k = 0; k < params.size(); ++k) {
         if (!equalsIgnoreCase(params[k].name, name)) continue;
-        if (k < args.size()) return expr(args[k]);
+        if (k < args.size()) return argumentText(k);
         return bind(*params[k].defaultValue);
       }
       if (equalsIgnoreCase(name, "Now")) return bind(Value::dateTime(ctx.now));
@@ -156,13 +190,8 @@ class TableGenerator : public Generator {
     std::string expr(const Expr& e) {
       switch (e.kind) {
         case ExprKind::Integer:
-          try {
-            return bind(Value::integer(std::stoll(e.text)));
-          } catch (const std::out_of_range&) {
-            return bind(Value::real(std::stod(e.text)));
-          }
         case ExprKind::Decimal:
-          return bind(Value::real(std::stod(e.text)));
+          return bind(numberLiteral(e.text));
         case ExprKind::String:
           return bind(Value::text(e.text));
         case ExprKind::Value:

@@ -47,9 +47,11 @@ std::string stringValue(const Token& token) {
 }
 
 std::vector<Token> tokenize(std::string_view text) {
+  if (text.size() > kMaxStatementBytes) throw refused("the statement is too long");
   std::vector<Token> tokens;
   std::size_t i = 0;
   auto add = [&](TokenKind kind, std::size_t start, std::size_t end) {
+    if (tokens.size() >= kMaxTokens) throw refused("the statement is too long", start);
     tokens.push_back(Token{kind, text.substr(start, end - start), start});
     i = end;
   };

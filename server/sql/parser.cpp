@@ -40,17 +40,14 @@ bool isReserved(const Token& t) {
   return false;
 }
 
-// Limits that keep every recursive walk of the AST (binder, evaluator,
-// generator, printer) far from the end of a thread's stack. The client's
-// longest statement has a few hundred tokens.
-constexpr std::size_t kMaxTokens = 4096;
+// Keeps every recursive walk of the AST (binder, evaluator, generator,
+// printer) far from the end of a thread's stack; the token count is
+// bounded by the lexer.
 constexpr int kMaxNesting = 128;
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : tokens_(tokenize(text)) {
-    if (tokens_.size() > kMaxTokens) throw refused("the statement is too long");
-  }
+  explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
   Batch batch() {
     Batch b;
@@ -571,6 +568,8 @@ class Parser {
 
 }  // namespace
 
-Batch parseBatch(std::string_view text) { return Parser(text).batch(); }
+Batch parseBatch(std::string_view text) { return Parser(tokenize(text)).batch(); }
+
+Batch parseTokens(std::vector<Token> tokens) { return Parser(std::move(tokens)).batch(); }
 
 }  // namespace qzv::sql

@@ -7,11 +7,17 @@
 // gives the batch's result set. Statements may be separated by ';'.
 
 #include <string_view>
+#include <vector>
 
 #include "server/sql/ast_statement.h"
+#include "server/sql/token.h"
 
 namespace qzv::sql {
 
 Batch parseBatch(std::string_view text);
+
+// The same from the tokens of tokenize(); the text they view must outlive
+// the call.
+Batch parseTokens(std::vector<Token> tokens);
 
 }  // namespace qzv::sql

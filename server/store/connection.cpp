@@ -4,6 +4,15 @@
 #include "server/store/sqlite_database.h"
 
 namespace qzv::store {
+namespace {
+thread_local CallBudget t_budget;
+}
+
+const CallBudget& currentBudget() { return t_budget; }
+
+BudgetScope::BudgetScope(CallBudget budget) : previous_(std::move(t_budget)) { t_budget = std::move(budget); }
+
+BudgetScope::~BudgetScope() { t_budget = std::move(previous_); }
 
 std::unique_ptr<Database> openDatabase(const std::string& url, const DatabaseOptions& options) {
   if (url.rfind("sqlite:", 0) == 0) {

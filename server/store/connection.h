@@ -4,6 +4,7 @@
 // given here come from the server's own code or its SQL generator, never
 // from a client.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -19,7 +20,7 @@ enum class Dialect { Sqlite, Postgres };
 // A failure of the database itself (constraint, busy, lost connection).
 class StoreError : public std::runtime_error {
  public:
-  enum class Kind { Generic, Constraint, Busy, Serialization, Connection };
+  enum class Kind { Generic, Constraint, Busy, Serialization, Connection, Timeout };
   StoreError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
   Kind kind() const { return kind_; }
 
@@ -81,6 +82,9 @@ class Database {
   virtual Dialect dialect() const = 0;
   virtual void read(const std::function<void(Connection&)>& work) = 0;
   virtual void write(const std::function<void(Connection&)>& work) = 0;
+  // Short point reads of the server's own bookkeeping (sessions): a lane of
+  // their own, so they never wait behind slow client statements.
+  virtual void lookup(const std::function<void(Connection&)>& work) { read(work); }
 };
 
 struct DatabaseOptions {
@@ -88,6 +92,29 @@ struct DatabaseOptions {
   int pool = 8;               // PostgreSQL connections
   int busyTimeoutMs = 10000;  // SQLite busy_timeout
   int writeAttempts = 40;     // write() attempts on serialization failure / busy
+  int waitMs = 10000;         // longest wait for a free connection or the writer, then Busy
+  int statementMs = 0;        // PostgreSQL statement_timeout (0: none); SQLite uses the call budget
+};
+
+// The time the call a thread serves may still spend in the store, and
+// whether its caller gave up. Statements past it stop with a Timeout error
+// (SQLite: progress handler; PostgreSQL: statement_timeout as well).
+struct CallBudget {
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  std::function<bool()> cancelled;
+  bool over() const { return std::chrono::steady_clock::now() > deadline || (cancelled && cancelled()); }
+};
+const CallBudget& currentBudget();
+// Sets the budget of this thread for its lifetime.
+class BudgetScope {
+ public:
+  explicit BudgetScope(CallBudget budget);
+  ~BudgetScope();
+  BudgetScope(const BudgetScope&) = delete;
+  BudgetScope& operator=(const BudgetScope&) = delete;
+
+ private:
+  CallBudget previous_;
 };
 
 // "sqlite:PATH" (":memory:" keeps everything on one connection) or

@@ -19,10 +19,37 @@ void createAll(Connection& c) {
     for (const auto& sql : createTableStatements(c.dialect(), t)) c.executeScript(sql);
 }
 
+bool hasColumn(Connection& c, const std::string& table, const std::string& column) {
+  if (c.dialect() == Dialect::Sqlite) {
+    auto rs = c.query("SELECT count(*) FROM pragma_table_info('" + table + "') WHERE name = '" + column + "'");
+    return rs.rows.at(0).at(0).asInteger() > 0;
+  }
+  auto rs = c.query("SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() AND "
+                    "table_name = $1 AND column_name = $2",
+                    {Value::text(table), Value::text(column)});
+  return rs.rows.at(0).at(0).asInteger() > 0;
+}
+
+const TableSchema& tableOf(const std::string& name) {
+  for (const auto& t : universitySchema())
+    if (t.name == name) return t;
+  throw StoreError(StoreError::Kind::Generic, "store: no table " + name);
+}
+
+// Version 1 creates the schema as this server describes it, so a later
+// version adds only what an older database lacks.
+void addSessionLimitsAndPasswordCounts(Connection& c) {
+  for (const char* column : {"MaSVDaMo", "DiaChi"})
+    if (!hasColumn(c, "Session", column))
+      c.executeScript("ALTER TABLE \"Session\" ADD COLUMN " + quoteIdentifier(column) + " text");
+  for (const auto& sql : createTableStatements(c.dialect(), tableOf("MatKhauSai"))) c.executeScript(sql);
+}
+
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
       {1, createAll},
+      {2, addSessionLimitsAndPasswordCounts},
   };
   return list;
 }

@@ -25,7 +25,8 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid 
 StoreError::Kind kindOfState(const std::string& state) {
   if (state == "40001" || state == "40P01") return StoreError::Kind::Serialization;
   if (state.rfind("23", 0) == 0) return StoreError::Kind::Constraint;
-  if (state == "55P03" || state == "57014") return StoreError::Kind::Busy;
+  if (state == "55P03") return StoreError::Kind::Busy;
+  if (state == "57014") return StoreError::Kind::Timeout;  // statement_timeout
   if (state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0) return StoreError::Kind::Connection;
   return StoreError::Kind::Generic;
 }
@@ -106,7 +107,7 @@ class PgResult {
 
 class PgConnection final : public Connection {
  public:
-  explicit PgConnection(const std::string& url) {
+  PgConnection(const std::string& url, int statementMs) {
     conn_ = PQconnectdb(url.c_str());
     if (PQstatus(conn_) != CONNECTION_OK) {
       std::string msg = trimmed(PQerrorMessage(conn_));
@@ -116,18 +117,25 @@ class PgConnection final : public Connection {
     }
     PQsetClientEncoding(conn_, "UTF8");
     executeScript("SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; SET extra_float_digits = 3");
+    if (statementMs > 0) executeScript("SET statement_timeout = " + std::to_string(statementMs));
   }
   ~PgConnection() override {
     if (conn_) PQfinish(conn_);
   }
 
   Dialect dialect() const override { return Dialect::Postgres; }
+  // A call past its budget, or given up by its caller, starts no more
+  // statements; statement_timeout bounds each one that starts.
+  static void checkBudget() {
+    if (currentBudget().over()) throw StoreError(StoreError::Kind::Timeout, "postgres: the call's time is over");
+  }
   bool broken() const { return !conn_ || PQstatus(conn_) != CONNECTION_OK; }
   // SQLSTATE of the last failure since the transaction began (empty: none).
   const std::string& failedState() const { return failedState_; }
   void clearFailure() { failedState_.clear(); }
 
   ResultSet query(const std::string& sql, const std::vector<Value>& params) override {
+    checkBudget();
     PgResult r(run(sql, params));
     ResultSet rs;
     int cols = PQnfields(r.get()), rows = PQntuples(r.get());
@@ -148,6 +156,7 @@ class PgConnection final : public Connection {
   }
 
   int64_t execute(const std::string& sql, const std::vector<Value>& params) override {
+    checkBudget();
     PgResult r(run(sql, params));
     const char* n = PQcmdTuples(r.get());
     return n && *n ? std::strtoll(n, nullptr, 10) : 0;
@@ -262,7 +271,7 @@ class PostgresDatabase final : public Database {
   PostgresDatabase(std::string url, const DatabaseOptions& options)
       : url_(std::move(url)), options_(options), jitter_(std::random_device{}()) {
     // Fail at open, not at the first statement, when the address is wrong.
-    idle_.push_back(std::make_unique<PgConnection>(url_));
+    idle_.push_back(std::make_unique<PgConnection>(url_, options_.statementMs));
     created_ = 1;
   }
 
@@ -358,7 +367,7 @@ class PostgresDatabase final : public Database {
         ++created_;
         lock.unlock();
         try {
-          return std::make_unique<PgConnection>(url_);
+          return std::make_unique<PgConnection>(url_, options_.statementMs);
         } catch (...) {
           lock.lock();
           --created_;
@@ -366,7 +375,9 @@ class PostgresDatabase final : public Database {
           throw;
         }
       }
-      poolCv_.wait(lock);
+      if (poolCv_.wait_for(lock, std::chrono::milliseconds(options_.waitMs)) == std::cv_status::timeout &&
+          idle_.empty() && created_ >= options_.pool)
+        throw StoreError(StoreError::Kind::Busy, "postgres: no connection free in time");
     }
   }
 

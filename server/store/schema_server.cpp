@@ -40,7 +40,7 @@ void addServerTables(Tables& out) {
   // random key for the per-session password tokens.
   out.push_back(Table("Session", "client sessions",
                       {"TokenHash t*", "ConnectID i", "MaSV t", "Verified l! =0", "LogOnID i", "MD5Key b!",
-                       "HostName t", "TaoLuc d!", "DungCuoi d!"})
+                       "HostName t", "TaoLuc d!", "DungCuoi d!", "MaSVDaMo t", "DiaChi t"})
                     .index({"DungCuoi"})
                     .build());
 
@@ -57,6 +57,14 @@ void addServerTables(Tables& out) {
                        "SoLanThu i! =0", "Loi t"})
                     .index({"GuiLuc"})
                     .index({"MaSV", "TaoLuc"})
+                    .build());
+
+  // Wrong passwords in a row, counted before each check. MayID 0 counts
+  // every machine the student never signed in from; each machine the
+  // student did sign in from counts on its own, so guesses from elsewhere
+  // never lock the student out at their own computer.
+  out.push_back(Table("MatKhauSai", "wrong-password counts and pauses",
+                      {"MaSV t*", "MayID i* =0", "SoLan i! =0", "KhoaDen d"})
                     .build());
 
   out.push_back(Table("Audit", "refusals and security events",

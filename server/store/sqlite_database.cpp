@@ -23,6 +23,8 @@ StoreError::Kind kindOf(int code) {
     case SQLITE_CANTOPEN:
     case SQLITE_NOTADB:
       return StoreError::Kind::Connection;
+    case SQLITE_INTERRUPT:
+      return StoreError::Kind::Timeout;
     default:
       return StoreError::Kind::Generic;
   }
@@ -58,10 +60,14 @@ class SqliteConnection final : public Connection {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
+    // Every statement stops once the call it serves is past its budget or
+    // was given up by its caller.
+    sqlite3_progress_handler(db_, 1000, [](void*) -> int { return currentBudget().over() ? 1 : 0; }, nullptr);
     executeScript("PRAGMA foreign_keys=ON;");
+    // synchronous=FULL: a committed registration survives a power loss.
     // A large page cache keeps big transactions (seeding, imports) from
     // spilling pages into the WAL again and again.
-    if (!readOnly) executeScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-131072;");
+    if (!readOnly) executeScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-131072;");
     else executeScript("PRAGMA cache_size=-16384;");
   }
 
@@ -237,10 +243,20 @@ class SqliteDatabase final : public Database {
   SqliteDatabase(const std::string& path, const DatabaseOptions& options) : options_(options) {
     bool memory = path == ":memory:" || path.empty();
     writer_ = std::make_unique<SqliteConnection>(memory ? ":memory:" : path, false, options.busyTimeoutMs);
-    if (!memory)
+    if (!memory) {
       for (int i = 0; i < options.readers; ++i)
         idle_.push_back(std::make_unique<SqliteConnection>(path, true, options.busyTimeoutMs));
+      if (options.readers > 0) lookup_ = std::make_unique<SqliteConnection>(path, true, options.busyTimeoutMs);
+    }
     readersTotal_ = idle_.size();
+  }
+
+  void lookup(const std::function<void(Connection&)>& work) override {
+    if (!lookup_ || current(false)) return read(work);
+    std::unique_lock<std::timed_mutex> lock(lookupMutex_, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(options_.waitMs))) throw busy();
+    Scope scope(this, lookup_.get(), false);
+    work(*lookup_);
   }
 
   Dialect dialect() const override { return Dialect::Sqlite; }
@@ -251,14 +267,16 @@ class SqliteDatabase final : public Database {
     if (SqliteConnection* held = current(false)) return work(*held);
     if (readersTotal_ == 0) {
       // In memory: everything goes through the one connection.
-      std::lock_guard<std::recursive_mutex> lock(writerMutex_);
+      std::unique_lock<std::recursive_timed_mutex> lock(writerMutex_, std::defer_lock);
+      if (!lock.try_lock_for(std::chrono::milliseconds(options_.waitMs))) throw busy();
       Scope scope(this, writer_.get(), false);
       return work(*writer_);
     }
     std::unique_ptr<SqliteConnection> c;
     {
       std::unique_lock<std::mutex> lock(poolMutex_);
-      poolCv_.wait(lock, [&] { return !idle_.empty(); });
+      if (!poolCv_.wait_for(lock, std::chrono::milliseconds(options_.waitMs), [&] { return !idle_.empty(); }))
+        throw busy();
       c = std::move(idle_.back());
       idle_.pop_back();
     }
@@ -279,7 +297,8 @@ class SqliteDatabase final : public Database {
 
   void write(const std::function<void(Connection&)>& work) override {
     if (current()) return work(*current());  // joins the outer transaction
-    std::lock_guard<std::recursive_mutex> lock(writerMutex_);
+    std::unique_lock<std::recursive_timed_mutex> lock(writerMutex_, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(options_.waitMs))) throw busy();
     for (int attempt = 1;; ++attempt) {
       try {
         writer_->executeScript("BEGIN IMMEDIATE");
@@ -327,8 +346,12 @@ class SqliteDatabase final : public Database {
     ~Scope() { held_.pop_back(); }
   };
 
+  static StoreError busy() { return StoreError(StoreError::Kind::Busy, "sqlite: no connection free in time"); }
+
   DatabaseOptions options_;
-  std::recursive_mutex writerMutex_;  // recursive: a write() inside an in-memory read()
+  std::recursive_timed_mutex writerMutex_;  // recursive: a write() inside an in-memory read()
+  std::timed_mutex lookupMutex_;
+  std::unique_ptr<SqliteConnection> lookup_;
   std::unique_ptr<SqliteConnection> writer_;
   std::mutex poolMutex_;
   std::condition_variable poolCv_;

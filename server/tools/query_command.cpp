@@ -1,6 +1,7 @@
 #include "server/tools/query_command.h"
 
 #include <iostream>
+#include <limits>
 #include <memory>
 
 #include "server/catalog/catalog.h"
@@ -13,6 +14,7 @@ namespace {
 
 struct QueryOptions {
   std::string db, as, statement;
+  bool anyStatement = false;
 };
 
 std::string cellText(const Value& v) {
@@ -55,13 +57,16 @@ void printTable(const ResultSet& rs, std::ostream& out) {
 }  // namespace
 
 int runQuery(store::Database& db, const catalog::Catalog& catalog, const std::string& as, const std::string& statement,
-             std::ostream& out, std::ostream& err) {
+             std::ostream& out, std::ostream& err, bool anyStatement) {
   catalog::SessionState session;
   session.token = "query-" + catalog::newGuidText();
   session.studentCode = as;
+  // As the student's own signed-in client sees it; the logon matches no row.
   session.passwordVerified = !as.empty();
+  session.logonId = as.empty() ? 0 : std::numeric_limits<int64_t>::max();
   session.machineLabel = "qzv-server query";
   catalog::ExecContext ctx(db, session);
+  ctx.anyStatement = anyStatement;
   ctx.auditRefusal = [&err](std::string_view kind, std::string_view detail) {
     err << "refused (" << kind << "): " << detail << "\n";
   };
@@ -83,6 +88,8 @@ void addQuery(CLI::App& app, int* exitCode) {
   cmd->add_option("--db", opt->db, "Database: sqlite:PATH or postgres://...")->required();
   cmd->add_option("--as", opt->as, "Student code (MaSV) of the session; its password counts as verified");
   cmd->add_option("statement", opt->statement, "The statement text, exactly as the client sends it")->required();
+  cmd->add_flag("--any-statement", opt->anyStatement,
+                "Also run statements the client never sends (the server refuses them to clients)");
   cmd->callback([opt, exitCode] {
     std::unique_ptr<store::Database> db;
     try {
@@ -94,7 +101,7 @@ void addQuery(CLI::App& app, int* exitCode) {
     }
     catalog::Catalog catalog;
     catalog::registerServerObjects(catalog);
-    *exitCode = runQuery(*db, catalog, opt->as, opt->statement, std::cout, std::cerr);
+    *exitCode = runQuery(*db, catalog, opt->as, opt->statement, std::cout, std::cerr, opt->anyStatement);
   });
 }
 

@@ -15,7 +15,7 @@ namespace qzv::tools {
 // verified) and prints columns then rows to `out`, or the error text to
 // `err`. Answers the exit code: 0 or 1.
 int runQuery(store::Database& db, const catalog::Catalog& catalog, const std::string& as, const std::string& statement,
-             std::ostream& out, std::ostream& err);
+             std::ostream& out, std::ostream& err, bool anyStatement = false);
 
 void addQuery(CLI::App& app, int* exitCode);
 

@@ -9,6 +9,7 @@
 #include "server/catalog/catalog.h"
 #include "server/net/server.h"
 #include "server/net/session_backend.h"
+#include "server/procs/password_pool.h"
 #include "server/sql/engine.h"
 #include "server/store/connection.h"
 #include "server/tools/commands.h"
@@ -19,6 +20,7 @@ namespace {
 struct ServeOptions {
   std::string settingsFile, db, listen;
   int maxInFlight = 0;
+  bool insecure = false;
 };
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -30,11 +32,18 @@ int runServe(const ServeOptions& opt) {
     if (!opt.db.empty()) settings.db = opt.db;
     if (!opt.listen.empty()) settings.listen = opt.listen;
     if (opt.maxInFlight > 0) settings.maxInFlight = opt.maxInFlight;
+    if (opt.insecure) settings.insecure = true;
     settings.validate();
     if (settings.db.empty()) throw std::runtime_error("serve: name a database with --db or the db setting");
 
-    std::unique_ptr<store::Database> db = store::openDatabase(settings.db);
+    store::DatabaseOptions dbOptions;
+    dbOptions.waitMs = settings.storeWaitMs;
+    dbOptions.statementMs = settings.statementMs;
+    std::unique_ptr<store::Database> db = store::openDatabase(settings.db, dbOptions);
     store::migrate(*db);
+    procs::PasswordPool::instance().configure(
+        settings.passwordWorkers > 0 ? settings.passwordWorkers : procs::PasswordPool::defaultWorkers(),
+        settings.passwordQueue);
     catalog::Catalog catalog;
     catalog::registerServerObjects(catalog);
     sql::Engine engine(catalog);
@@ -50,7 +59,19 @@ int runServe(const ServeOptions& opt) {
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto lastPurge = std::chrono::steady_clock::now();
+    while (!g_stop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // Expired sessions go on a timer, not only when reused.
+      if (std::chrono::steady_clock::now() - lastPurge > std::chrono::minutes(1)) {
+        lastPurge = std::chrono::steady_clock::now();
+        try {
+          if (int n = backend.purgeExpired()) spdlog::info("purged {} expired sessions", n);
+        } catch (const std::exception& e) {
+          spdlog::warn("session purge failed: {}", e.what());
+        }
+      }
+    }
     spdlog::info("stopping");
     server.shutdown();
     return 0;
@@ -69,6 +90,8 @@ void addServe(CLI::App& app, int* exitCode) {
   cmd->add_option("--db", opt->db, "Database: sqlite:PATH or postgres://...");
   cmd->add_option("--listen", opt->listen, "Address and port, default 127.0.0.1:3042 (port 0: any free port)");
   cmd->add_option("--max-in-flight", opt->maxInFlight, "Calls served at once; beyond: a busy status");
+  cmd->add_flag("--insecure", opt->insecure,
+                "Serve an address other machines can reach without TLS (only inside a trusted network)");
   cmd->callback([opt, exitCode] { *exitCode = runServe(*opt); });
 }
 

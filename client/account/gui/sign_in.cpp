@@ -133,6 +133,12 @@ void SignIn::run() {
     return S.run(signin::logOn(maSV)).FieldByName(QStringLiteral("ID")).AsString();
   });
 
+  // The server answers the whole record and the programme only to a
+  // verified, logged-on session: open them again now.
+  Session::reopen(S.TLLSV, signin::studentRecord(code));
+  w_.setTabShown(w_.TabNLTA, !S.TLLSV.IsEmpty() && S.TLLSV.FieldByName(QStringLiteral("NLTA")).AsInteger() > 0);
+  Session::reopen(S.TChuongTrinh, sql::programme(maSV));
+
   w_.LMatKhau->setText(signin::kPasswordLabel);
   w_.LoiThem->setTitle(signin::kAddReasonCaption);
   Session::reopen(S.THocPhan, sql::programme(maSV));

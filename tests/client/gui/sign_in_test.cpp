@@ -46,6 +46,9 @@ TEST_F(MainWindowTest, EveryOutcomeOfSignInSendsAndShowsItsOwn) {
        QStringList{"Open: " + kRecord, "Open: " + kProgramme, "Open: " + kHashes.arg("Abc@12345"),
                    // The strength check takes the password as typed.
                    "Open: " + kCheckPass.arg(" Abc@12345"), "Open: " + kSessionRow, "Open: " + kLogOn,
+                   // The whole record and the programme answer only now; the
+                   // programme's first course reloads its sections.
+                   "Open: " + kRecord, "Open: " + kProgramme, "Open: Exec SP_MaHP_KeHoachDK 'INF101','21001234',-1",
                    "Open: " + kProgramme, kLists[0], kLists[1],
                    // The registration tab reloads the first course's sections.
                    "Open: Exec SP_MaHP_KeHoachDK 'INF101','21001234',0"} +

@@ -59,12 +59,26 @@ TEST(RegistrationRights, ChangesByAnyoneButTheSignedInOwnerAreRefusedAndAudited)
   EXPECT_EQ(f.enrolled("MAT201.262.02"), 0);
 }
 
-TEST(RegistrationRights, ReadsNeedNoVerifiedPassword) {
+TEST(RegistrationRights, ReadsAnswerOnlyTheVerifiedLoggedOnOwner) {
   RegistrationFixture f;
+  const char* majors = "Select * From dbo.FC_NganhSinhVien('23000001') ";
+  const char* programme = "Exec SP_MaSV_CTDT '23000001'";
+  auto owner = RegistrationFixture::session(kStudent);
+  EXPECT_EQ(f.run(owner, majors).rows.size(), 2u);
+  EXPECT_EQ(f.run(owner, programme).rows.size(), 6u);
+  // The student's own lists before the password: empty, a normal step of
+  // sign-in, not audited.
   auto viewer = RegistrationFixture::session(kStudent, false, 0);
-  EXPECT_EQ(f.run(viewer, "Select * From dbo.FC_NganhSinhVien('23000001') ").rows.size(), 2u);
-  EXPECT_EQ(f.run(viewer, "Exec SP_MaSV_CTDT '23000001'").rows.size(), 6u);
+  ResultSet early = f.run(viewer, programme);
+  EXPECT_TRUE(early.rows.empty());
+  EXPECT_FALSE(early.columns.empty());
+  EXPECT_TRUE(f.run(viewer, majors).rows.empty());
   EXPECT_EQ(f.count(R"(SELECT COUNT(*) FROM "Audit")"), 0);
+  // Another student's: empty, and audited.
+  auto other = RegistrationFixture::session(kOther);
+  EXPECT_TRUE(f.run(other, majors).rows.empty());
+  EXPECT_TRUE(f.run(other, programme).rows.empty());
+  EXPECT_EQ(f.count(R"(SELECT COUNT(*) FROM "Audit" WHERE "LoaiLenh" = 'read')"), 2);
 }
 
 }  // namespace

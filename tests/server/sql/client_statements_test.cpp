@@ -87,6 +87,7 @@ struct Fixture {
     session.token = "tok";
     session.studentCode = "SV0001";
     ctx.now = [] { return DateTime{2024, 9, 2, 14, 30, 5, 120}; };
+    ctx.anyStatement = true;
   }
 };
 

@@ -19,6 +19,8 @@ struct EngineFixture {
     session.studentCode = "SV0001";
     session.passwordVerified = true;
     ctx.now = [] { return DateTime{2024, 9, 2, 14, 30, 5, 120}; };
+    // The whole grammar: the test catalog declares no client statements.
+    ctx.anyStatement = true;
     procedureCalls().clear();
   }
 

@@ -311,7 +311,7 @@ TEST(QueryCommand, PrintsColumnsThenRowsOrTheErrorText) {
   EngineFixture f;
   std::ostringstream out, err;
   EXPECT_EQ(
-      tools::runQuery(f.db, test::testCatalog(), "SV0001", "Select ID, ThongBao From ThongBao where ID=0 ", out, err),
+      tools::runQuery(f.db, test::testCatalog(), "SV0001", "Select ID, ThongBao From ThongBao where ID=0 ", out, err, true),
       0);
   EXPECT_EQ(out.str(),
             "ID | ThongBao\n"
@@ -319,7 +319,7 @@ TEST(QueryCommand, PrintsColumnsThenRowsOrTheErrorText) {
             "0  | Thông báo chung\n"
             "(1 row)\n");
   std::ostringstream out2, err2;
-  EXPECT_EQ(tools::runQuery(f.db, test::testCatalog(), "SV0001", "Exec SP_Khong", out2, err2), 1);
+  EXPECT_EQ(tools::runQuery(f.db, test::testCatalog(), "SV0001", "Exec SP_Khong", out2, err2, true), 1);
   EXPECT_EQ(err2.str(), "Could not find stored procedure 'SP_Khong'.\n");
   EXPECT_EQ(out2.str(), "");
 }

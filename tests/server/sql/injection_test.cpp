@@ -67,12 +67,12 @@ TEST(Injection, QuotedValuesAreDataOnARealStoreFile) {
   for (const auto& text : texts) {
     SCOPED_TRACE(text);
     std::ostringstream out, err;
-    EXPECT_EQ(tools::runQuery(*f.db, cat, "SV0001", text, out, err), 0) << err.str();
+    EXPECT_EQ(tools::runQuery(*f.db, cat, "SV0001", text, out, err, true), 0) << err.str();
     EXPECT_EQ(studentCount(*f.db), 2);
   }
   // The value comes back exactly as typed.
   std::ostringstream out, err;
-  tools::runQuery(*f.db, cat, "SV0001", "Select N'" + q + "' as KQ", out, err);
+  tools::runQuery(*f.db, cat, "SV0001", "Select N'" + q + "' as KQ", out, err, true);
   EXPECT_NE(out.str().find(kHostile), std::string::npos) << out.str();
 }
 

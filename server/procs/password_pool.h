@@ -1,0 +1,49 @@
+#pragma once
+// Argon2id verifications take tens of milliseconds and about 19 MiB each.
+// They run on a bounded pool so that a sign-in storm can neither starve the
+// other statements of CPU nor exhaust memory: at most `workers` at a time,
+// at most `queue` waiting; beyond that the caller gets "busy" at once.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace qzv::procs {
+
+class PasswordPool {
+ public:
+  // The one pool of the process.
+  static PasswordPool& instance();
+
+  PasswordPool(int workers, int queue);
+  void configure(int workers, int queue);
+
+  // Runs `work` when a worker is free; throws store::StoreError (Busy) when
+  // the queue is full or no worker frees within the wait limit.
+  void run(const std::function<void()>& work);
+  bool verify(const std::string& encodedHash, std::string_view password);
+
+  int active() const;
+  int waiting() const;
+  // Checks run so far, and the most that ever ran at once.
+  int64_t verifications() const;
+  int peakActive() const;
+
+  // Default workers: one less than the cores, at least one.
+  static int defaultWorkers();
+
+ private:
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  int workers_;
+  int queue_;
+  int active_ = 0;
+  int waiting_ = 0;
+  int peak_ = 0;
+  int64_t runs_ = 0;
+};
+
+}  // namespace qzv::procs
