@@ -21,14 +21,23 @@ QString hexBytes(const unsigned char* p, int n) {
 
 }  // namespace
 
-QString GetMacAddress() {
-  uuid_t a, b;
-  // Only a UUID made safely (not merely locally unique) carries the card address.
-  if (uuid_generate_time_safe(a) != 0 || uuid_generate_time_safe(b) != 0) return {};
+int systemTimeUuid(unsigned char* out) { return uuid_generate_time_safe(out); }
+
+QString GetMacAddress(const TimeUuidGenerator& generate) {
+  unsigned char a[16], b[16];
+  // -1 only says the clock sequence was not coordinated with other
+  // processes: the node is the card's all the same.
+  for (unsigned char* u : {a, b})
+    if (int rc = generate(u); rc != 0 && rc != -1) return {};
   for (int i = 10; i < 16; ++i)
     if (a[i] != b[i]) return {};
+  // Without a card libuuid draws a random node with the multicast bit set,
+  // which no card address has.
+  if (a[10] & 0x01) return {};
   return hexBytes(a + 10, 6);
 }
+
+QString GetMacAddress() { return GetMacAddress(systemTimeUuid); }
 
 QString Get_MACAddress() {
   uuid_t u;

@@ -4,6 +4,7 @@
 // GetMotherBoardSerial, whose read failures are errors for the caller.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -14,8 +15,17 @@ class IdentityError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Network card address: the node of a time-based UUID, 12 upper-case hex digits.
+// Makes one time-based UUID into `out` (16 bytes) and answers as
+// uuid_generate_time_safe does: 0 when made in step with other processes,
+// -1 when not (no uuidd), which is still a good identifier.
+using TimeUuidGenerator = std::function<int(unsigned char* out)>;
+int systemTimeUuid(unsigned char* out);
+
+// Network card address: the node of a time-based UUID, 12 upper-case hex
+// digits; empty when the machine has no card (the generator then made up a
+// node and marked it multicast) or the node is not stable.
 QString GetMacAddress();
+QString GetMacAddress(const TimeUuidGenerator& generate);
 // 12 upper-case hex digits of a fresh random GUID: different on every call.
 QString Get_MACAddress();
 // Mainboard serial as the system exposes it; empty when absent or not

@@ -74,7 +74,7 @@ TEST_F(MainWindowE2E, StartRegistersTheRunAndCloseEndsIt) {
             QStringList{"1"});
 }
 
-// The sign-ins need the registration and records lists on the server.
+// The registration and records lists the sign-ins open, missing on the server.
 QString missingLists(DataService& data) {
   QStringList missing;
   for (const char* text : {"Exec SP_MaSV_CTDT '21000001'", "Select * From dbo.FC_NganhSinhVien('21000001') ",
@@ -91,8 +91,8 @@ QString missingLists(DataService& data) {
 }
 
 TEST_F(MainWindowE2E, TheDemoAccountsSignInAsDocumented) {
-  if (const QString missing = missingLists(*data); !missing.isEmpty())
-    GTEST_SKIP() << "the server lacks lists sign-in opens: " << missing.toStdString();
+  // A missing one is a server regression: named here, never skipped.
+  EXPECT_EQ(missingLists(*data), QString());
   const qint64 run = session->IDConnect;
 
   signIn("21000001", "05/09/2004", "sai-mat-khau");

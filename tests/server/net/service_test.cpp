@@ -4,7 +4,9 @@
 #include <grpcpp/grpcpp.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -65,13 +67,14 @@ class Server : public ::testing::TestWithParam<store::Dialect> {
     }
   }
 
-  void start(int maxInFlight = 64) {
+  void start(int maxInFlight = 64, net::BatchRunner run = {}) {
     settings_ = testSettings();
     settings_.maxInFlight = maxInFlight;
-    backend_ = std::make_unique<net::SessionBackend>(
-        *db_, settings_, [](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
-          return engine_->run(t, p, c);
-        });
+    if (!run)
+      run = [](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
+        return engine_->run(t, p, c);
+      };
+    backend_ = std::make_unique<net::SessionBackend>(*db_, settings_, std::move(run));
     server_ = std::make_unique<net::RunningServer>(*backend_, settings_);
     channel_ = grpc::CreateChannel("127.0.0.1:" + std::to_string(server_->port()), grpc::InsecureChannelCredentials());
     stub_ = w::Qzv::NewStub(channel_);
@@ -102,9 +105,11 @@ class Server : public ::testing::TestWithParam<store::Dialect> {
     grpc::Status status;
     ResultSet rs;
   };
-  Answer open(const std::string& token, const std::string& text) {
+  Answer open(const std::string& token, const std::string& text,
+             std::optional<std::chrono::seconds> deadline = std::nullopt) {
     grpc::ClientContext ctx;
     ctx.AddMetadata("qzv-session", token);
+    if (deadline) ctx.set_deadline(std::chrono::system_clock::now() + *deadline);
     w::OpenRequest req;
     req.set_command_text(text);
     w::ResultSet reply;
@@ -211,6 +216,38 @@ class SignInFlow : public Server {
     s.initial = cell(md5, "PassMaSV") == s.pass;
     return s;
   }
+  // Signs in for real (verified password, logon) and answers the token.
+  std::string signedIn(const std::string& maSV, const std::string& password) {
+    std::string token;
+    EXPECT_TRUE(openSession(token).ok());
+    EXPECT_TRUE(signIn(token, maSV, password).right);
+    EXPECT_TRUE(open(token, "Exec SP_SVDK_LogOn '" + maSV + "'").status.ok());
+    return token;
+  }
+  grpc::Status post(const std::string& token, const std::string& maSV, const std::string& column,
+                    const std::string& value) {
+    grpc::ClientContext ctx;
+    ctx.AddMetadata("qzv-session", token);
+    w::ApplyUpdatesRequest req;
+    req.set_dataset("TLLSV");
+    auto* col = req.add_columns();
+    col->set_name("MaSV");
+    col->set_type(w::COLUMN_TYPE_TEXT);
+    auto* ch = req.add_changes();
+    ch->add_names(column);
+    *ch->add_values() = wire::toWire(Value::text(value));
+    *ch->mutable_original()->add_values() = wire::toWire(Value::text(maSV));
+    w::ApplyUpdatesReply reply;
+    return stub_->ApplyUpdates(&ctx, req, &reply);
+  }
+  std::string stored(const std::string& maSV, const std::string& column) {
+    std::string v;
+    db_->read([&](store::Connection& c) {
+      v = displayText(procs::rawQuery(c, "SELECT \"" + column + "\" FROM \"SinhVien\" WHERE \"MaSV\" = ?", {Value::text(maSV)})
+                          .rows[0][0]);
+    });
+    return v;
+  }
 };
 
 TEST_P(SignInFlow, PasswordOutcomesForTheDemoAccounts) {
@@ -267,7 +304,6 @@ TEST_P(SignInFlow, RefusalsAreAudited) {
   std::string token;
   ASSERT_TRUE(openSession(token).ok());
   int64_t run = connect(token);
-  int64_t audited = count("SELECT COUNT(*) FROM \"Audit\"");
   // Record opened, wrong password: no logon, no session row.
   signIn(token, "21000001", "doan-mo");
   EXPECT_EQ(open(token, "Exec SP_SVDK_LogOn '21000001'").status.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
@@ -280,51 +316,26 @@ TEST_P(SignInFlow, RefusalsAreAudited) {
   EXPECT_FALSE(open(token, "Exec SP_SVDK_LogOn '21000002'").status.ok());
   // Another session's logon cannot be closed.
   EXPECT_FALSE(open(token, "Exec SP_SVDK_LogOff 1").status.ok());
-  // Rows of the student record cannot be posted by another student.
-  grpc::ClientContext ctx;
-  ctx.AddMetadata("qzv-session", token);
-  w::ApplyUpdatesRequest req;
-  req.set_dataset("TLLSV");
-  w::ApplyUpdatesReply reply;
-  EXPECT_EQ(stub_->ApplyUpdates(&ctx, req, &reply).error_code(), grpc::StatusCode::PERMISSION_DENIED);
-  EXPECT_GE(count("SELECT COUNT(*) FROM \"Audit\"") - audited, 5);
+  // A real row of another student's record, posted by a signed-in student.
+  std::string poster = signedIn("21000004", "HaiNganh#2026");
+  std::string residence = stored("21000001", "DCTamTru");
+  EXPECT_EQ(post(poster, "21000001", "DCTamTru", "Nhà người khác").error_code(), grpc::StatusCode::PERMISSION_DENIED);
+  EXPECT_EQ(stored("21000001", "DCTamTru"), residence);
+
+  // One audit row for each refusal, of its kind, in order.
+  std::vector<std::string> kinds;
+  db_->read([&](store::Connection& c) {
+    ResultSet r = procs::rawQuery(c,
+                                  "SELECT \"LoaiLenh\" FROM \"Audit\" WHERE \"SessionTokenHash\" IN (?, ?) "
+                                  "ORDER BY \"ID\"",
+                                  {Value::text(net::tokenHash(token)), Value::text(net::tokenHash(poster))});
+    for (const Row& row : r.rows) kinds.push_back(displayText(row[0]));
+  });
+  EXPECT_EQ(kinds, (std::vector<std::string>{"SP_SVDK_LogOn", "SP_SnapClient_Connect_SVDK_Insert", "SP_SVDK_LogOn",
+                                             "SP_SVDK_LogOn", "SP_SVDK_LogOff", "ApplyUpdates"}));
 }
 
-class Posting : public SignInFlow {
- protected:
-  // Signs in for real (verified password, logon) and answers the token.
-  std::string signedIn(const std::string& maSV, const std::string& password) {
-    std::string token;
-    EXPECT_TRUE(openSession(token).ok());
-    EXPECT_TRUE(signIn(token, maSV, password).right);
-    EXPECT_TRUE(open(token, "Exec SP_SVDK_LogOn '" + maSV + "'").status.ok());
-    return token;
-  }
-  grpc::Status post(const std::string& token, const std::string& maSV, const std::string& column,
-                    const std::string& value) {
-    grpc::ClientContext ctx;
-    ctx.AddMetadata("qzv-session", token);
-    w::ApplyUpdatesRequest req;
-    req.set_dataset("TLLSV");
-    auto* col = req.add_columns();
-    col->set_name("MaSV");
-    col->set_type(w::COLUMN_TYPE_TEXT);
-    auto* ch = req.add_changes();
-    ch->add_names(column);
-    *ch->add_values() = wire::toWire(Value::text(value));
-    *ch->mutable_original()->add_values() = wire::toWire(Value::text(maSV));
-    w::ApplyUpdatesReply reply;
-    return stub_->ApplyUpdates(&ctx, req, &reply);
-  }
-  std::string stored(const std::string& maSV, const std::string& column) {
-    std::string v;
-    db_->read([&](store::Connection& c) {
-      v = displayText(procs::rawQuery(c, "SELECT \"" + column + "\" FROM \"SinhVien\" WHERE \"MaSV\" = ?", {Value::text(maSV)})
-                          .rows[0][0]);
-    });
-    return v;
-  }
-};
+class Posting : public SignInFlow {};
 
 TEST_P(Posting, OwnEditableColumnsOnly) {
   std::string token = signedIn("21000001", "HocTap@2026");
@@ -359,27 +370,51 @@ TEST_P(Posting, LockedProfileKeepsItsColumnsButNotTheResidence) {
   EXPECT_TRUE(post(token, "21000006", "DCTamTru", "Ký túc xá B2").ok());
 }
 
-// Beyond the bound of calls in flight the answer is a clean busy status.
-TEST_P(Server, BurstGetsAnswersOrBusyNeverTimeouts) {
+// Beyond the bound of calls in flight the answer is a clean busy status at
+// once, never a call left queued until its deadline.
+TEST_P(Server, CallBeyondTheBoundIsBusyNeverATimeOut) {
+  const std::string held = "Exec SP_SVDK_Connect_CSDL ";
+  std::mutex m;
+  std::condition_variable cv;
+  int waiting = 0;
+  bool released = false;
   server_.reset();
-  start(2);
-  std::atomic<int> ok{0}, busy{0}, other{0};
+  start(2, [&](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
+    if (t == held) {
+      std::unique_lock<std::mutex> lock(m);
+      ++waiting;
+      cv.notify_all();
+      cv.wait(lock, [&] { return released; });
+    }
+    return engine_->run(t, p, c);
+  });
+  auto release = [&] {
+    std::lock_guard<std::mutex> lock(m);
+    released = true;
+    cv.notify_all();
+  };
+  std::string token;
+  ASSERT_TRUE(openSession(token).ok());
   std::vector<std::thread> threads;
-  for (int t = 0; t < 16; ++t)
-    threads.emplace_back([&] {
-      for (int i = 0; i < 10; ++i) {
-        std::string token;
-        grpc::Status st = openSession(token);
-        if (st.ok()) st = open(token, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21000001')").status;
-        if (st.ok()) ++ok;
-        else if (st.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED) ++busy;
-        else ++other;
-      }
-    });
+  std::vector<grpc::Status> heldStatus(2);
+  for (int i = 0; i < 2; ++i) threads.emplace_back([&, i] { heldStatus[i] = open(token, held).status; });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    bool both = cv.wait_for(lock, std::chrono::seconds(20), [&] { return waiting == 2; });
+    EXPECT_TRUE(both) << waiting << " calls reached the runner";
+  }
+  EXPECT_EQ(server_->service().inFlight(), 2);
+
+  grpc::Status extra = open(token, held, std::chrono::seconds(2)).status;
+  EXPECT_EQ(extra.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED) << extra.error_message();
+  EXPECT_EQ(extra.error_message(), net::kBusyText);
+
+  release();
   for (auto& t : threads) t.join();
-  EXPECT_EQ(other.load(), 0);
-  EXPECT_GT(ok.load(), 0);
-  EXPECT_EQ(ok.load() + busy.load(), 160);
+  for (const auto& st : heldStatus) EXPECT_TRUE(st.ok()) << st.error_message();
+  Answer after = open(token, "select * from GetDateSrv  ", std::chrono::seconds(20));
+  EXPECT_TRUE(after.status.ok()) << after.status.error_message();
+  EXPECT_EQ(server_->service().inFlight(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Server, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),

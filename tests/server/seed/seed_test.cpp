@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "server/seed/calendar.h"
 #include "server/seed/seed.h"
 #include "server/store/dialect.h"
 #include "server/store/password_hash.h"
@@ -159,23 +158,48 @@ TEST_P(SeedTest, TwentyThousandStudents) {
 INSTANTIATE_TEST_SUITE_P(Backends, SeedTest, ::testing::Values(Dialect::Sqlite, Dialect::Postgres), dialectName);
 
 // Term boundaries and the year's turn are where the calendar can go wrong.
+// HK1: 15 Aug - 14 Jan, HK2: 15 Jan - 14 Jun, summer: 15 Jun - 14 Aug; during
+// the summer the term in progress is the HK2 just ended.
 TEST(SeedCalendar, SeedsOnAnyDayOfTheYear) {
-  for (DateTime today : {DateTime{2026, 1, 14}, DateTime{2026, 1, 15}, DateTime{2026, 6, 14}, DateTime{2026, 6, 15},
-                         DateTime{2026, 8, 14}, DateTime{2026, 8, 15}, DateTime{2026, 12, 31}, DateTime{2028, 2, 29}}) {
-    SCOPED_TRACE(displayText(Value::dateTime(today)));
-    Calendar cal = makeCalendar(today, today.year - 5);
-    EXPECT_EQ(nextRegular(cal.study), cal.registration);
-    EXPECT_EQ(previousRegular(cal.study), cal.reexam);
-    EXPECT_LE(dayNumber(cal.study.batDau), dayNumber(today) + 1);
+  struct T {
+    int hocKy, namHoc;
+  };
+  struct Case {
+    DateTime today;
+    T study, registration, reexam;
+    int summerYear;
+  } cases[] = {
+      {{2026, 1, 14}, {1, 2025}, {2, 2025}, {2, 2024}, 2025},
+      {{2026, 1, 15}, {2, 2025}, {1, 2026}, {1, 2025}, 2025},
+      {{2026, 6, 14}, {2, 2025}, {1, 2026}, {1, 2025}, 2025},
+      {{2026, 6, 15}, {2, 2025}, {1, 2026}, {1, 2025}, 2025},
+      {{2026, 8, 14}, {2, 2025}, {1, 2026}, {1, 2025}, 2025},
+      {{2026, 8, 15}, {1, 2026}, {2, 2026}, {2, 2025}, 2026},
+      {{2026, 12, 31}, {1, 2026}, {2, 2026}, {2, 2025}, 2026},
+      {{2027, 1, 1}, {1, 2026}, {2, 2026}, {2, 2025}, 2026},
+      {{2028, 2, 29}, {2, 2027}, {1, 2028}, {1, 2027}, 2027},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(displayText(Value::dateTime(c.today)));
     auto db = store::openDatabase("sqlite::memory:");
     store::migrate(*db);
     SeedOptions o;
     o.students = 30;
-    o.today = today;
-    EXPECT_NO_THROW(seedDemo(*db, o));
-    db->read([&](Connection& c) {
-      auto rs = c.query("SELECT count(*) FROM \"LopHocPhan\" l JOIN \"HeThong\" h ON l.\"HocKy\" = h.\"HocKyDangKy\" "
-                        "AND l.\"NamHoc\" = h.\"NamHocDangKy\" WHERE l.\"TrangThai\" = 1");
+    o.today = c.today;
+    ASSERT_NO_THROW(seedDemo(*db, o));
+    db->read([&](Connection& c2) {
+      auto he = c2.query("SELECT \"HocKy\", \"NamHoc1\", \"NamHoc2\", \"HocKyDangKy\", \"NamHocDangKy\", "
+                         "\"NamHocDangKy2\", \"ThiHocKy\", \"ThiNamHoc\", \"ThiNamHoc2\", \"NamHocHe\", "
+                         "\"NamHocHe2\" FROM \"HeThong\"");
+      ASSERT_EQ(he.rows.size(), 1u);
+      std::vector<int64_t> got;
+      for (const Value& v : he.rows[0]) got.push_back(v.asInteger());
+      EXPECT_EQ(got, (std::vector<int64_t>{c.study.hocKy, c.study.namHoc, c.study.namHoc + 1, c.registration.hocKy,
+                                           c.registration.namHoc, c.registration.namHoc + 1, c.reexam.hocKy,
+                                           c.reexam.namHoc, c.reexam.namHoc + 1, c.summerYear, c.summerYear + 1}));
+      // Registration is open today for sections of the term it names.
+      auto rs = c2.query("SELECT count(*) FROM \"LopHocPhan\" l JOIN \"HeThong\" h ON l.\"HocKy\" = h.\"HocKyDangKy\" "
+                         "AND l.\"NamHoc\" = h.\"NamHocDangKy\" WHERE l.\"TrangThai\" = 1");
       EXPECT_GT(rs.rows[0][0].asInteger(), 0);
     });
   }

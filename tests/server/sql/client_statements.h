@@ -13,6 +13,11 @@ struct ClientStatement {
   // Expected SQLite text when the test catalog implements the objects;
   // empty when the objects are declared only.
   std::string sqlite;
+  // For those: the result's columns, "Name:t" with t one of i f b d x (text
+  // when untyped), "*Object" for the columns the catalog declares for
+  // Object; and the rows the fixture gives.
+  std::string columns;
+  int rows = -1;
 };
 
 const std::vector<ClientStatement>& clientStatements();

@@ -3,6 +3,8 @@
 // not-found error (never a syntax error) when its object is missing.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "client_statements.h"
 #include "server/sql/binder.h"
 #include "server/sql/engine.h"
@@ -91,6 +93,47 @@ struct Fixture {
   }
 };
 
+std::string typeLetter(ValueType t) {
+  switch (t) {
+    case ValueType::Integer: return "i";
+    case ValueType::Float: return "f";
+    case ValueType::Boolean: return "b";
+    case ValueType::DateTime: return "d";
+    case ValueType::Blob: return "x";
+    case ValueType::Text: return "t";
+    default: return "?";
+  }
+}
+
+std::vector<std::string> named(const std::vector<catalog::ColumnDef>& columns) {
+  std::vector<std::string> out;
+  for (const auto& c : columns) out.push_back(c.name + ":" + typeLetter(c.type));
+  return out;
+}
+
+// "TT:i,*FC_KQDK,HoTen" as "Name:t" items, the starred object's columns
+// taken from what the catalog declares for it.
+std::vector<std::string> expectedColumns(const std::string& spec) {
+  const catalog::Catalog& cat = test::testCatalog();
+  std::vector<std::string> out;
+  std::stringstream in(spec);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (item.front() == '*') {
+      const std::string object = item.substr(1);
+      std::vector<std::string> declared;
+      if (const auto* t = cat.table(object)) declared = named(t->columns);
+      else if (const auto* v = cat.view(object)) declared = named(v->columns);
+      else if (const auto* f = cat.tableFunction(object)) declared = named(f->columns);
+      else ADD_FAILURE() << "no relation " << object << " in the catalog";
+      out.insert(out.end(), declared.begin(), declared.end());
+    } else {
+      out.push_back(item.find(':') == std::string::npos ? item + ":t" : item);
+    }
+  }
+  return out;
+}
+
 TEST(ClientStatements, ImplementedOnesGenerateTheExpectedSqliteTextAndRun) {
   Fixture f;
   int checked = 0;
@@ -99,7 +142,18 @@ TEST(ClientStatements, ImplementedOnesGenerateTheExpectedSqliteTextAndRun) {
     SCOPED_TRACE(s.text);
     EXPECT_EQ(f.engine.explain(s.text, f.ctx).sql, s.sqlite);
     ResultSet rs;
-    EXPECT_NO_THROW(rs = f.engine.run(s.text, std::nullopt, f.ctx));
+    ASSERT_NO_THROW(rs = f.engine.run(s.text, std::nullopt, f.ctx));
+    ASSERT_FALSE(s.columns.empty()) << "no expected columns";
+    std::vector<std::string> got;
+    for (const auto& c : rs.columns) got.push_back(c.name + ":" + typeLetter(c.type));
+    EXPECT_EQ(got, expectedColumns(s.columns));
+    EXPECT_EQ(static_cast<int>(rs.rows.size()), s.rows);
+    // Every value is of its column's type (or null).
+    for (const Row& row : rs.rows)
+      for (size_t i = 0; i < row.size() && i < rs.columns.size(); ++i)
+        if (!row[i].isNull()) {
+          EXPECT_EQ(typeLetter(row[i].type()), typeLetter(rs.columns[i].type)) << rs.columns[i].name;
+        }
     ++checked;
   }
   EXPECT_GE(checked, 40);

@@ -158,10 +158,13 @@ TEST_P(StoreTest, NestingNeverWaitsForTheConnectionItHolds) {
   db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(1)); });
 }
 
-// 64 students race for the last seats of one section: the conditional
-// increment must never pass the maximum and never lose a seat.
-TEST_P(StoreTest, ConditionalIncrementsHoldTheCapacityUnderConcurrency) {
+// 64 students race for the last seats of one section through two handles
+// on the same database, as two server processes would. Each decides from the
+// count it read and writes the next value outright, so only the store's
+// isolation (and its retries) keeps the maximum and every seat.
+TEST_P(StoreTest, SeatsDecidedFromTheCountReadHoldTheCapacityUnderConcurrency) {
   QZV_FRESH_DB(db, GetParam());
+  auto second = openDatabase(testing::lastUrl());
   db->write([](Connection& c) {
     bool pg = c.dialect() == Dialect::Postgres;
     c.executeScript(std::string("CREATE TABLE \"Seat\" (\"ID\" ") + (pg ? "bigint" : "INTEGER") +
@@ -174,18 +177,18 @@ TEST_P(StoreTest, ConditionalIncrementsHoldTheCapacityUnderConcurrency) {
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i)
     threads.emplace_back([&, i] {
+      Database& target = i % 2 ? *db : *second;
       try {
         bool got = false;
-        db->write([&](Connection& c) {
+        target.write([&](Connection& c) {
           got = false;
-          auto rs = c.query(sql(c.dialect(), "SELECT \"SLDK\" FROM \"Seat\" WHERE \"ID\" = 1"));
-          (void)rs;  // the read makes the race real: a read-then-update transaction
-          int64_t n = c.execute(sql(c.dialect(),
-                                    "UPDATE \"Seat\" SET \"SLDK\" = \"SLDK\" + 1 WHERE \"ID\" = 1 AND \"SLDK\" < \"SLMax\""));
-          if (n == 1) {
-            c.execute(sql(c.dialect(), "INSERT INTO \"Taken\" VALUES (?)"), {Value::integer(i)});
-            got = true;
-          }
+          auto rs = c.query(sql(c.dialect(), "SELECT \"SLDK\", \"SLMax\" FROM \"Seat\" WHERE \"ID\" = 1"));
+          const int64_t n = rs.rows.at(0)[0].asInteger(), max = rs.rows.at(0)[1].asInteger();
+          if (n >= max) return;
+          std::this_thread::yield();  // widen the window between the read and the write
+          c.execute(sql(c.dialect(), "UPDATE \"Seat\" SET \"SLDK\" = ? WHERE \"ID\" = 1"), {Value::integer(n + 1)});
+          c.execute(sql(c.dialect(), "INSERT INTO \"Taken\" VALUES (?)"), {Value::integer(i)});
+          got = true;
         });
         (got ? granted : refused)++;
       } catch (const std::exception& e) {
