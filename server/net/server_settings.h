@@ -1,10 +1,12 @@
 #pragma once
 // Settings of a serving process: from a "key = value" file, then the
-// environment (QZV_* variables win). The scrambling texts are secrets: they
-// are never logged or printed.
+// environment (QZV_* variables win). The scrambling texts and the SMTP
+// password are secrets: they are never logged or printed.
 
 #include <cstdint>
 #include <string>
+
+#include "server/mail/smtp.h"
 
 namespace qzv::net {
 
@@ -16,6 +18,7 @@ struct ServerSettings {
   int maxMessageBytes = 256 << 20;
   int sessionIdleSeconds = 8 * 3600;
   std::string tlsCert, tlsKey;           // both set: serve TLS
+  mail::SmtpSettings smtp;               // the outbox's SMTP relay; its password is a secret too
 
   // Throws std::runtime_error naming the missing or malformed setting.
   void validate() const;

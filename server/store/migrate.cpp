@@ -19,10 +19,20 @@ void createAll(Connection& c) {
     for (const auto& sql : createTableStatements(c.dialect(), t)) c.executeScript(sql);
 }
 
+// Version 2: the recovery codes and the outbox in their working form. Nothing
+// wrote to either table before, so they are made again from the description.
+void recreateMailTables(Connection& c) {
+  for (const char* name : {"OneTimeCode", "Outbox"}) {
+    c.executeScript("DROP TABLE IF EXISTS " + quoteIdentifier(name));
+    for (const auto& sql : createTableStatements(c.dialect(), *findTable(name))) c.executeScript(sql);
+  }
+}
+
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
       {1, createAll},
+      {2, recreateMailTables},
   };
   return list;
 }
