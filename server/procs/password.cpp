@@ -202,6 +202,12 @@ int64_t resetsToday(store::Connection& c, const std::string& maSV, const DateTim
                    .rows[0][0]);
 }
 
+// A new password ends every verified sign-in of the student, here and in any
+// other session: whoever knew the old one signs in again.
+void endVerifiedSessions(store::Connection& c, const std::string& maSV) {
+  execute(c, R"(UPDATE "Session" SET "Verified" = ? WHERE "MaSV" = ?)", {Value::boolean(false), Value::text(maSV)});
+}
+
 std::string tooManyToday(int limit) {
   return "Bạn đã yêu cầu khôi phục mật khẩu quá " + std::to_string(limit) +
          " lần trong ngày hôm nay. Vui lòng thử lại vào ngày mai!";
@@ -380,7 +386,7 @@ Value recoveryAllowed(ExecContext& ctx, const std::vector<Value>& args) {
     Limits l = limitsOf(c);
     if (codesToday(c, maSV, now) >= l.perStudentPerDay || resetsToday(c, maSV, now) >= l.perStudentPerDay)
       answer = tooManyToday(l.perStudentPerDay);
-    else if (codesFromMachine(c, machine, now) >= l.perMachinePerHour)
+    else if (!machine.empty() && codesFromMachine(c, machine, now) >= l.perMachinePerHour)
       answer = tooManyFromMachine(l.perMachinePerHour);
   });
   return Value::text(answer);
@@ -419,6 +425,7 @@ ResultSet changePassword(ExecContext& ctx, const Args& a) {
     // Codes mailed before the change are of no use any more.
     execute(c, R"(UPDATE "OneTimeCode" SET "DaDung" = ? WHERE "MaSV" = ? AND "DaDung" = ?)",
             {Value::boolean(true), Value::text(maSV), Value::boolean(false)});
+    endVerifiedSessions(c, maSV);
   });
   // The student signs in again with the new password.
   s.passwordVerified = false;
@@ -498,6 +505,7 @@ ResultSet recoverPassword(ExecContext& ctx, const Args& a) {
     if (!taken) return;
     execute(c, R"(UPDATE "SinhVien" SET "PassHash" = ?, "PassDoiLuc" = ? WHERE "MaSV" = ?)",
             {Value::text(hash), Value::dateTime(now), Value::text(maSV)});
+    endVerifiedSessions(c, maSV);
     mail::enqueue(c,
                   {mail::MailKind::NewPassword, maSV, machine, st.address, "Mật khẩu mới của sinh viên " + maSV,
                    "Mật khẩu mới của sinh viên " + maSV + " là: " + fresh +

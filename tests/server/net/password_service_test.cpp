@@ -144,6 +144,11 @@ TEST_P(PasswordOverGrpc, InitialPasswordIsChangedAndTheNewOneSignsIn) {
 }
 
 TEST_P(PasswordOverGrpc, ForgottenPasswordIsRecoveredThroughTheMailedCode) {
+  // Signed in elsewhere with the password about to be replaced.
+  std::string elsewhere = session("PC-khac");
+  ASSERT_TRUE(signIn(elsewhere, "21000003", "abc123").right);
+  ASSERT_GT(std::stoll(ask(elsewhere, "Exec SP_SVDK_LogOn '21000003'", "ID")), 0);
+
   const std::string host = "PC-21000003UserName:sv";
   std::string t = session(host);
   ASSERT_FALSE(signIn(t, "21000003", "quen-mat-roi").right);
@@ -190,6 +195,9 @@ TEST_P(PasswordOverGrpc, ForgottenPasswordIsRecoveredThroughTheMailedCode) {
   std::string fresh = got[1].body.substr(at + intro.size());
   fresh = fresh.substr(0, fresh.find_first_of("\r\n"));
   EXPECT_EQ(answer.find(fresh), std::string::npos);
+
+  // The new password ends the other sign-in.
+  EXPECT_EQ(ask(elsewhere, "Exec SP_SVDK_LogOn '21000003'", "ID").rfind("error:", 0), 0u);
 
   std::string t2 = session("PC-khac");
   SignIn s = signIn(t2, "21000003", fresh);
