@@ -165,3 +165,45 @@ TEST(SmtpMessage, HeadersTakeNoLineBreaksFromValues) {
 
 }  // namespace
 }  // namespace qzv::mail
+
+namespace qzv::mail {
+namespace {
+
+// The production form: STARTTLS required, then AUTH with the account.
+TEST(SmtpAccount, DeliversOverStartTlsWithTheAccountAndNeverShowsThePassword) {
+  const std::string secret = "Mat-Khau-SMTP-7c1e";
+  test::SmtpSink sink(test::SmtpAccount{"relay-user", secret});
+  if (!sink.skipReason().empty()) GTEST_SKIP() << sink.skipReason();
+  SmtpSettings s;
+  s.host = "127.0.0.1";
+  s.port = sink.port();
+  s.tls = SmtpTls::StartTls;
+  s.caFile = sink.certificate();
+  s.user = "relay-user";
+  s.password = secret;
+  s.from = "daotao@kelvora.edu.vn";
+  s.timeoutSeconds = 10;
+  sendSmtp(s, {"21000001@st.kelvora.edu.vn", "Thử", "Qua STARTTLS"});
+  auto got = sink.waitFor(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].header("X-RcptTo"), "21000001@st.kelvora.edu.vn");
+
+  // A wrong password, or a certificate nobody trusts, fails; the error
+  // carries no password.
+  for (auto bad : {std::pair<std::string, std::string>{"wrong password", ""}, {"untrusted", "untrusted"}}) {
+    SCOPED_TRACE(bad.first);
+    SmtpSettings b = s;
+    if (bad.second.empty()) b.password = "khong-dung-" + secret;
+    else b.caFile.clear();
+    try {
+      sendSmtp(b, {"21000001@st.kelvora.edu.vn", "Thử", "x"});
+      ADD_FAILURE() << "delivered";
+    } catch (const SmtpError& e) {
+      EXPECT_EQ(std::string(e.what()).find(secret), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(sink.messages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qzv::mail

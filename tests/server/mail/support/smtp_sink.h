@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,9 +33,15 @@ struct ReceivedMail {
   }
 };
 
+// With an account, the server demands STARTTLS (a self-signed certificate
+// for 127.0.0.1, see certificate()) and AUTH with that user and password.
+struct SmtpAccount {
+  std::string user, password;
+};
+
 class SmtpSink {
  public:
-  SmtpSink() {
+  explicit SmtpSink(std::optional<SmtpAccount> account = std::nullopt) : account_(std::move(account)) {
     char tmpl[] = "/tmp/qzv-smtp-XXXXXX";
     if (!mkdtemp(tmpl)) return;
     dir_ = tmpl;
@@ -42,9 +50,15 @@ class SmtpSink {
       skip_ = "python3-aiosmtpd is not installed (scripts/setup installs it)";
       return;
     }
+    if (account_ && !makeTlsServer()) {
+      skip_ = "openssl could not make a test certificate";
+      return;
+    }
     port_ = freePort();
     start();
   }
+  // PEM of the server's certificate (trust it to verify the server).
+  std::string certificate() const { return dir_ + "/cert.pem"; }
   ~SmtpSink() {
     stop();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
@@ -70,8 +84,20 @@ class SmtpSink {
     if (pid_ == 0) {
       std::string listen = "127.0.0.1:" + std::to_string(port_);
       std::string maildir = dir_ + "/mail";
-      ::execlp(python_.c_str(), python_.c_str(), "-m", "aiosmtpd", "-n", "-l", listen.c_str(), "-c",
-               "aiosmtpd.handlers.Mailbox", maildir.c_str(), static_cast<char*>(nullptr));
+      // The server's own complaints (refused handshakes) go to its log.
+      if (FILE* log = std::fopen((dir_ + "/server.log").c_str(), "a")) {
+        ::dup2(fileno(log), 1);
+        ::dup2(fileno(log), 2);
+      }
+      if (account_) {
+        std::string script = dir_ + "/server.py", port = std::to_string(port_);
+        ::execlp(python_.c_str(), python_.c_str(), script.c_str(), port.c_str(), maildir.c_str(),
+                 certificate().c_str(), (dir_ + "/key.pem").c_str(), account_->user.c_str(),
+                 account_->password.c_str(), static_cast<char*>(nullptr));
+      } else {
+        ::execlp(python_.c_str(), python_.c_str(), "-m", "aiosmtpd", "-n", "-l", listen.c_str(), "-c",
+                 "aiosmtpd.handlers.Mailbox", maildir.c_str(), static_cast<char*>(nullptr));
+      }
       ::_exit(127);
     }
     for (int i = 0; i < 200; ++i) {
@@ -104,6 +130,31 @@ class SmtpSink {
   }
 
  private:
+  bool makeTlsServer() {
+    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                      "-addext subjectAltName=IP:127.0.0.1 -keyout '" + dir_ + "/key.pem' -out '" + certificate() +
+                      "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return false;
+    std::ofstream py(dir_ + "/server.py");
+    py << R"(import signal, ssl, sys
+from aiosmtpd.controller import Controller
+from aiosmtpd.handlers import Mailbox
+from aiosmtpd.smtp import AuthResult
+port, maildir, cert, key, user, password = sys.argv[1:7]
+tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+tls.load_cert_chain(cert, key)
+def check(server, session, envelope, mechanism, data):
+    ok = data.login.decode() == user and data.password.decode() == password
+    return AuthResult(success=ok, handled=False)
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])
+c = Controller(Mailbox(maildir), hostname="127.0.0.1", port=int(port), tls_context=tls,
+               require_starttls=True, authenticator=check, auth_required=True)
+c.start()
+signal.sigwait([signal.SIGTERM])
+c.stop()
+)";
+    return static_cast<bool>(py);
+  }
   static int freePort() {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -172,6 +223,7 @@ class SmtpSink {
     return m;
   }
 
+  std::optional<SmtpAccount> account_;
   std::string dir_, python_, skip_;
   int port_ = 0;
   pid_t pid_ = -1;
