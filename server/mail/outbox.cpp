@@ -34,9 +34,19 @@ std::vector<OutboxEntry> listOutbox(store::Database& db, int limit) {
                   "LanThuToi", "GuiLuc", "Loi", CASE WHEN "NoiDung" IS NULL THEN 0 ELSE 1 END
            FROM "Outbox" ORDER BY "ID" DESC LIMIT ?)",
         {Value::integer(limit)},
-        {{"ID", V::Integer}, {"Loai", V::Integer}, {"MaSV", V::Text}, {"HostName", V::Text}, {"DenEmail", V::Text},
-         {"TieuDe", V::Text}, {"TrangThai", V::Integer}, {"SoLanThu", V::Integer}, {"TaoLuc", V::DateTime},
-         {"LanThuToi", V::DateTime}, {"GuiLuc", V::DateTime}, {"Loi", V::Text}, {"Body", V::Integer}});
+        {{"ID", V::Integer},
+         {"Loai", V::Integer},
+         {"MaSV", V::Text},
+         {"HostName", V::Text},
+         {"DenEmail", V::Text},
+         {"TieuDe", V::Text},
+         {"TrangThai", V::Integer},
+         {"SoLanThu", V::Integer},
+         {"TaoLuc", V::DateTime},
+         {"LanThuToi", V::DateTime},
+         {"GuiLuc", V::DateTime},
+         {"Loi", V::Text},
+         {"Body", V::Integer}});
     for (const Row& r : rs.rows) {
       OutboxEntry e;
       e.id = toInt(r[0]);

@@ -169,8 +169,8 @@ void sendSmtp(const SmtpSettings& s, const MailMessage& m) {
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) throw SmtpError("libcurl could not make a handle");
   CURL* h = curl.get();
-  const std::string url = std::string(s.tls == SmtpTls::Implicit ? "smtps://" : "smtp://") + s.host + ":" +
-                          std::to_string(s.port);
+  const std::string url =
+      std::string(s.tls == SmtpTls::Implicit ? "smtps://" : "smtp://") + s.host + ":" + std::to_string(s.port);
   const std::string text = formatMessage(s, m, randomId());
   Upload upload{&text};
   const std::string from = "<" + s.from + ">", to = "<" + m.to + ">";

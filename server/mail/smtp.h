@@ -22,8 +22,8 @@ struct SmtpSettings {
   std::string from;      // envelope and From address
   std::string fromName;  // display name of the From header
   int timeoutSeconds = 30;
-  int maxAttempts = 6;        // then the message is given up
-  int retrySeconds = 60;      // first wait after a failure; doubles, at most an hour
+  int maxAttempts = 6;    // then the message is given up
+  int retrySeconds = 60;  // first wait after a failure; doubles, at most an hour
   int pollMilliseconds = 1000;
 
   bool enabled() const { return !host.empty(); }

@@ -65,10 +65,10 @@ constexpr char kUsedCodeText[] = "Mã OTP đã được sử dụng. Hãy làm l
 
 // The settings row's values this file uses.
 struct Limits {
-  int codeMinutes = 10;       // ReSetPassTG
-  int perStudentPerDay = 3;   // ResetPassSoLanToiDa: codes mailed, and resets
-  int perMachinePerHour = 5;  // MailSoLanMoiGio
-  int minLength = 8;          // MatKhauDoDaiToiThieu
+  int codeMinutes = 10;                                        // ReSetPassTG
+  int perStudentPerDay = 3;                                    // ResetPassSoLanToiDa: codes mailed, and resets
+  int perMachinePerHour = 5;                                   // MailSoLanMoiGio
+  int minLength = 8;                                           // MatKhauDoDaiToiThieu
   std::string special = "!@#$%^&*()-_=+[]{};:,.<>/?~|\\'\"`";  // KyTuDacBiet
 };
 
@@ -113,9 +113,9 @@ std::string lower(std::string s) {
 Student studentOf(ExecContext& ctx, const std::string& maSV) {
   Student st;
   ctx.db.read([&](store::Connection& c) {
-    ResultSet r = typedQuery(c, R"(SELECT "EMail1", "PassHash", "NgaySinh" FROM "SinhVien" WHERE "MaSV" = ?)",
-                             {Value::text(maSV)},
-                             {{"EMail1", V::Text}, {"PassHash", V::Text}, {"NgaySinh", V::DateTime}});
+    ResultSet r =
+        typedQuery(c, R"(SELECT "EMail1", "PassHash", "NgaySinh" FROM "SinhVien" WHERE "MaSV" = ?)",
+                   {Value::text(maSV)}, {{"EMail1", V::Text}, {"PassHash", V::Text}, {"NgaySinh", V::DateTime}});
     if (r.rows.empty()) return;
     st.found = true;
     st.address = trim(toText(r.rows[0][0]));
@@ -228,8 +228,7 @@ std::string weakness(const std::string& maSV, const std::string& pass, const Lim
                      const std::optional<DateTime>& birth) {
   if (sql::characterCount(pass) < static_cast<size_t>(l.minLength))
     return "Mật khẩu phải có ít nhất " + std::to_string(l.minLength) + " ký tự.";
-  if (pass.front() == ' ' || pass.back() == ' ')
-    return "Mật khẩu không được bắt đầu hoặc kết thúc bằng khoảng trắng.";
+  if (pass.front() == ' ' || pass.back() == ' ') return "Mật khẩu không được bắt đầu hoặc kết thúc bằng khoảng trắng.";
   if (!maSV.empty() && pass.find(maSV) != std::string::npos) return "Mật khẩu không được chứa mã sinh viên.";
   if (birth) {
     const std::string d = twoDigits(birth->day), m = twoDigits(birth->month), y = std::to_string(birth->year);
@@ -364,9 +363,9 @@ ResultSet mailSend(ExecContext& ctx, const Args& a) {
             {Value::text(sessionKey(ctx)), Value::text(maSV), Value::text(machine), Value::text(hash),
              Value::dateTime(store::plusSeconds(now, int64_t{60} * l.codeMinutes)), Value::boolean(false),
              Value::dateTime(now)});
-    mail::enqueue(c, {mail::MailKind::RecoveryCode, maSV, machine, st.address, kCodeSubject,
-                      codeMessage(code, l.codeMinutes)},
-                  now);
+    mail::enqueue(
+        c, {mail::MailKind::RecoveryCode, maSV, machine, st.address, kCodeSubject, codeMessage(code, l.codeMinutes)},
+        now);
   });
   if (refusal) return refused(ctx, kind, detail, *refusal);
   return outcome("Err", 0, "Mã OTP đã được gửi đến email " + st.address + ".");
@@ -405,7 +404,8 @@ ResultSet changePassword(ExecContext& ctx, const Args& a) {
   // enough to leave it; otherwise the student must be logged on.
   const bool own = !maSV.empty() && s.studentCode == maSV;
   if (!own || !s.passwordVerified || !st.found || (s.logonId <= 0 && st.passHash)) {
-    ctx.refuse(kResetKind, "password change of " + maSV + (own ? ": no verified sign-in" : ", session is " + s.studentCode));
+    ctx.refuse(kResetKind,
+               "password change of " + maSV + (own ? ": no verified sign-in" : ", session is " + s.studentCode));
     throw sql::SqlError(sql::ErrorKind::ProcedureFailed, own ? kNotSignedIn : kNotYourRecord);
   }
   auto rule = [&](const std::string& why) {
@@ -438,7 +438,8 @@ ResultSet recoverPassword(ExecContext& ctx, const Args& a) {
   const std::string maSV = a.text("MaSV"), named = trim(a.text("EMail")), typed = trim(a.text("MaOTP"));
   auto& s = ctx.session;
   if (maSV.empty() || maSV != s.studentCode)
-    return refused(ctx, kResetKind, "recovery of " + maSV + ", session is " + s.studentCode, {kNotYours, kNotYoursText});
+    return refused(ctx, kResetKind, "recovery of " + maSV + ", session is " + s.studentCode,
+                   {kNotYours, kNotYoursText});
   Student st = studentOf(ctx, maSV);
   if (!st.found || !deliverable(st.address))
     return refused(ctx, kResetKind, "recovery of " + maSV + ": no address on record", {kNoAddress, kNoAddressText});
@@ -461,11 +462,12 @@ ResultSet recoverPassword(ExecContext& ctx, const Args& a) {
   ctx.db.read([&](store::Connection& c) {
     l = limitsOf(c);
     resets = resetsToday(c, maSV, now);
-    ResultSet r = typedQuery(c,
-                             R"(SELECT "ID", "CodeHash", "HetHan", "DaDung" FROM "OneTimeCode"
+    ResultSet r =
+        typedQuery(c,
+                   R"(SELECT "ID", "CodeHash", "HetHan", "DaDung" FROM "OneTimeCode"
                                 WHERE "SessionTokenHash" = ? AND "MaSV" = ? ORDER BY "ID" DESC LIMIT 1)",
-                             {Value::text(sessionKey(ctx)), Value::text(maSV)},
-                             {{"ID", V::Integer}, {"CodeHash", V::Text}, {"HetHan", V::DateTime}, {"DaDung", V::Boolean}});
+                   {Value::text(sessionKey(ctx)), Value::text(maSV)},
+                   {{"ID", V::Integer}, {"CodeHash", V::Text}, {"HetHan", V::DateTime}, {"DaDung", V::Boolean}});
     if (!r.rows.empty())
       code = Code{toInt(r.rows[0][0]), toText(r.rows[0][1]), r.rows[0][2].asDateTime(),
                   !r.rows[0][3].isNull() && r.rows[0][3].asBoolean()};

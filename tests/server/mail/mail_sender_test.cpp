@@ -65,7 +65,8 @@ class Sender : public ::testing::TestWithParam<store::Dialect> {
 };
 
 TEST_P(Sender, DeliversToTheSmtpServerAndKeepsNoBody) {
-  const std::string body = "Mật khẩu mới của sinh viên 21000001 là: Xy7@kLmn#2Pq\r\nDòng thứ hai có dấu = và  hai khoảng.";
+  const std::string body =
+      "Mật khẩu mới của sinh viên 21000001 là: Xy7@kLmn#2Pq\r\nDòng thứ hai có dấu = và  hai khoảng.";
   int64_t id = put(body);
   auto s = sender(kT0);
   EXPECT_EQ(s->runOnce(), 1);
@@ -193,8 +194,10 @@ TEST(SmtpAccount, DeliversOverStartTlsWithTheAccountAndNeverShowsThePassword) {
   for (auto bad : {std::pair<std::string, std::string>{"wrong password", ""}, {"untrusted", "untrusted"}}) {
     SCOPED_TRACE(bad.first);
     SmtpSettings b = s;
-    if (bad.second.empty()) b.password = "khong-dung-" + secret;
-    else b.caFile.clear();
+    if (bad.second.empty())
+      b.password = "khong-dung-" + secret;
+    else
+      b.caFile.clear();
     try {
       sendSmtp(b, {"21000001@st.kelvora.edu.vn", "Thử", "x"});
       ADD_FAILURE() << "delivered";

@@ -42,7 +42,8 @@ TEST(MailSettings, RefusedCombinations) {
     const char* text;
   } cases[] = {
       {"unknown TLS mode", "smtp_host = h\nsmtp_tls = maybe\nmail_from = a@b.vn\n"},
-      {"password in the clear", "smtp_host = h\nsmtp_tls = none\nsmtp_user = u\nsmtp_password = p\nmail_from = a@b.vn\n"},
+      {"password in the clear",
+       "smtp_host = h\nsmtp_tls = none\nsmtp_user = u\nsmtp_password = p\nmail_from = a@b.vn\n"},
       {"user without password", "smtp_host = h\nsmtp_user = u\nmail_from = a@b.vn\n"},
       {"no sender address", "smtp_host = h\n"},
       {"port out of range", "smtp_host = h\nsmtp_port = 70000\nmail_from = a@b.vn\n"},

@@ -3,8 +3,8 @@
 // it and signs in with the new one; a student recovers a forgotten password
 // with the code the SMTP server received and signs in with the password
 // mailed next.
-#include <gtest/gtest.h>
 #include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
 
 #include <map>
 #include <thread>
@@ -103,8 +103,8 @@ class PasswordOverGrpc : public ::testing::TestWithParam<store::Dialect> {
   };
   SignIn signIn(const std::string& token, const std::string& maSV, const std::string& typed) {
     std::string pass = ask(token, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('" + maSV + "')", "Pass");
-    std::string md5 = ask(token, "Select dbo.FC_MD5('" + typed + "') as Pass,dbo.FC_MD5('" + maSV + "') as PassMaSV  ",
-                          "Pass");
+    std::string md5 =
+        ask(token, "Select dbo.FC_MD5('" + typed + "') as Pass,dbo.FC_MD5('" + maSV + "') as PassMaSV  ", "Pass");
     std::string initial = ask(token, "Select dbo.FC_MD5('" + maSV + "') as PassMaSV  ", "PassMaSV");
     return {md5 == pass, initial == pass};
   }
@@ -162,9 +162,8 @@ TEST_P(PasswordOverGrpc, ForgottenPasswordIsRecoveredThroughTheMailedCode) {
   EXPECT_EQ(ask(t,
                 "Declare @ND nvarchar(1000)Select @ND=\tN'Mã số OTP để thay đổi mật khẩu  = " + clientCode +
                     "'+char(13)+char(10)+N'(Mã OTP có hiệu lực trong " + minutes +
-                    " phút)'Exec USP_Mail_Send @Loai=1,@HostName='" + host +
-                    "',@NguoiNhan='21000003',@MailNhan ='" + address +
-                    "',@ChuDe =N'Mã số thay đổi mật khẩu',@NoiDung = @ND",
+                    " phút)'Exec USP_Mail_Send @Loai=1,@HostName='" + host + "',@NguoiNhan='21000003',@MailNhan ='" +
+                    address + "',@ChuDe =N'Mã số thay đổi mật khẩu',@NoiDung = @ND",
                 "Err"),
             "0");
 

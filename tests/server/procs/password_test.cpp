@@ -18,8 +18,8 @@ using store::testing::dialectName;
 
 constexpr char kAddress[] = "23000001@st.kelvora.edu.vn";
 
-std::string mailBatch(const std::string& maSV, const std::string& address, const std::string& clientCode = "0A1B2C3D4E5F",
-                      const std::string& minutes = "10") {
+std::string mailBatch(const std::string& maSV, const std::string& address,
+                      const std::string& clientCode = "0A1B2C3D4E5F", const std::string& minutes = "10") {
   return "Declare @ND nvarchar(1000)Select @ND=\tN'Mã số OTP để thay đổi mật khẩu  = " + clientCode +
          "'+char(13)+char(10)+N'(Mã OTP có hiệu lực trong " + minutes +
          " phút)'Exec USP_Mail_Send @Loai=1,@HostName='PC-01',@NguoiNhan='" + maSV + "',@MailNhan ='" + address +
@@ -32,8 +32,8 @@ std::string resetBatch(const std::string& maSV, const std::string& address, cons
 }
 
 std::string changeBatch(const std::string& maSV, const std::string& pass) {
-  return "Exec USP_PassSV_Reset @Loai=2,@HostName='PC-01',@MaSV ='" + maSV + "',@EMail ='" + kAddress +
-         "',@PassNew='" + pass + "'";
+  return "Exec USP_PassSV_Reset @Loai=2,@HostName='PC-01',@MaSV ='" + maSV + "',@EMail ='" + kAddress + "',@PassNew='" +
+         pass + "'";
 }
 
 class Password : public ::testing::TestWithParam<store::Dialect> {
@@ -49,8 +49,8 @@ class Password : public ::testing::TestWithParam<store::Dialect> {
   std::string passHash(const std::string& maSV) {
     std::string h;
     f_->db().read([&](store::Connection& c) {
-      auto r = c.query(store::bindMarkers(c.dialect(), R"(SELECT "PassHash" FROM "SinhVien" WHERE "MaSV" = ?)"),
-                       {T(maSV)});
+      auto r =
+          c.query(store::bindMarkers(c.dialect(), R"(SELECT "PassHash" FROM "SinhVien" WHERE "MaSV" = ?)"), {T(maSV)});
       h = r.rows[0][0].isNull() ? "<initial>" : r.rows[0][0].asText();
     });
     return h;
@@ -107,8 +107,8 @@ TEST_P(Password, StrengthRuleAnswers99OrTheReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pass);
     for (int mode : {1, 2}) {
-      ResultSet r = f().run(s, std::string("Select dbo.FC_CheckPass('23000001' ,'") + c.pass + "'," +
-                                   std::to_string(mode) + ") as KQ ");
+      ResultSet r = f().run(
+          s, std::string("Select dbo.FC_CheckPass('23000001' ,'") + c.pass + "'," + std::to_string(mode) + ") as KQ ");
       EXPECT_EQ(cell(r, 0, "KQ").asText().rfind(c.answerStart, 0), 0u) << cell(r, 0, "KQ").asText();
     }
   }
@@ -225,8 +225,8 @@ TEST_P(Password, RecoveryRefusalsAreAuditedAndKeepThePassword) {
   std::string code = mailedCode();
   expectRefused("wrong code", f().run(s, resetBatch(kStudent, kAddress, "FFFFFFFFFFFF")), 6, "USP_PassSV_Reset",
                 resets);
-  expectRefused("right code after a wrong one", f().run(s, resetBatch(kStudent, kAddress, code)), 8,
-                "USP_PassSV_Reset", resets);
+  expectRefused("right code after a wrong one", f().run(s, resetBatch(kStudent, kAddress, code)), 8, "USP_PassSV_Reset",
+                resets);
 
   // Expired after ReSetPassTG minutes.
   ASSERT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0);
@@ -239,13 +239,12 @@ TEST_P(Password, RecoveryRefusalsAreAuditedAndKeepThePassword) {
   ASSERT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0);
   code = mailedCode();
   auto thief = recovering(kStudent, "other-session");
-  expectRefused("code of another session", f().run(thief, resetBatch(kStudent, kAddress, code)), 5,
-                "USP_PassSV_Reset", resets);
-  auto other = recovering(kOther, "other-student");
-  expectRefused("another student", f().run(other, resetBatch(kStudent, kAddress, code)), 9, "USP_PassSV_Reset",
+  expectRefused("code of another session", f().run(thief, resetBatch(kStudent, kAddress, code)), 5, "USP_PassSV_Reset",
                 resets);
-  expectRefused("another address", f().run(s, resetBatch(kStudent, "ke.xau@example.com", code)), 3,
-                "USP_PassSV_Reset", resets);
+  auto other = recovering(kOther, "other-student");
+  expectRefused("another student", f().run(other, resetBatch(kStudent, kAddress, code)), 9, "USP_PassSV_Reset", resets);
+  expectRefused("another address", f().run(s, resetBatch(kStudent, "ke.xau@example.com", code)), 3, "USP_PassSV_Reset",
+                resets);
 
   // The mail procedure sends nothing but the recovery code to the record's address.
   const int64_t codeMails = outbox(1);
@@ -281,8 +280,7 @@ TEST_P(Password, RecoveryRefusalsAreAuditedAndKeepThePassword) {
 TEST_P(Password, RecoveriesAreLimitedPerStudentAndPerMachine) {
   // ResetPassSoLanToiDa 3 a day for a student.
   auto s = recovering(kStudent);
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0) << i;
   ResultSet over = f().run(s, mailBatch(kStudent, kAddress));
   EXPECT_EQ(cell(over, 0, "Err").asInteger(), 4);
   EXPECT_EQ(audits("USP_Mail_Send"), 1);
@@ -306,9 +304,9 @@ TEST_P(Password, RecoveriesAreLimitedPerStudentAndPerMachine) {
     ResultSet r = g.run(lab, mailBatch(lab.studentCode, lab.studentCode + "@st.kelvora.edu.vn"));
     EXPECT_EQ(cell(r, 0, "Err").asInteger(), i < 5 ? 0 : 4) << i;
     if (i == 5) {
-      EXPECT_NE(cell(g.run(lab, "Select dbo.FC_ResetPass_QuaSL('" + lab.studentCode + "' ,1) as KQ "), 0, "KQ")
-                    .asText(),
-                "OK");
+      EXPECT_NE(
+          cell(g.run(lab, "Select dbo.FC_ResetPass_QuaSL('" + lab.studentCode + "' ,1) as KQ "), 0, "KQ").asText(),
+          "OK");
     }
   }
 }

@@ -91,9 +91,9 @@ class SmtpSink {
       }
       if (account_) {
         std::string script = dir_ + "/server.py", port = std::to_string(port_);
-        ::execlp(python_.c_str(), python_.c_str(), script.c_str(), port.c_str(), maildir.c_str(),
-                 certificate().c_str(), (dir_ + "/key.pem").c_str(), account_->user.c_str(),
-                 account_->password.c_str(), static_cast<char*>(nullptr));
+        ::execlp(python_.c_str(), python_.c_str(), script.c_str(), port.c_str(), maildir.c_str(), certificate().c_str(),
+                 (dir_ + "/key.pem").c_str(), account_->user.c_str(), account_->password.c_str(),
+                 static_cast<char*>(nullptr));
       } else {
         ::execlp(python_.c_str(), python_.c_str(), "-m", "aiosmtpd", "-n", "-l", listen.c_str(), "-c",
                  "aiosmtpd.handlers.Mailbox", maildir.c_str(), static_cast<char*>(nullptr));
@@ -131,9 +131,10 @@ class SmtpSink {
 
  private:
   bool makeTlsServer() {
-    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                      "-addext subjectAltName=IP:127.0.0.1 -keyout '" + dir_ + "/key.pem' -out '" + certificate() +
-                      "' >/dev/null 2>&1";
+    std::string cmd =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        dir_ + "/key.pem' -out '" + certificate() + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return false;
     std::ofstream py(dir_ + "/server.py");
     py << R"(import signal, ssl, sys
