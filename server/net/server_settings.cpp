@@ -43,6 +43,17 @@ void apply(ServerSettings& s, const std::string& key, const std::string& value) 
   else if (key == "insecure") s.insecure = value == "1" || value == "true" || value == "yes";
   else if (key == "tls_cert") s.tlsCert = value;
   else if (key == "tls_key") s.tlsKey = value;
+  else if (key == "smtp_host") s.smtp.host = value;
+  else if (key == "smtp_port") toInt(s.smtp.port);
+  else if (key == "smtp_tls") s.smtp.tls = mail::parseSmtpTls(value);
+  else if (key == "smtp_ca_file") s.smtp.caFile = value;
+  else if (key == "smtp_user") s.smtp.user = value;
+  else if (key == "smtp_password") s.smtp.password = value;
+  else if (key == "mail_from") s.smtp.from = value;
+  else if (key == "mail_from_name") s.smtp.fromName = value;
+  else if (key == "smtp_timeout_seconds") toInt(s.smtp.timeoutSeconds);
+  else if (key == "mail_max_attempts") toInt(s.smtp.maxAttempts);
+  else if (key == "mail_retry_seconds") toInt(s.smtp.retrySeconds);
   else throw std::runtime_error("settings: unknown setting '" + key + "'");
 }
 
@@ -69,6 +80,8 @@ ServerSettings loadServerSettings(const std::string& path) {
       {"QZV_CONN_USER", "connection_user"}, {"QZV_CONN_PASS", "connection_password"},
       {"QZV_LISTEN", "listen"},             {"QZV_DB", "db"},
       {"QZV_MAX_IN_FLIGHT", "max_in_flight"},
+      {"QZV_SMTP_HOST", "smtp_host"},       {"QZV_SMTP_USER", "smtp_user"},
+      {"QZV_SMTP_PASSWORD", "smtp_password"},
   };
   for (const auto& [var, key] : env)
     if (const char* v = std::getenv(var.c_str()); v && *v) apply(s, key, v);
@@ -84,6 +97,17 @@ void ServerSettings::validate() const {
   if (maxMessageBytes < 64 * 1024) throw std::runtime_error("settings: max_message_bytes must be at least 65536");
   if (statementMs < 1 || storeWaitMs < 1) throw std::runtime_error("settings: statement_ms and store_wait_ms must be positive");
   if (passwordWorkers < 0 || passwordQueue < 0) throw std::runtime_error("settings: password_workers and password_queue cannot be negative");
+  if (smtp.enabled()) {
+    if (smtp.port < 1 || smtp.port > 65535) throw std::runtime_error("settings: smtp_port must be 1..65535");
+    if (smtp.from.find('@') == std::string::npos) throw std::runtime_error("settings: mail_from must be an address");
+    if (!smtp.user.empty() && smtp.password.empty())
+      throw std::runtime_error("settings: smtp_user needs smtp_password (or QZV_SMTP_PASSWORD)");
+    if (!smtp.user.empty() && smtp.tls == mail::SmtpTls::None)
+      throw std::runtime_error("settings: an SMTP password is never sent without TLS (smtp_tls starttls or tls)");
+    if (smtp.maxAttempts < 1 || smtp.retrySeconds < 1 || smtp.timeoutSeconds < 1)
+      throw std::runtime_error("settings: mail_max_attempts, mail_retry_seconds and smtp_timeout_seconds must be "
+                               "at least 1");
+  }
 }
 
 }  // namespace qzv::net

@@ -1,10 +1,12 @@
 #pragma once
 // Settings of a serving process: from a "key = value" file, then the
-// environment (QZV_* variables win). The scrambling texts are secrets: they
-// are never logged or printed.
+// environment (QZV_* variables win). The scrambling texts and the SMTP
+// password are secrets: they are never logged or printed.
 
 #include <cstdint>
 #include <string>
+
+#include "server/mail/smtp.h"
 
 namespace qzv::net {
 
@@ -27,6 +29,7 @@ struct ServerSettings {
   int sessionsPerMinute = 120;        // new sessions per address
   int refusalsPerMinute = 60;         // refused calls per address, then busy
   int studentOpensPerMinute = 60;     // different student records opened per address
+  mail::SmtpSettings smtp;               // the outbox's SMTP relay; its password is a secret too
 
   // Throws std::runtime_error naming the missing or malformed setting.
   void validate() const;

@@ -230,36 +230,6 @@ Value md5(ExecContext& ctx, const std::vector<Value>& args) {
   return Value::text(passToken(ctx, maSV));
 }
 
-bool hasAny(const std::string& s, const std::string& chars) {
-  return s.find_first_of(chars) != std::string::npos;
-}
-
-// Mode 1 at sign-in, mode 2 for a new password; answers "99…" when strong.
-Value checkPass(ExecContext& ctx, const std::vector<Value>& args) {
-  const std::string maSV = args.size() > 0 ? toText(args[0]) : std::string();
-  const std::string pass = args.size() > 1 ? toText(args[1]) : std::string();
-  int minLength = 8;
-  std::string special = "!@#$%^&*()-_=+[]{};:,.<>/?~|\\'\"`";
-  ctx.db.read([&](store::Connection& c) {
-    ResultSet r = rawQuery(c, "SELECT \"MatKhauDoDaiToiThieu\", \"KyTuDacBiet\" FROM \"HeThong\" WHERE \"ID\" = 1");
-    if (r.rows.empty()) return;
-    if (toInt(r.rows[0][0]) > 0) minLength = static_cast<int>(toInt(r.rows[0][0]));
-    if (!toText(r.rows[0][1]).empty()) special = toText(r.rows[0][1]);
-  });
-  size_t chars = sql::characterCount(pass);
-  if (chars < static_cast<size_t>(minLength))
-    return Value::text("Mật khẩu phải có ít nhất " + std::to_string(minLength) + " ký tự.");
-  if (pass.front() == ' ' || pass.back() == ' ')
-    return Value::text("Mật khẩu không được bắt đầu hoặc kết thúc bằng khoảng trắng.");
-  if (!maSV.empty() && pass.find(maSV) != std::string::npos)
-    return Value::text("Mật khẩu không được chứa mã sinh viên.");
-  if (!hasAny(pass, "abcdefghijklmnopqrstuvwxyz")) return Value::text("Mật khẩu phải có chữ thường (a-z).");
-  if (!hasAny(pass, "ABCDEFGHIJKLMNOPQRSTUVWXYZ")) return Value::text("Mật khẩu phải có chữ hoa (A-Z).");
-  if (!hasAny(pass, "0123456789")) return Value::text("Mật khẩu phải có chữ số (0-9).");
-  if (!hasAny(pass, special)) return Value::text("Mật khẩu phải có ký tự đặc biệt (" + special + ").");
-  return Value::text("99: Mật khẩu đạt yêu cầu.");
-}
-
 }  // namespace
 
 void registerAccountObjects(catalog::Catalog& catalog) {
@@ -271,21 +241,13 @@ void registerAccountObjects(catalog::Catalog& catalog) {
                              catalog::SqlBody{"SELECT \"TenLop\" FROM \"Lop\" WHERE \"MaLop\" = @MaLop"},
                              {}});
   catalog.addScalarFunction({"FC_MD5", {ParameterDef::required("Text", V::Text)}, V::Text, std::nullopt, md5});
-  catalog.addScalarFunction({"FC_CheckPass",
-                             {ParameterDef::required("MaSV", V::Text), ParameterDef::required("Pass", V::Text),
-                              ParameterDef::required("Mode", V::Integer)},
-                             V::Text,
-                             std::nullopt,
-                             checkPass});
-
   // The record answers before sign-in, but only what sign-in compares
   // (openRecord); the password functions act on the session's student.
   using catalog::Access;
   for (const char* example : {"Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('SV0001')",
                               "Select dbo.FC_MD5('SV0001') as PassNull ",
                               "Select dbo.FC_MD5('mat khau') as Pass,dbo.FC_MD5('SV0001') as PassMaSV  ",
-                              "Select dbo.FC_MD5('mat khau') as Pass ",
-                              "Select dbo.FC_CheckPass('SV0001' ,' mat khau ',1) as KQ "})
+                              "Select dbo.FC_MD5('mat khau') as Pass "})
     catalog.addShape({example, Access::Anyone});
 }
 

@@ -6,13 +6,15 @@
 namespace qzv::procs {
 
 void registerSessionObjects(catalog::Catalog& catalog);       // settings, clock, versions, runs, logons
-void registerAccountObjects(catalog::Catalog& catalog);       // student record, password tokens and strength
+void registerAccountObjects(catalog::Catalog& catalog);       // student record, password tokens
+void registerPasswordObjects(catalog::Catalog& catalog);      // strength, change, recovery by mailed code
 void registerRegistrationObjects(catalog::Catalog& catalog);  // majors, programme, sections, add and drop
 void registerRecordsObjects(catalog::Catalog& catalog);       // results, timetable, re-examinations
 
 inline void registerAll(catalog::Catalog& catalog) {
   registerSessionObjects(catalog);
   registerAccountObjects(catalog);
+  registerPasswordObjects(catalog);
   registerRegistrationObjects(catalog);
   registerRecordsObjects(catalog);
 }

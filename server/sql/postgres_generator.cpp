@@ -13,8 +13,12 @@ std::unique_ptr<Generator> makePostgresGenerator() {
       {ValueType::Boolean, "boolean"}, {ValueType::DateTime, "timestamp(3)"}, {ValueType::Blob, "bytea"}};
   using Args = std::vector<std::string>;
   t.functions = {
-      {"left", [](const Args& a) { return "left(" + a[0] + ", greatest(" + a[1] + ", 0))"; }},
-      {"right", [](const Args& a) { return "right(" + a[0] + ", greatest(" + a[1] + ", 0))"; }},
+      // left/right take (text, integer): a bound text has no type of its own
+      // and a bound integer is a bigint, so both are cast.
+      {"left",
+       [](const Args& a) { return "left(CAST(" + a[0] + " AS text), CAST(greatest(" + a[1] + ", 0) AS integer))"; }},
+      {"right",
+       [](const Args& a) { return "right(CAST(" + a[0] + " AS text), CAST(greatest(" + a[1] + ", 0) AS integer))"; }},
       {"isnull", [](const Args& a) { return "coalesce(" + a[0] + ", " + a[1] + ")"; }},
       {"char", [](const Args& a) { return "(CASE WHEN " + a[0] + " BETWEEN 1 AND 255 THEN chr(" + a[0] + ") END)"; }},
       {"count", [](const Args& a) { return "count(" + a[0] + ")"; }},

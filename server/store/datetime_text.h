@@ -18,4 +18,9 @@ std::string dateTimeText(const DateTime& d);
 // text is no date.
 std::optional<DateTime> parseDateTimeText(std::string_view text);
 
+// Calendar arithmetic on wall-clock date-times (proleptic Gregorian, no
+// time zone): expiries and retry times.
+DateTime plusSeconds(const DateTime& d, int64_t seconds);
+int64_t secondsBetween(const DateTime& from, const DateTime& to);
+
 }  // namespace qzv::store

@@ -19,6 +19,15 @@ void createAll(Connection& c) {
     for (const auto& sql : createTableStatements(c.dialect(), t)) c.executeScript(sql);
 }
 
+// Version 2: the recovery codes and the outbox in their working form. Nothing
+// wrote to either table before, so they are made again from the description.
+void recreateMailTables(Connection& c) {
+  for (const char* name : {"OneTimeCode", "Outbox"}) {
+    c.executeScript("DROP TABLE IF EXISTS " + quoteIdentifier(name));
+    for (const auto& sql : createTableStatements(c.dialect(), *findTable(name))) c.executeScript(sql);
+  }
+}
+
 bool hasColumn(Connection& c, const std::string& table, const std::string& column) {
   if (c.dialect() == Dialect::Sqlite) {
     auto rs = c.query("SELECT count(*) FROM pragma_table_info('" + table + "') WHERE name = '" + column + "'");
@@ -30,26 +39,22 @@ bool hasColumn(Connection& c, const std::string& table, const std::string& colum
   return rs.rows.at(0).at(0).asInteger() > 0;
 }
 
-const TableSchema& tableOf(const std::string& name) {
-  for (const auto& t : universitySchema())
-    if (t.name == name) return t;
-  throw StoreError(StoreError::Kind::Generic, "store: no table " + name);
-}
-
-// Version 1 creates the schema as this server describes it, so a later
-// version adds only what an older database lacks.
+// Version 3: what the session limits and the wrong-password counts need.
+// Version 1 creates the schema as this server describes it, so only what
+// an older database lacks is added.
 void addSessionLimitsAndPasswordCounts(Connection& c) {
   for (const char* column : {"MaSVDaMo", "DiaChi"})
     if (!hasColumn(c, "Session", column))
       c.executeScript("ALTER TABLE \"Session\" ADD COLUMN " + quoteIdentifier(column) + " text");
-  for (const auto& sql : createTableStatements(c.dialect(), tableOf("MatKhauSai"))) c.executeScript(sql);
+  for (const auto& sql : createTableStatements(c.dialect(), *findTable("MatKhauSai"))) c.executeScript(sql);
 }
 
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
       {1, createAll},
-      {2, addSessionLimitsAndPasswordCounts},
+      {2, recreateMailTables},
+      {3, addSessionLimitsAndPasswordCounts},
   };
   return list;
 }

@@ -44,19 +44,27 @@ void addServerTables(Tables& out) {
                     .index({"DungCuoi"})
                     .build());
 
-  // Only a hash of the mailed code is kept.
+  // Only a keyed hash of the mailed code is kept. A code serves the session
+  // that asked for it, once, until HetHan. HostName is the machine label of
+  // that session, for the per-machine limits.
   out.push_back(Table("OneTimeCode", "password-recovery codes",
-                      {"ID i+", "SessionTokenHash t!", "MaSV t!", "CodeHash t!", "HetHan d!", "DaDung l! =0",
-                       "NgayInsert d!"})
+                      {"ID i+", "SessionTokenHash t!", "MaSV t!", "HostName t", "CodeHash t!", "HetHan d!",
+                       "DaDung l! =0", "NgayInsert d!"})
                     .index({"MaSV", "NgayInsert"})
+                    .index({"HostName", "NgayInsert"})
                     .index({"SessionTokenHash"})
                     .build());
 
+  // Mail waiting for the SMTP sender. Loai: 1 recovery code, 2 new password.
+  // TrangThai: 0 waiting (next try at LanThuToi), 2 sent, 3 given up. The
+  // body is emptied once the message reaches a final state: a mailed
+  // password or code never stays here.
   out.push_back(Table("Outbox", "mail to send",
-                      {"ID i+", "MaSV t", "DenEmail t!", "TieuDe t!", "NoiDung t!", "TaoLuc d!", "GuiLuc d",
-                       "SoLanThu i! =0", "Loi t"})
-                    .index({"GuiLuc"})
+                      {"ID i+", "Loai i! =0", "MaSV t", "HostName t", "DenEmail t!", "TieuDe t!", "NoiDung t",
+                       "TaoLuc d!", "TrangThai i! =0", "SoLanThu i! =0", "LanThuToi d!", "GuiLuc d", "Loi t"})
+                    .index({"TrangThai", "LanThuToi"})
                     .index({"MaSV", "TaoLuc"})
+                    .index({"HostName", "TaoLuc"})
                     .build());
 
   // Wrong passwords in a row, counted before each check. MayID 0 counts

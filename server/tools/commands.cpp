@@ -48,6 +48,7 @@ void registerCommands(CLI::App& app) {
   addServe(app, &g_exit);
   addQuery(app, &g_exit);
   addInitDemo(app);
+  addOutbox(app, &g_exit);
 }
 
 int runDefault() { return serveWithDefaults(); }

@@ -1,6 +1,10 @@
 #pragma once
-// The operator commands of qzv-server (serve, init-demo, query, scramble).
+// The operator commands of qzv-server (serve, init-demo, query, scramble, outbox).
 #include <CLI/CLI.hpp>
+
+#include <ostream>
+
+#include "server/store/connection.h"
 
 namespace qzv::tools {
 
@@ -8,6 +12,8 @@ void registerCommands(CLI::App& app);
 void addInitDemo(CLI::App& app);               // init_demo_command.cpp
 void addServe(CLI::App& app, int* exitCode);  // serve_command.cpp
 int serveWithDefaults();                       // serve_command.cpp
+void addOutbox(CLI::App& app, int* exitCode);  // outbox_command.cpp
+int printOutbox(store::Database& db, int limit, std::ostream& out);
 // Runs when no subcommand is named (serve with its defaults).
 int runDefault();
 // Exit code of the subcommand that ran.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "server/catalog/catalog.h"
+#include "server/mail/mail_sender.h"
 #include "server/net/server.h"
 #include "server/net/session_backend.h"
 #include "server/procs/password_pool.h"
@@ -51,6 +52,18 @@ int runServe(const ServeOptions& opt) {
                                 [&engine](const std::string& text, const std::optional<std::string>& para,
                                           catalog::ExecContext& ctx) { return engine.run(text, para, ctx); });
     net::RunningServer server(backend, settings);
+    // Mail the procedures put in the outbox goes out from here, in the
+    // background; without an SMTP server it waits in the outbox.
+    mail::MailSender sender(*db, settings.smtp);
+    if (settings.smtp.enabled()) {
+      sender.start();
+      spdlog::info("mail: SMTP {}:{} ({})", settings.smtp.host, settings.smtp.port,
+                   settings.smtp.tls == mail::SmtpTls::None       ? "no TLS"
+                   : settings.smtp.tls == mail::SmtpTls::StartTls ? "STARTTLS"
+                                                                   : "TLS");
+    } else {
+      spdlog::warn("mail: no smtp_host set; recovery mail stays in the outbox (qzv-server outbox lists it)");
+    }
     // The line scripts and tests wait for; the port is the bound one.
     std::string host = settings.listen.substr(0, settings.listen.rfind(':'));
     std::cout << "qzv-server listening on " << host << ":" << server.port() << std::endl;
@@ -74,6 +87,7 @@ int runServe(const ServeOptions& opt) {
     }
     spdlog::info("stopping");
     server.shutdown();
+    sender.stop();
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "serve: " << e.what() << "\n";

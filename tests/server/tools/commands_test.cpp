@@ -53,4 +53,27 @@ TEST(Commands, QueryShowsWhatTheClientSeesWithoutHashes) {
   std::filesystem::remove(db);
 }
 
+TEST(Commands, OutboxListsMailWithoutBodies) {
+  auto db = std::filesystem::temp_directory_path() / ("qzv-outbox-" + std::to_string(::getpid()) + ".db");
+  std::filesystem::remove(db);
+  const std::string url = "sqlite:" + db.string();
+  ASSERT_EQ(run("init-demo --db " + url + " --students 20").code, 0);
+  Outcome empty = run("outbox --db " + url);
+  EXPECT_EQ(empty.code, 0) << empty.out;
+  EXPECT_NE(empty.out.find("(0 messages, newest first)"), std::string::npos);
+  Outcome sent = run("query --db " + url + " --as 21000001 \"Declare @ND nvarchar(1000)Select @ND=\tN'Mã số OTP "
+                     "để thay đổi mật khẩu  = 0A1B2C3D4E5F'+char(13)+char(10)+N'(Mã OTP "
+                     "có hiệu lực trong 10 phút)'Exec USP_Mail_Send @Loai=1,@HostName='PC',"
+                     "@NguoiNhan='21000001',@MailNhan ='',@ChuDe =N'Mã số thay đổi mật "
+                     "khẩu',@NoiDung = @ND\"");
+  EXPECT_EQ(sent.code, 0) << sent.out;
+  Outcome listed = run("outbox --db " + url);
+  EXPECT_EQ(listed.code, 0);
+  EXPECT_NE(listed.out.find("21000001@st.kelvora.edu.vn"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("waiting"), std::string::npos);
+  EXPECT_EQ(listed.out.find("OTP"), std::string::npos);
+  EXPECT_NE(run("outbox --db sqlite:/nonexistent/dir/x.db").code, 0);
+  std::filesystem::remove(db);
+}
+
 }  // namespace
