@@ -1,5 +1,7 @@
 #include "client/app/gui/widget_dialogs.h"
 
+#include "client/app/session_rules.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -24,7 +26,8 @@ void WidgetDialogs::message(const QString& text) {
 }
 
 void WidgetDialogs::systemMessage(const QString& caption, const QString& text) {
-  QMessageBox::information(parent_, caption, text, QMessageBox::Ok);
+  // Lines may be separated by a carriage return alone.
+  QMessageBox::information(parent_, caption, screenLines(text), QMessageBox::Ok);
 }
 
 void WidgetDialogs::errorBox(const QString& caption, const QString& text) {
