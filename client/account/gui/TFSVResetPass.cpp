@@ -150,8 +150,14 @@ void TFSVResetPass::build() {
   SLMaXacNhan = new QLabel;
   SLMaXacNhan->setObjectName("SLMaXacNhan");
   SLMaXacNhan->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  SLMaXacNhan->setStyleSheet(
-      QStringLiteral("color: #0d47a1; font-family: Monospace; font-size: 14pt; font-weight: bold;"));
+  QFont mono = SLMaXacNhan->font();
+  mono.setFamily(QStringLiteral("Monospace"));
+  mono.setStyleHint(QFont::TypeWriter);
+  mono.setPointSize(14);
+  mono.setBold(true);
+  SLMaXacNhan->setFont(mono);
+  SLMaXacNhan->setStyleSheet(QStringLiteral("color: #0d47a1;"));
+  SLMaXacNhan->setMinimumHeight(SLMaXacNhan->fontMetrics().height() + 4);
   EMaXacNhan = codeBox("EMaXacNhan");
   EMaXacNhan->installEventFilter(this);
   auto* codeText = new QVBoxLayout;
@@ -202,6 +208,10 @@ void TFSVResetPass::build() {
   MPassNew->setObjectName("MPassNew");
   MPassNew->setReadOnly(true);
   MPassNew->setFixedHeight(48);
+  // Its room is kept while hidden: showing it must not squeeze the codes.
+  QSizePolicy keep = MPassNew->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  MPassNew->setSizePolicy(keep);
   MPassNew->setVisible(false);
   BCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"));
   BCancel->setObjectName("BCancel");

@@ -31,6 +31,8 @@ void RadioGroup::addItem(const QString& text) {
   group_->addButton(b, static_cast<int>(buttons_.size()));
   buttons_ << b;
   relayout();
+  // Added to a group already on screen: shown now, not at the next event.
+  b->show();
 }
 
 void RadioGroup::relayout() {

@@ -577,6 +577,7 @@ TEST_F(RegistrationTabTest, MajorsAreATwoColumnRadioGroup) {
   EXPECT_EQ(g->columns(), 2);
   ASSERT_EQ(g->count(), 3);
   EXPECT_TRUE(g->item(0)->isChecked());
+  EXPECT_TRUE(g->item(2)->isVisibleTo(w.get()));
   // Filled column by column: two in the first, one in the second.
   auto* grid = qobject_cast<QGridLayout*>(g->layout());
   ASSERT_NE(grid, nullptr);
