@@ -45,7 +45,9 @@ QLineEdit* codeBox(const char* name) {
   auto* e = new QLineEdit;
   e->setObjectName(name);
   e->setMaxLength(12);
+  // Only typed keys reach the box: no drops, no composed input.
   e->setAcceptDrops(false);
+  e->setAttribute(Qt::WA_InputMethodEnabled, false);
   QFont f = e->font();
   f.setFamily(QStringLiteral("Monospace"));
   f.setStyleHint(QFont::TypeWriter);

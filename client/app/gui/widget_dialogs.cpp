@@ -1,7 +1,5 @@
 #include "client/app/gui/widget_dialogs.h"
 
-#include "client/app/session_rules.h"
-
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -9,6 +7,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QUrl>
+
+#include "client/app/session_rules.h"
 
 namespace qzv::client {
 
@@ -25,13 +25,19 @@ void WidgetDialogs::message(const QString& text) {
   box.exec();
 }
 
+// Boxes stay on top: they may be asked for by a stay-on-top window (the
+// password windows), which would otherwise hide them.
 void WidgetDialogs::systemMessage(const QString& caption, const QString& text) {
   // Lines may be separated by a carriage return alone.
-  QMessageBox::information(parent_, caption, screenLines(text), QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Information, caption, screenLines(text), QMessageBox::Ok, parent_);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
 }
 
 void WidgetDialogs::errorBox(const QString& caption, const QString& text) {
-  QMessageBox::critical(parent_, caption, text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent_);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
 }
 
 std::optional<QString> WidgetDialogs::inputBox(const QString& caption, const QString& prompt,
@@ -43,8 +49,10 @@ std::optional<QString> WidgetDialogs::inputBox(const QString& caption, const QSt
 }
 
 bool WidgetDialogs::question(const QString& caption, const QString& text) {
-  return QMessageBox::question(parent_, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-         QMessageBox::Yes;
+  QMessageBox box(QMessageBox::Question, caption, screenLines(text), QMessageBox::Yes | QMessageBox::No, parent_);
+  box.setDefaultButton(QMessageBox::No);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<QString> WidgetDialogs::openFile(const QString& caption, const QString& filter,
