@@ -7,12 +7,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "../client/core/qt_print.h"
 #include "client/account/gui/TFSVPass.h"
 #include "client/account/password_change.h"
 #include "client/account/sign_in_rules.h"
 #include "client/app/gui/TFDangKy.h"
 #include "client_fixture.h"
-#include "../client/core/qt_print.h"
 
 namespace qzv::client {
 namespace {

@@ -36,7 +36,10 @@ QLineEdit* edit(const char* name, bool password) {
 }  // namespace
 
 TFSVPass::TFSVPass(TFDangKy& main)
-    : QDialog(&main), Q(&main.S.data, QStringLiteral("Q")), MD5(&main.S.data, QStringLiteral("MD5")), w_(main),
+    : QDialog(&main),
+      Q(&main.S.data, QStringLiteral("Q")),
+      MD5(&main.S.data, QStringLiteral("MD5")),
+      w_(main),
       S(main.S) {
   setObjectName("FSVPass");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -117,7 +120,8 @@ void TFSVPass::say(const QString& text) { S.dialogs.systemMessage(passchange::kM
 
 void TFSVPass::OKBtnClick() {
   try {
-    step(QStringLiteral("Select dbo.FC_MD5: "), [&] { Session::reopen(MD5, passchange::oldPassHash(OldPass->text())); });
+    step(QStringLiteral("Select dbo.FC_MD5: "),
+         [&] { Session::reopen(MD5, passchange::oldPassHash(OldPass->text())); });
     if (MD5.FieldByName(QStringLiteral("Pass")).AsString() != S.Pass) return say(passchange::kOldWrong);
     if (auto refusal = passchange::newPassRefusal(OldPass->text(), NewPass1->text(), NewPass2->text()))
       return say(*refusal);

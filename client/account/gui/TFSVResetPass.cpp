@@ -5,8 +5,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -140,7 +140,8 @@ void TFSVResetPass::build() {
   LHuongDan = new QLabel;
   LHuongDan->setObjectName("LHuongDan");
   LHuongDan->setWordWrap(true);
-  LHuongDan->setStyleSheet(QStringLiteral("color: #333; background: #fffbe6; border: 1px solid #e6d9a2; padding: 6px;"));
+  LHuongDan->setStyleSheet(
+      QStringLiteral("color: #333; background: #fffbe6; border: 1px solid #e6d9a2; padding: 6px;"));
   v->addWidget(LHuongDan);
 
   auto* codes = new QGridLayout;
@@ -325,8 +326,7 @@ void TFSVResetPass::Timer1Timer() {
 }
 
 void TFSVResetPass::BOKClick() {
-  if (EMaXacNhan->text() != MaXacNhan || EMaOTP->text() != MaOTP ||
-      sArcGauge1->Position() > sArcGauge1->MaxValue())
+  if (EMaXacNhan->text() != MaXacNhan || EMaOTP->text() != MaOTP || sArcGauge1->Position() > sArcGauge1->MaxValue())
     return say(kInvalid);
   if (!S.dialogs.question(passchange::kMessageCaption, resetQuestion(EMail))) return;
 
@@ -372,7 +372,8 @@ bool TFSVResetPass::eventFilter(QObject* o, QEvent* e) {
       return true;
     }
   }
-  if (o == PTitle && e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+  if (o == PTitle && e->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
     if (QWindow* handle = windowHandle()) handle->startSystemMove();
     return true;
   }

@@ -29,9 +29,9 @@ class TFSVResetPass : public QDialog {
 
   RemoteDataset Q;  // this window's scratch query
 
-  QString MaXacNhan;  // the code on screen
-  QString MaOTP;      // the one-time code mailed
-  QString EMail;      // the student's address when the window was shown
+  QString MaXacNhan;         // the code on screen
+  QString MaOTP;             // the one-time code mailed
+  QString EMail;             // the student's address when the window was shown
   int TimerResetPassSV = 0;  // the one-time code's lifetime in minutes
 
   QWidget* PTitle = nullptr;

@@ -36,15 +36,16 @@ void ArcGauge::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const int side = std::min(width(), height());
   const int pen = std::max(4, side / 8);
-  const QRectF ring((width() - side) / 2.0 + pen / 2.0, (height() - side) / 2.0 + pen / 2.0, side - pen,
-                    side - pen);
+  const QRectF ring((width() - side) / 2.0 + pen / 2.0, (height() - side) / 2.0 + pen / 2.0, side - pen, side - pen);
 
   // Track, then the elapsed share over it (Qt angles: 1/16 degree,
   // counter-clockwise from three o'clock; negative spans run clockwise).
   p.setPen(QPen(QColor(0xdd, 0xe3, 0xea), pen, Qt::SolidLine, Qt::FlatCap));
   p.drawArc(ring, 0, 360 * 16);
   const double f = fraction();
-  const QColor fill = f < 0.75 ? QColor(0x1e, 0x88, 0xe5) : f < 1.0 ? QColor(0xf5, 0x7c, 0x00) : QColor(0xd3, 0x2f, 0x2f);
+  const QColor fill = f < 0.75  ? QColor(0x1e, 0x88, 0xe5)
+                      : f < 1.0 ? QColor(0xf5, 0x7c, 0x00)
+                                : QColor(0xd3, 0x2f, 0x2f);
   if (f > 0) {
     p.setPen(QPen(fill, pen, Qt::SolidLine, Qt::FlatCap));
     p.drawArc(ring, 90 * 16, -static_cast<int>(f * 360 * 16));

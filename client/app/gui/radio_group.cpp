@@ -44,7 +44,9 @@ void RadioGroup::relayout() {
   }
 }
 
-QString RadioGroup::itemText(int index) const { return index >= 0 && index < count() ? buttons_[index]->text() : QString(); }
+QString RadioGroup::itemText(int index) const {
+  return index >= 0 && index < count() ? buttons_[index]->text() : QString();
+}
 
 QRadioButton* RadioGroup::item(int index) const { return index >= 0 && index < count() ? buttons_[index] : nullptr; }
 

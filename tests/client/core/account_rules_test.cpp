@@ -26,7 +26,7 @@ TEST(PasswordChangeChecks, RefuseInOrderOnTrimmedEntries) {
       {"Cu@2026", "Moi@2026", "Moi@2027", passchange::kNewDiffer},
       {"Cu@2026", " Moi@2026", "Moi@2026 ", std::nullopt},  // equal once trimmed
       {"Cu@2026", "  ", "", passchange::kNewEmpty},
-      {"Cu@2026", "", "x", passchange::kNewDiffer},       // differing comes first
+      {"Cu@2026", "", "x", passchange::kNewDiffer},  // differing comes first
       {" Cu@2026", "Cu@2026 ", "Cu@2026", passchange::kNewSameAsOld},
       {"cu@2026", "Cu@2026", "Cu@2026", std::nullopt},  // case counts
   };
@@ -58,9 +58,9 @@ TEST(RecoveryKeys, TakeUpperCaseHexOnlyAndTheOneTimeBoxAlsoV) {
   struct Case {
     char32_t c;
     bool code, otp;
-  } cases[] = {{'0', true, true}, {'9', true, true}, {'A', true, true}, {'F', true, true},
-               {'a', false, false}, {'f', false, false}, {'G', false, false}, {'V', false, true},
-               {'v', false, false}, {'\b', true, true}, {17, false, true}, {22, false, false},
+  } cases[] = {{'0', true, true},   {'9', true, true},   {'A', true, true},     {'F', true, true},
+               {'a', false, false}, {'f', false, false}, {'G', false, false},   {'V', false, true},
+               {'v', false, false}, {'\b', true, true},  {17, false, true},     {22, false, false},
                {' ', false, false}, {'-', false, false}, {0x0110, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.c));

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include "../core/qt_print.h"
 #include "client/account/gui/TFSVPass.h"
 #include "client/account/password_change.h"
 #include "main_window_fixture.h"
-#include "../core/qt_print.h"
 
 namespace qzv::client::testing {
 namespace {
@@ -85,16 +85,40 @@ TEST_F(PasswordChangeTest, RefusalsKeepTheWindowOpenAndStoreNothing) {
     QStringList sent;
     QString shown;
   } cases[] = {
-      {"old wrong", "abc", "Moi@20261", "Moi@20261", "99", {"Open: Select dbo.FC_MD5('abc') as Pass "},
+      {"old wrong",
+       "abc",
+       "Moi@20261",
+       "Moi@20261",
+       "99",
+       {"Open: Select dbo.FC_MD5('abc') as Pass "},
        passchange::kOldWrong},
-      {"entries differ", "Abc@12345", "Moi@20261", "Moi@20262", "99",
-       {"Open: Select dbo.FC_MD5('Abc@12345') as Pass "}, passchange::kNewDiffer},
-      {"new empty", "Abc@12345", "  ", " ", "99", {"Open: Select dbo.FC_MD5('Abc@12345') as Pass "},
+      {"entries differ",
+       "Abc@12345",
+       "Moi@20261",
+       "Moi@20262",
+       "99",
+       {"Open: Select dbo.FC_MD5('Abc@12345') as Pass "},
+       passchange::kNewDiffer},
+      {"new empty",
+       "Abc@12345",
+       "  ",
+       " ",
+       "99",
+       {"Open: Select dbo.FC_MD5('Abc@12345') as Pass "},
        passchange::kNewEmpty},
       // The old one is compared trimmed too: hashed as "Abc@12345".
-      {"equal after trimming", " Abc@12345", "Abc@12345 ", " Abc@12345", "99",
-       {"Open: Select dbo.FC_MD5('Abc@12345') as Pass "}, passchange::kNewSameAsOld},
-      {"weak", "Abc@12345", "abcdefgh", "abcdefgh", "2 Dễ đoán",
+      {"equal after trimming",
+       " Abc@12345",
+       "Abc@12345 ",
+       " Abc@12345",
+       "99",
+       {"Open: Select dbo.FC_MD5('Abc@12345') as Pass "},
+       passchange::kNewSameAsOld},
+      {"weak",
+       "Abc@12345",
+       "abcdefgh",
+       "abcdefgh",
+       "2 Dễ đoán",
        {"Open: Select dbo.FC_MD5('Abc@12345') as Pass ", "Open: " + kCheckNew.arg("abcdefgh")},
        passchange::weakNewPassNotice("2 Dễ đoán")},
   };
@@ -171,8 +195,8 @@ TEST_F(PasswordChangeTest, SignInOpensItForTheInitialPasswordWhichIsTheOldOne) {
   svc.clearCalls();
   dialogs.clear();
   type(p, "21001234", "Moi@2026x", "Moi@2026x");
-  EXPECT_EQ(sent(), (QStringList{"Open: Select dbo.FC_MD5('21001234') as Pass ",
-                                 "Open: " + kCheckNew.arg("Moi@2026x"), "Open: " + kStore.arg("Moi@2026x")}));
+  EXPECT_EQ(sent(), (QStringList{"Open: Select dbo.FC_MD5('21001234') as Pass ", "Open: " + kCheckNew.arg("Moi@2026x"),
+                                 "Open: " + kStore.arg("Moi@2026x")}));
   EXPECT_EQ(w->LMatKhau->text(), "Nhập lại mật khẩu mới");
   EXPECT_EQ(w->FSVPass, nullptr);
 }

@@ -8,12 +8,12 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "../core/qt_print.h"
 #include "client/account/gui/TFSVResetPass.h"
 #include "client/account/gui/arc_gauge.h"
 #include "client/account/password_recovery.h"
 #include "client/build_settings.h"
 #include "main_window_fixture.h"
-#include "../core/qt_print.h"
 
 namespace qzv::client::testing {
 namespace {
@@ -47,9 +47,7 @@ struct RecoveryTest : MainWindowTest {
                        dt(2023, 9, 1), dt(2023, 9, 10), num(10), Value::text(kGuide.toStdString())}));
     svc.answer(kQuota, oneRow({"KQ"}, {txt("OK")}));
     auto made_ = made;
-    svc.answer(kCode, [made_](const QString&) {
-      return oneRow({"KQ"}, {Value::text(code(++*made_).toStdString())});
-    });
+    svc.answer(kCode, [made_](const QString&) { return oneRow({"KQ"}, {Value::text(code(++*made_).toStdString())}); });
     svc.answerPrefix("Declare @ND nvarchar(1000)", oneRow({"Err", "NoiDung"}, {num(0), txt("")}));
     svc.answerPrefix("Exec USP_PassSV_Reset @Loai=1,",
                      oneRow({"Err", "NoiDung"}, {num(0), txt("Mật khẩu mới đã gửi đến an@example.vn")}));

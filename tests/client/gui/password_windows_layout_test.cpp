@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "../core/qt_print.h"
 #include "client/account/gui/TFSVPass.h"
 #include "client/account/gui/TFSVResetPass.h"
 #include "main_window_fixture.h"
-#include "../core/qt_print.h"
 
 namespace qzv::client::testing {
 namespace {
