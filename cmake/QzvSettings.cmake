@@ -29,3 +29,5 @@ string(LENGTH "${QZV_IV_TEXT}" _len)
 if(_len LESS 4)
   message(FATAL_ERROR "QZV_IV_TEXT must hold at least 4 characters")
 endif()
+set(QZV_WEBMAIL_URL "https://mail.kelvora.edu.vn/"
+    CACHE STRING "The university's web-mail inbox, opened from the password recovery window")

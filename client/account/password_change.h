@@ -1,15 +1,37 @@
 #pragma once
-// Opening the password change window from sign-in.
+// The password change window's rules and statements: the checks on the
+// typed passwords, the strength check and the store, and its texts.
 
-namespace qzv::client {
+#include <optional>
 
-// Requests made so far in this run (the window itself is not built yet).
-struct PasswordChangeRequests {
-  int count = 0;
-};
+#include <QString>
 
-// TODO: open the password change window TFSVPass (created on first use,
-// shown not modal); until it exists the request is only recorded.
-void openPasswordChange(PasswordChangeRequests& requests);
+namespace qzv::client::passchange {
 
-}  // namespace qzv::client
+inline const QString kCaption = QStringLiteral("Thay đổi mật khẩu sinh viên");
+// Caption of the system message box both password windows use.
+inline const QString kMessageCaption = QStringLiteral("Phần mềm Quản lý đào tạo");
+
+inline const QString kOldWrong = QStringLiteral("Mật khẩu cũ không đúng!");
+inline const QString kNewDiffer = QStringLiteral("Mật khẩu mới chưa đúng!");
+inline const QString kNewEmpty = QStringLiteral("Mật khẩu mới phải khác null!");
+inline const QString kNewSameAsOld = QStringLiteral("Mật khẩu mới phải khác Mật khẩu cũ!");
+// What the main window says after a stored change.
+inline const QString kSignInAgain = QStringLiteral("Nhập lại mật khẩu mới");
+
+// Hash of the old password as typed (trimmed), compared with the one sign-in
+// kept.
+QString oldPassHash(const QString& oldPass);
+// The server's strength rule for a new password (mode 2), as typed.
+QString checkNewPass(const QString& maSV, const QString& newPass);
+// Stores the new password, as typed.
+QString storeNewPass(const QString& hostName, const QString& maSV, const QString& eMail, const QString& newPass);
+
+// The checks after the old password matched, in order; the message of the
+// first that fails, or nothing. The two entries compare trimmed.
+std::optional<QString> newPassRefusal(const QString& oldPass, const QString& newPass1, const QString& newPass2);
+
+// The weak-password notice for the strength answer `kq`.
+QString weakNewPassNotice(const QString& kq);
+
+}  // namespace qzv::client::passchange

@@ -25,6 +25,8 @@ Session::Session(DataService& data_, Dialogs& dialogs_, Clock& clock_, Identity&
   for (RemoteDataset* ds : {&THeThong, &THocKy, &TGetDateSrv, &TThongBao, &TThongBao2, &Q, &MD5, &TNganh,
                             &TChuongTrinh, &TKQDK, &THocPhan, &TKetQua, &TDKThiLai})
     ds->setReadOnly(true);
+  // The term navigator walks the terms in time order.
+  THocKy.setIndexFieldNames(QStringLiteral("NamHoc;HocKy"));
 }
 
 void Session::reopen(RemoteDataset& ds, const QString& text) {
@@ -36,6 +38,10 @@ void Session::reopen(RemoteDataset& ds, const QString& text) {
 RemoteDataset& Session::run(const QString& text) {
   reopen(Q, text);
   return Q;
+}
+
+void Session::closeStudentLists() {
+  for (RemoteDataset* ds : {&TChuongTrinh, &THocPhan, &TNganh, &TKQDK, &TKetQua, &TDKThiLai}) ds->Close();
 }
 
 bool Session::hasStudent() const { return TLLSV.Active() && !TLLSV.IsEmpty(); }

@@ -28,6 +28,9 @@ class Session {
   Clock& clock;
   Identity& identity;
   Settings& settings;
+  // Opens web addresses in the desktop's browser; set by the program (tests
+  // set a recording one), none: nothing opens.
+  Shell* shell = nullptr;
 
   // Run.
   int64_t IDConnect = 0;       // answer of Connect; 0 = not registered
@@ -63,6 +66,8 @@ class Session {
   static void reopen(RemoteDataset& ds, const QString& text);
   // Runs one statement in Q and leaves its first row current.
   RemoteDataset& run(const QString& text);
+  // Closes every list of the student (not the record itself).
+  void closeStudentLists();
   // The student record is open and holds a row.
   bool hasStudent() const;
   // MaSV of the student record (the code every student statement uses).

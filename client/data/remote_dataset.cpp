@@ -1,5 +1,7 @@
 #include "client/data/remote_dataset.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 
 #include "client/data/data_error.h"
@@ -49,7 +51,46 @@ bool keyMatches(const Value& field, const QVariant& key, const LocateOptions& o)
   return text.compare(want, cs) == 0;
 }
 
+// Index order of two field values: nulls first, numbers by value (integer
+// and float alike), date-times by time, everything else by its text.
+int compareForIndex(const Value& a, const Value& b) {
+  if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : a.isNull() ? -1 : 1;
+  const auto numeric = [](const Value& v) { return v.type() == ValueType::Integer || v.type() == ValueType::Float; };
+  if (numeric(a) && numeric(b)) {
+    if (a.type() == ValueType::Integer && b.type() == ValueType::Integer)
+      return a.asInteger() < b.asInteger() ? -1 : a.asInteger() > b.asInteger() ? 1 : 0;
+    const double x = a.type() == ValueType::Integer ? static_cast<double>(a.asInteger()) : a.asFloat();
+    const double y = b.type() == ValueType::Integer ? static_cast<double>(b.asInteger()) : b.asFloat();
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (a.type() == ValueType::DateTime && b.type() == ValueType::DateTime) {
+    const auto c = a.asDateTime() <=> b.asDateTime();
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  }
+  return valueAsString(a).compare(valueAsString(b));
+}
+
 }  // namespace
+
+void RemoteDataset::setIndexFieldNames(const QString& fields) {
+  indexFields_ = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  for (QString& f : indexFields_) f = f.trimmed();
+}
+
+void RemoteDataset::applyIndex(ResultSet& rs) const {
+  if (indexFields_.isEmpty()) return;
+  std::vector<int> keys;
+  for (const QString& f : indexFields_) {
+    const int ci = rs.columnIndex(f.toStdString());
+    if (ci < 0) throw DataError(prefixed(QStringLiteral("Field '%1' not found").arg(f)));
+    keys.push_back(ci);
+  }
+  std::stable_sort(rs.rows.begin(), rs.rows.end(), [&](const Row& x, const Row& y) {
+    for (int ci : keys)
+      if (const int c = compareForIndex(x[ci], y[ci])) return c < 0;
+    return false;
+  });
+}
 
 RemoteDataset::RemoteDataset(DataService* service, QString name, QObject* parent)
     : QObject(parent), service_(service), name_(std::move(name)) {
@@ -86,6 +127,7 @@ void RemoteDataset::Open() {
   if (hasPara_ && !para_) throw DataError(prefixed(QStringLiteral("No value for parameter 'para'")));
   ResultSet rs = service_->open(commandText_, para_, name_, options_);
   if (rs.columns.empty()) throw DataError(prefixed(QStringLiteral("CommandText does not return a result set")));
+  applyIndex(rs);
   data_ = std::move(rs);
   changes_.clear();
   state_ = State::Browse;
@@ -118,6 +160,7 @@ void RemoteDataset::Refresh() {
     throw DataError(prefixed(QStringLiteral("Cannot refresh while changes are waiting to be applied")));
   ResultSet rs = service_->open(commandText_, para_, name_, options_);
   if (rs.columns.empty()) throw DataError(prefixed(QStringLiteral("CommandText does not return a result set")));
+  applyIndex(rs);
   const int keep = cur_;
   data_ = std::move(rs);
   const int n = RecordCount();

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include <QObject>
+#include <QStringList>
 #include <QVariantList>
 
 #include "client/data/data_service.h"
@@ -46,6 +47,11 @@ class RemoteDataset : public QObject {
   void setCommandText(const QString& text);
   QString CommandText() const { return commandText_; }
   bool hasParaParameter() const { return hasPara_; }
+  // Client-side order of the rows: field names separated by ';', ascending,
+  // applied at every open and refresh whatever order the server answers in
+  // (rows equal on them keep the server's order). Empty: the server's order.
+  void setIndexFieldNames(const QString& fields);
+  QStringList IndexFieldNames() const { return indexFields_; }
   // Loads the blob parameter "para"; the text must name ":para".
   void setPara(const QByteArray& bytes);
   void setFileTransfer(bool on) { options_.fileTransfer = on; }
@@ -124,6 +130,7 @@ class RemoteDataset : public QObject {
   void moveTo(int index, bool bof, bool eof);
   QString prefixed(const QString& message) const;
   const Row& currentRow() const;
+  void applyIndex(ResultSet& rs) const;
 
   DataService* service_;
   QString name_;
@@ -132,6 +139,7 @@ class RemoteDataset : public QObject {
   std::optional<QByteArray> para_;
   OpenOptions options_;
   bool readOnly_ = false;
+  QStringList indexFields_;
 
   State state_ = State::Inactive;
   ResultSet data_;

@@ -2,7 +2,6 @@
 // start, the demo accounts' sign-ins, close; then the server's bookkeeping.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -12,7 +11,9 @@
 #include <QScreen>
 #include <QGuiApplication>
 
+#include "client/account/gui/TFSVPass.h"
 #include "client/account/sign_in_rules.h"
+#include "client/app/gui/radio_group.h"
 #include "client/app/gui/TFDangKy.h"
 #include "client/app/seams_doubles.h"
 #include "client/app/session.h"
@@ -104,7 +105,7 @@ TEST_F(MainWindowE2E, TheDemoAccountsSignInAsDocumented) {
   signIn("21000002", "12/03/2004", "21000002");
   EXPECT_EQ(dialogs.messages(), QStringList{signin::kMustChange});
   EXPECT_TRUE(session->ReadOnly);
-  EXPECT_EQ(w->passwordChange.count, 1);
+  EXPECT_NE(w->FSVPass, nullptr);
 
   // Weak password: named, and signed in all the same.
   signIn("21000003", "23/11/2003", "abc123");

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "client/account/gui/TFSVPass.h"
 #include "client/account/sign_in_rules.h"
 #include "client/app/gui/TFDangKy.h"
 #include "client/app/session_rules.h"
@@ -35,9 +36,13 @@ void SignIn::run() {
     S.IDConnect_SVDK = 0;
   }
 
+  // One student's lists never stay on screen for the next, whatever this
+  // attempt comes to.
+  S.closeStudentLists();
   const QString code = w_.EMaSV->text().trimmed();
   Session::reopen(S.TLLSV, signin::studentRecord(code));
   S.ReadOnly = true;
+  w_.enableChanges();
   w_.PDK->setEnabled(false);
   w_.setTabShown(w_.TabNLTA, !S.TLLSV.IsEmpty() && S.TLLSV.FieldByName(QStringLiteral("NLTA")).AsInteger() > 0);
 
@@ -56,7 +61,7 @@ void SignIn::run() {
     w_.EMaSV->clear();
     w_.ENgaySinh->clear();
     w_.EPass->clear();
-    closeStudentLists();
+    S.closeStudentLists();
     w_.BResetPass->setVisible(false);
     w_.DoiMatKhau->setEnabled(false);
     return commonEnd();
@@ -93,7 +98,7 @@ void SignIn::run() {
     w_.LThem->setText(signin::kMustChange);
     w_.LoiThem->setTitle(signin::kMustChangeReason);
     S.ReadOnly = true;
-    openPasswordChange(w_.passwordChange);
+    openPasswordChange(w_);
     return commonEnd();
   }
 
@@ -107,7 +112,7 @@ void SignIn::run() {
     w_.LMatKhau->setText(kq);
     w_.LThem->setText(signin::kShouldChange);
     w_.LoiThem->setTitle(kq);
-    openPasswordChange(w_.passwordChange);
+    openPasswordChange(w_);
   }
 
   // Registration windows by the server's clock, fixed until the next
@@ -117,13 +122,7 @@ void SignIn::run() {
                           dateField(S.THeThong, QStringLiteral("KetThucDangKy")), now);
   S.ThoiGian2 = windowOpen(dateField(S.THeThong, QStringLiteral("BatDauDKThiLai")),
                            dateField(S.THeThong, QStringLiteral("KetThucDKThiLai")), now);
-  const auto enableChanges = [&] {
-    w_.Add->setEnabled(S.ThoiGian && !S.ReadOnly);
-    w_.Del->setEnabled(S.ThoiGian && !S.ReadOnly);
-  };
-  enableChanges();
-  w_.BThiLai_Ins->setEnabled(S.ThoiGian2 && !S.ReadOnly);
-  w_.BThiLai_Del->setEnabled(S.ThoiGian2 && !S.ReadOnly);
+  w_.enableChanges();
   w_.PDK->setEnabled(true);
 
   S.IDConnect_SVDK = step(QStringLiteral("Exec SP_SnapClient_Connect_SVDK_Insert: "), [&] {
@@ -143,13 +142,8 @@ void SignIn::run() {
   w_.LoiThem->setTitle(signin::kAddReasonCaption);
   Session::reopen(S.THocPhan, sql::programme(maSV));
   w_.BNCKH->setEnabled(true);
-  enableChanges();
+  w_.enableChanges();
   commonEnd();
-}
-
-void SignIn::closeStudentLists() {
-  Session& S = w_.S;
-  for (RemoteDataset* ds : {&S.TChuongTrinh, &S.THocPhan, &S.TNganh, &S.TKQDK, &S.TKetQua, &S.TDKThiLai}) ds->Close();
 }
 
 void SignIn::commonEnd() {

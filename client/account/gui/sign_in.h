@@ -16,7 +16,6 @@ class SignIn {
   void run();
 
  private:
-  void closeStudentLists();
   void commonEnd();
   TFDangKy& w_;
 };

@@ -1,6 +1,5 @@
 #include "client/app/gui/TFDangKy.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,8 +11,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "client/account/gui/TFSVPass.h"
+#include "client/account/gui/TFSVResetPass.h"
 #include "client/account/gui/sign_in.h"
 #include "client/app/gui/TFMsgBox.h"
+#include "client/app/gui/radio_group.h"
 #include "client/documents/gui/new_version.h"
 #include "client/registration/gui/registration_tab.h"
 
@@ -96,7 +98,9 @@ TFDangKy::TFDangKy(Session& session, QWidget* parent)
   });
   connect(ENgaySinh, &QLineEdit::textChanged, this, [this] { BResetPass->setVisible(false); });
   connect(EPass, &QLineEdit::textChanged, this, [this] { BResetPass->setVisible(false); });
-  connect(Nganh, &QComboBox::activated, this, [this] { guarded([this] { NganhClick(); }); });
+  connect(Nganh, &RadioGroup::clicked, this, [this] { guarded([this] { NganhClick(); }); });
+  connect(DoiMatKhau, &QPushButton::clicked, this, [this] { guarded([this] { DoiMatKhauClick(); }); });
+  connect(BResetPass, &QPushButton::clicked, this, [this] { guarded([this] { BResetPassClick(); }); });
   connect(Load, &QPushButton::clicked, this, [this] { guarded([this] { NganhClick(); }); });
   // The term navigator does nothing while the term list is not loaded.
   connect(HocKyPrior, &QToolButton::clicked, this, [this] {
@@ -110,6 +114,11 @@ TFDangKy::TFDangKy(Session& session, QWidget* parent)
   connect(&S.TGetDateSrv, &RemoteDataset::afterClose, this, &TFDangKy::showServerTime);
   connect(&S.TLLSV, &RemoteDataset::afterScroll, this, &TFDangKy::showStudent);
   connect(&S.TLLSV, &RemoteDataset::afterClose, this, &TFDangKy::showStudent);
+  // Closed majors leave no choice on screen.
+  connect(&S.TNganh, &RemoteDataset::afterClose, this, [this] {
+    Nganh->clear();
+    Load->setVisible(false);
+  });
   newVersion = [this] { startNewVersion(this); };
 
   FormCreate();
@@ -117,7 +126,7 @@ TFDangKy::TFDangKy(Session& session, QWidget* parent)
 
 TFDangKy::~TFDangKy() {
   // The datasets outlive the window; their signals must not reach it.
-  for (RemoteDataset* ds : {&S.THocKy, &S.TGetDateSrv, &S.TLLSV}) ds->disconnect(this);
+  for (RemoteDataset* ds : {&S.THocKy, &S.TGetDateSrv, &S.TLLSV, &S.TNganh}) ds->disconnect(this);
 }
 
 void TFDangKy::buildTabControls() {
@@ -262,8 +271,7 @@ QWidget* TFDangKy::buildStudentBar() {
   CVHT = label("CVHT");
   h->addWidget(CVHT);
   h->addSpacing(12);
-  h->addWidget(new QLabel(QStringLiteral("Ngành học")));
-  Nganh = new QComboBox;
+  Nganh = new RadioGroup(QStringLiteral("Ngành học"), 2);
   Nganh->setObjectName("Nganh");
   Nganh->setMinimumWidth(220);
   h->addWidget(Nganh);

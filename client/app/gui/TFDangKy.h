@@ -9,8 +9,8 @@
 #include <memory>
 
 #include <QMainWindow>
+#include <QPointer>
 
-#include "client/account/password_change.h"
 #include "client/app/clock_timer.h"
 #include "client/app/session.h"
 
@@ -24,8 +24,11 @@ class QToolButton;
 
 namespace qzv::client {
 
+class RadioGroup;
 class SignIn;
 class TFMsgBox;
+class TFSVPass;
+class TFSVResetPass;
 
 class TFDangKy : public QMainWindow {
   Q_OBJECT
@@ -62,7 +65,7 @@ class TFDangKy : public QMainWindow {
 
   // Student bar.
   QLabel* CVHT = nullptr;
-  QComboBox* Nganh = nullptr;
+  RadioGroup* Nganh = nullptr;  // "Ngành học", one item per major
   QLabel* HoTen = nullptr;
   QLabel* TBCTL = nullptr;
 
@@ -90,7 +93,9 @@ class TFDangKy : public QMainWindow {
 
   // The new-version procedure (ends the client); tests may replace it.
   std::function<void()> newVersion;
-  PasswordChangeRequests passwordChange;
+  // The password windows: one of each at most, destroyed when closed.
+  QPointer<TFSVPass> FSVPass;
+  QPointer<TFSVResetPass> FSVResetPass;
 
   // The run's steps (also driven by tests).
   void FormShow();
@@ -98,6 +103,12 @@ class TFDangKy : public QMainWindow {
   void FormClose();
   void Label11Click();
   void BOKClick();
+  void DoiMatKhauClick();
+  void BResetPassClick();
+
+  // "Thêm" and "Bớt" while the registration window is open, the
+  // re-examination buttons while theirs is; none while ReadOnly.
+  void enableChanges();
 
   // Shows or hides a tab without losing its place in the order.
   void setTabShown(QWidget* tab, bool shown);

@@ -1,5 +1,4 @@
 // The run of the main window: create, show, session tick, close.
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,7 +6,10 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
+#include "client/account/gui/TFSVPass.h"
+#include "client/account/gui/TFSVResetPass.h"
 #include "client/account/gui/sign_in.h"
+#include "client/app/gui/radio_group.h"
 #include "client/app/gui/TFDangKy.h"
 #include "client/app/gui/TFMsgBox.h"
 #include "client/app/session_rules.h"
@@ -198,6 +200,17 @@ void TFDangKy::Label11Click() {
 }
 
 void TFDangKy::BOKClick() { signIn_->run(); }
+
+void TFDangKy::DoiMatKhauClick() { openPasswordChange(*this); }
+
+void TFDangKy::BResetPassClick() { qzv::client::BResetPassClick(*this); }
+
+void TFDangKy::enableChanges() {
+  Add->setEnabled(S.ThoiGian && !S.ReadOnly);
+  Del->setEnabled(S.ThoiGian && !S.ReadOnly);
+  BThiLai_Ins->setEnabled(S.ThoiGian2 && !S.ReadOnly);
+  BThiLai_Del->setEnabled(S.ThoiGian2 && !S.ReadOnly);
+}
 
 void TFDangKy::fillMajors() {
   {

@@ -40,6 +40,8 @@ int runProgram(int argc, char** argv) {
   // (expired run, retired version) must not disable them too.
   WidgetDialogs dialogs(nullptr, [](const QString& text) { msg(text); });
   Session session(data, dialogs, clock, identity, settings);
+  DesktopShell shell;
+  session.shell = &shell;
 
   int rc = 0;
   {

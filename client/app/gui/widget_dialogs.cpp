@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "client/app/session_rules.h"
+
 namespace qzv::client {
 
 WidgetDialogs::WidgetDialogs(QWidget* parent, std::function<void(const QString&)> messageWindow)
@@ -23,12 +25,19 @@ void WidgetDialogs::message(const QString& text) {
   box.exec();
 }
 
+// Boxes stay on top: they may be asked for by a stay-on-top window (the
+// password windows), which would otherwise hide them.
 void WidgetDialogs::systemMessage(const QString& caption, const QString& text) {
-  QMessageBox::information(parent_, caption, text, QMessageBox::Ok);
+  // Lines may be separated by a carriage return alone.
+  QMessageBox box(QMessageBox::Information, caption, screenLines(text), QMessageBox::Ok, parent_);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
 }
 
 void WidgetDialogs::errorBox(const QString& caption, const QString& text) {
-  QMessageBox::critical(parent_, caption, text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent_);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
 }
 
 std::optional<QString> WidgetDialogs::inputBox(const QString& caption, const QString& prompt,
@@ -40,8 +49,10 @@ std::optional<QString> WidgetDialogs::inputBox(const QString& caption, const QSt
 }
 
 bool WidgetDialogs::question(const QString& caption, const QString& text) {
-  return QMessageBox::question(parent_, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-         QMessageBox::Yes;
+  QMessageBox box(QMessageBox::Question, caption, screenLines(text), QMessageBox::Yes | QMessageBox::No, parent_);
+  box.setDefaultButton(QMessageBox::No);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<QString> WidgetDialogs::openFile(const QString& caption, const QString& filter,

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "client/app/gui/TFDangKy.h"
+#include "client/app/gui/radio_group.h"
 #include "client/app/session.h"
 #include "client/data/data_error.h"
 #include "client/data/gui/data_grid.h"
@@ -67,6 +68,8 @@ RegistrationTab::RegistrationTab(TFDangKy& w)
   connect(&S.TChuongTrinh, &RemoteDataset::afterScroll, this, guard(&RegistrationTab::programmeScrolled));
   connect(&TLopHocPhan, &RemoteDataset::afterScroll, this, guard(&RegistrationTab::sectionScrolled));
   connect(&S.TKQDK, &RemoteDataset::afterScroll, this, guard(&RegistrationTab::registeredScrolled));
+  // Sections belong to the programme row they were loaded for.
+  connect(&S.TChuongTrinh, &RemoteDataset::afterClose, &TLopHocPhan, &RemoteDataset::Close);
   connect(w_.Add, &QPushButton::clicked, this, guard(&RegistrationTab::AddClick));
   connect(w_.Del, &QPushButton::clicked, this, guard(&RegistrationTab::DelClick));
   for (RemoteDataset* ds : {&S.THeThong}) {
@@ -265,14 +268,12 @@ void RegistrationTab::sectionScrolled() {
 }
 
 void RegistrationTab::registeredScrolled() {
-  // Nothing registered: nothing to drop.
-  if (S.TKQDK.IsEmpty()) {
-    w_.Del->setEnabled(false);
-    return;
-  }
+  // Nothing registered reads as an open row for the reason (a previous
+  // row's must not stay), but there is nothing to drop.
+  const bool empty = S.TKQDK.IsEmpty();
   const DropOffer offer =
-      dropOffer(S.ReadOnly, S.ThoiGian, S.TKQDK.FieldByName(QStringLiteral("TrangThai")).AsInteger());
-  w_.Del->setEnabled(offer.enabled);
+      dropOffer(S.ReadOnly, S.ThoiGian, empty ? 0 : S.TKQDK.FieldByName(QStringLiteral("TrangThai")).AsInteger());
+  w_.Del->setEnabled(offer.enabled && !empty);
   if (offer.reason) w_.LBot->setText(*offer.reason);
 }
 
@@ -286,6 +287,8 @@ void RegistrationTab::refresh() {
 }
 
 void RegistrationTab::AddClick() {
+  // Nobody verified (a failed re-sign-in, a changed password): no change.
+  if (S.ReadOnly) return;
   // Sign-in offers "Thêm" by the window alone; without a section there is
   // nothing to add (a student with no major never loads one).
   if (!TLopHocPhan.Active() || TLopHocPhan.IsEmpty()) {
@@ -316,6 +319,7 @@ void RegistrationTab::AddClick() {
 }
 
 void RegistrationTab::DelClick() {
+  if (S.ReadOnly) return;
   if (!S.TKQDK.Active() || S.TKQDK.IsEmpty()) {
     w_.Del->setEnabled(false);
     return;

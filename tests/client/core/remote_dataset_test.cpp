@@ -320,3 +320,35 @@ TEST_F(DatasetTest, MovingOffAnEditedRowPostsIt) {
   EXPECT_EQ(ds.FieldByName(QStringLiteral("TenHK")).AsString(), QStringLiteral("HK1"));
   EXPECT_EQ(ds.ChangeCount(), 1);
 }
+
+namespace {
+
+TEST(DatasetIndex, OrdersRowsOnTheClientAtEveryOpenAndRefresh) {
+  ScriptedDataService svc;
+  RemoteDataset ds{&svc, QStringLiteral("THocKy")};
+  ds.setIndexFieldNames(QStringLiteral("NamHoc;HocKy"));
+  const auto row = [](int64_t hk, int64_t nh, const char* tag) {
+    return qzv::Row{Value::integer(hk), Value::integer(nh), Value::text(tag)};
+  };
+  svc.answer(kTerms, makeResult({"HocKy", "NamHoc", "Tag"},
+                                {row(1, 2023, "a"), row(2, 2022, "b"), row(1, 2022, "c"), row(3, 2022, "d"),
+                                 row(1, 2023, "e")}));
+  ds.setCommandText(kTerms);
+  ds.Open();
+  QStringList order;
+  for (ds.First(); !ds.Eof(); ds.Next()) order << ds.FieldByName("Tag").AsString();
+  // Equal keys keep the server's order.
+  EXPECT_EQ(order, (QStringList{"c", "b", "d", "a", "e"}));
+
+  svc.answer(kTerms, makeResult({"HocKy", "NamHoc", "Tag"}, {row(2, 2024, "x"), row(1, 2024, "y")}));
+  ds.Refresh();
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("Tag").AsString(), "y");
+
+  // An index on a field the answer lacks is an error, not a silent order.
+  ds.Close();
+  ds.setIndexFieldNames(QStringLiteral("NamHoc;Ky"));
+  EXPECT_THROW(ds.Open(), DataError);
+}
+
+}  // namespace

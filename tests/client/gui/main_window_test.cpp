@@ -256,5 +256,23 @@ TEST_F(MainWindowTest, TheTermNavigatorReloadsTheResultsOfTheBrowsedTerm) {
   EXPECT_FALSE(session.TKetQua.Active());
 }
 
+TEST_F(MainWindowTest, TheTermNavigatorWalksInTimeOrderWhateverTheServersOrder) {
+  svc.answer(QStringLiteral("Select * From HocKy_Namhoc"),
+             makeResult({"HocKy", "NamHoc", "NamHoc2", "KetThuc"},
+                        {{num(2), num(2023), num(2024), txt("30/06/2024")},
+                         {num(1), num(2023), num(2024), txt("15/01/2024")},
+                         {num(2), num(2022), num(2023), txt("31/07/2023")},
+                         {num(1), num(2022), num(2023), txt("15/01/2023")}}));
+  start();
+  // Start-up still finds the current term, 1 of 2023.
+  EXPECT_EQ(w->LHocKy->text(), "Học kỳ: 1 15/01/2024  Năm học: 2023-2024");
+  w->HocKyPrior->click();
+  EXPECT_EQ(w->LHocKy->text(), "Học kỳ: 2 31/07/2023  Năm học: 2022-2023");
+  w->HocKyPrior->click();
+  EXPECT_EQ(w->LHocKy->text(), "Học kỳ: 1 15/01/2023  Năm học: 2022-2023");
+  for (int i = 0; i < 3; ++i) w->HocKyNext->click();
+  EXPECT_EQ(w->LHocKy->text(), "Học kỳ: 2 30/06/2024  Năm học: 2023-2024");
+}
+
 }  // namespace
 }  // namespace qzv::client::testing

@@ -1,7 +1,11 @@
 // The regular-term registration tab: the row rules that offer "Thêm" and
 // "Bớt", the majors, adding and dropping with the confirmation exchange, and
 // how failures are reported.
+#include <QGridLayout>
+#include <QRadioButton>
 #include <QResizeEvent>
+
+#include "client/app/gui/radio_group.h"
 
 #include "client/data/gui/data_grid.h"
 #include "client/registration/gui/registration_tab.h"
@@ -248,8 +252,7 @@ TEST_F(RegistrationTabTest, MajorsChooseTheProgramme) {
   signInAs();
   EXPECT_TRUE(w->Load->isVisibleTo(w.get()));
   svc.clearCalls();
-  w->Nganh->setCurrentIndex(1);
-  emit w->Nganh->activated(1);
+  w->Nganh->item(1)->click();
   ASSERT_FALSE(sent().isEmpty());
   EXPECT_EQ(sent()[0], "Open: Exec SP_MaSV_CTDT '21001234',1");
   EXPECT_TRUE(sent().contains("Open: Exec SP_MaHP_KeHoachDK 'MAT101','21001234',1"));
@@ -500,6 +503,96 @@ TEST_F(RegistrationTabTest, ATermChangeTouchesOnlyTheResults) {
   w->HocKyNext->click();
   EXPECT_EQ(sent(), QStringList{"Open: Select * From FC_SVDK_KetQua('21001234',2,2023)"});
   EXPECT_TRUE(w->Add->isEnabled());
+}
+
+TEST_F(RegistrationTabTest, WhileReadOnlyThemAndBotDoNothing) {
+  signInAs();
+  ASSERT_TRUE(w->Add->isEnabled());
+  ASSERT_TRUE(w->Del->isEnabled());
+  // As a changed password or a failed re-sign-in leaves it, buttons still
+  // lit on an older screen.
+  session.ReadOnly = true;
+  svc.clearCalls();
+  emit w->Add->clicked();
+  emit w->Del->clicked();
+  EXPECT_TRUE(sent().isEmpty()) << sent().join("\n").toStdString();
+  EXPECT_TRUE(dialogs.shown().empty());
+
+  // A sign-in that finds nobody takes the offer back at once.
+  session.ReadOnly = false;
+  w->Add->setEnabled(true);
+  signIn("21009999", "05/09/2004", "x");
+  EXPECT_FALSE(w->Add->isEnabled());
+  EXPECT_FALSE(w->Del->isEnabled());
+}
+
+TEST_F(RegistrationTabTest, AnEmptyRegisteredListReadsAsAnOpenRow) {
+  registered({{"INF101.1", "INF101", 2, 901}});
+  signInAs();
+  EXPECT_EQ(w->LBot->text(), "Lớp học phần đã Khóa hoặc VIP");
+  registered({});
+  signInAs();
+  EXPECT_EQ(w->LBot->text(), " ");
+  EXPECT_FALSE(w->Del->isEnabled());
+}
+
+TEST_F(RegistrationTabTest, ASignInClearsThePreviousStudentsListsWhateverItComesTo) {
+  struct Case {
+    const char* name;
+    QString code, password;
+    bool refuseMajors;  // as the server does before a verified password
+  } cases[] = {{"unknown code", "21009999", "x", false}, {"wrong password, majors refused", kCode, "sai", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signInAs();
+    ASSERT_TRUE(tab->TLopHocPhan.Active());
+    ASSERT_EQ(tab->DBGrid1->model()->rowCount(), 2);
+    if (c.refuseMajors) svc.failOn(kMajors, "Chưa đăng nhập");
+    signIn(c.code, "05/09/2004", c.password);
+    svc.clearFailures();
+    EXPECT_EQ(errors().size(), c.refuseMajors ? 1 : 0);
+    EXPECT_EQ(tab->DBGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(tab->DBGrid8->model()->rowCount(), 0);
+    EXPECT_EQ(w->Nganh->count(), 0);
+    EXPECT_FALSE(w->Load->isVisibleTo(w.get()));
+    for (RemoteDataset* ds : {&session.THocPhan, &session.TNganh, &session.TKQDK, &session.TKetQua,
+                              &session.TDKThiLai, &tab->TLopHocPhan})
+      EXPECT_FALSE(ds->Active()) << ds->name().toStdString();
+    // A typed password loads the programme of the student found, no other.
+    if (!c.refuseMajors) {
+      EXPECT_FALSE(session.TChuongTrinh.Active());
+    }
+    w.reset();
+  }
+}
+
+TEST_F(RegistrationTabTest, MajorsAreATwoColumnRadioGroup) {
+  svc.answer(kMajors, makeResult({"MaNganh", "TenNganh", "FileCTDT"},
+                                 {{txt("7480201"), txt("Công nghệ thông tin"), Value::null()},
+                                  {txt("7340101"), txt("Quản trị kinh doanh"), Value::null()},
+                                  {txt("7340301"), txt("Kế toán"), Value::null()}}));
+  signInAs();
+  RadioGroup* g = w->Nganh;
+  EXPECT_EQ(g->title(), "Ngành học");
+  EXPECT_EQ(g->columns(), 2);
+  ASSERT_EQ(g->count(), 3);
+  EXPECT_TRUE(g->item(0)->isChecked());
+  EXPECT_TRUE(g->item(2)->isVisibleTo(w.get()));
+  // Filled column by column: two in the first, one in the second.
+  auto* grid = qobject_cast<QGridLayout*>(g->layout());
+  ASSERT_NE(grid, nullptr);
+  const auto cell = [&](int i) {
+    int row, col, rs, cs;
+    grid->getItemPosition(grid->indexOf(g->item(i)), &row, &col, &rs, &cs);
+    return std::pair{row, col};
+  };
+  EXPECT_EQ(cell(0), (std::pair{0, 0}));
+  EXPECT_EQ(cell(1), (std::pair{1, 0}));
+  EXPECT_EQ(cell(2), (std::pair{0, 1}));
+  svc.clearCalls();
+  g->item(2)->click();
+  ASSERT_FALSE(sent().isEmpty());
+  EXPECT_EQ(sent()[0], "Open: Exec SP_MaSV_CTDT '21001234',2");
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // Student sign-in: every outcome, what it sends, shows and enables.
+#include <QRadioButton>
+
+#include "client/account/gui/TFSVPass.h"
 #include "client/account/sign_in_rules.h"
+#include "client/app/gui/radio_group.h"
 #include "main_window_fixture.h"
 #include "../core/qt_print.h"
 
@@ -22,26 +26,26 @@ struct Outcome {
   QStringList sent;
   QStringList messages;
   bool readOnly;
-  int passwordChanges;
+  bool opensPasswordChange;
 };
 
 TEST_F(MainWindowTest, EveryOutcomeOfSignInSendsAndShowsItsOwn) {
   const Outcome cases[] = {
       {"unknown code", "21009999", "05/09/2004", "x", txt("HASH(Abc@12345)"),
        {"Open: Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21009999')"},
-       {"Mã sinh viên 21009999 không tồn tại!"}, true, 0},
+       {"Mã sinh viên 21009999 không tồn tại!"}, true, false},
       {"wrong date", kCode, "06/09/2004", "Abc@12345", txt("HASH(Abc@12345)"),
-       {"Open: " + kRecord}, {signin::kWrongDate}, true, 0},
+       {"Open: " + kRecord}, {signin::kWrongDate}, true, false},
       {"no password", kCode, "05/09/2004", "   ", txt("HASH(Abc@12345)"),
-       QStringList{"Open: " + kRecord} + kLists, {}, true, 0},
+       QStringList{"Open: " + kRecord} + kLists, {}, true, false},
       {"wrong password", kCode, "05/09/2004", "sai", txt("HASH(Abc@12345)"),
        QStringList{"Open: " + kRecord, "Open: " + kProgramme, "Open: " + kHashes.arg("sai")} + kLists,
-       {signin::kWrongPassword}, true, 0},
+       {signin::kWrongPassword}, true, false},
       {"initial password", kCode, "05/09/2004", "21001234", Value::null(),
        QStringList{"Open: " + kRecord, "Open: " + kProgramme,
                    "Open: Select dbo.FC_MD5('21001234') as PassNull ", "Open: " + kHashes.arg("21001234")} +
            kLists,
-       {signin::kMustChange}, true, 1},
+       {signin::kMustChange}, true, true},
       {"signed in", kCode, "05/09/2004", " Abc@12345", txt("HASH(Abc@12345)"),
        QStringList{"Open: " + kRecord, "Open: " + kProgramme, "Open: " + kHashes.arg("Abc@12345"),
                    // The strength check takes the password as typed.
@@ -53,7 +57,7 @@ TEST_F(MainWindowTest, EveryOutcomeOfSignInSendsAndShowsItsOwn) {
                    // The registration tab reloads the first course's sections.
                    "Open: Exec SP_MaHP_KeHoachDK 'INF101','21001234',0"} +
            kLists.mid(2),
-       {}, false, 0},
+       {}, false, false},
   };
   for (const Outcome& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +70,7 @@ TEST_F(MainWindowTest, EveryOutcomeOfSignInSendsAndShowsItsOwn) {
     EXPECT_EQ(dialogs.messages(), c.messages);
     EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
     EXPECT_EQ(session.ReadOnly, c.readOnly);
-    EXPECT_EQ(w->passwordChange.count, c.passwordChanges);
+    EXPECT_EQ(w->FSVPass != nullptr, c.opensPasswordChange);
     EXPECT_EQ(w->DoiMatKhau->isEnabled(), !c.readOnly);
     EXPECT_EQ(w->LoadHocHe->isEnabled(), !c.readOnly);
     EXPECT_EQ(w->tabShown(w->TabThongTinSinhVien), !c.readOnly);
@@ -120,8 +124,8 @@ TEST_F(MainWindowTest, NoPasswordShowsTheRecordsReadOnly) {
   EXPECT_FALSE(w->Load->isHidden());
   EXPECT_TRUE(session.TNganh.Eof());
   svc.clearCalls();
-  w->Nganh->setCurrentIndex(1);
-  emit w->Nganh->activated(1);
+  w->Nganh->item(1)->click();
+  EXPECT_EQ(w->Nganh->currentIndex(), 1);
   EXPECT_EQ(sent(), QStringList{"Open: " + kProgramme + ",1"});
 }
 
@@ -155,7 +159,7 @@ TEST_F(MainWindowTest, AWeakPasswordIsNamedButTheSignInCompletes) {
   start();
   signIn(kCode, "05/09/2004", "Abc@12345");
   EXPECT_EQ(dialogs.messages(), QStringList{signin::weakPasswordNotice("1 Mật khẩu quá ngắn")});
-  EXPECT_EQ(w->passwordChange.count, 1);
+  EXPECT_NE(w->FSVPass, nullptr);
   EXPECT_FALSE(session.ReadOnly);
   EXPECT_EQ(session.IDLogOn, "501");
   // The registration tab's first programme row then takes the reason box.

@@ -29,3 +29,39 @@ TEST(DesktopShell, WebAddressesStayFilesBecomeLocalUrls) {
     EXPECT_EQ(shellUrl(c.given), c.expected);
   }
 }
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "client/app/session_rules.h"
+
+// Boxes asked for by the stay-on-top password windows must not hide behind
+// them; their lines break at lone carriage returns.
+TEST(WidgetDialogs, SystemBoxesStayOnTop) {
+  guiApp();
+  qzv::client::WidgetDialogs dialogs;
+  struct Seen {
+    Qt::WindowFlags flags;
+    QString text;
+  };
+  const auto answerNext = [](Seen& seen, QMessageBox::StandardButton button) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, &seen, button] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        seen = {box->windowFlags(), box->text()};
+        box->button(button)->click();
+        poll->deleteLater();
+      }
+    });
+    poll->start(10);
+  };
+  Seen info, asked;
+  answerNext(info, QMessageBox::Ok);
+  dialogs.systemMessage("Phần mềm Quản lý đào tạo", "Dòng 1\rDòng 2");
+  EXPECT_TRUE(info.flags & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(info.text, qzv::client::screenLines("Dòng 1\rDòng 2"));
+  answerNext(asked, QMessageBox::Yes);
+  EXPECT_TRUE(dialogs.question("Phần mềm Quản lý đào tạo", "Gửi?"));
+  EXPECT_TRUE(asked.flags & Qt::WindowStaysOnTopHint);
+}

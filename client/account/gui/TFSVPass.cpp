@@ -1,0 +1,171 @@
+#include "client/account/gui/TFSVPass.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "client/account/password_change.h"
+#include "client/account/sign_in_rules.h"
+#include "client/app/gui/TFDangKy.h"
+#include "client/data/data_error.h"
+
+namespace qzv::client {
+namespace {
+
+QLineEdit* edit(const char* name, bool password) {
+  auto* e = new QLineEdit;
+  e->setObjectName(name);
+  if (password) {
+    e->setEchoMode(QLineEdit::Password);
+  } else {
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+  }
+  e->setMinimumWidth(220);
+  return e;
+}
+
+}  // namespace
+
+TFSVPass::TFSVPass(TFDangKy& main)
+    : QDialog(&main),
+      Q(&main.S.data, QStringLiteral("Q")),
+      MD5(&main.S.data, QStringLiteral("MD5")),
+      w_(main),
+      S(main.S) {
+  setObjectName("FSVPass");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(passchange::kCaption);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+  setModal(false);
+  Q.setReadOnly(true);
+  MD5.setReadOnly(true);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* box = new QGroupBox;
+  auto* form = new QFormLayout(box);
+  form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  DBEdit2 = edit("DBEdit2", false);
+  DBEdit1 = edit("DBEdit1", false);
+  OldPass = edit("OldPass", true);
+  NewPass1 = edit("NewPass1", true);
+  NewPass2 = edit("NewPass2", true);
+  form->addRow(QStringLiteral("Mã sinh viên"), DBEdit2);
+  form->addRow(QStringLiteral("Họ và tên sinh viên"), DBEdit1);
+  form->addRow(QStringLiteral("Cho biết mật khẩu cũ"), OldPass);
+  form->addRow(QStringLiteral("Mật khẩu mới"), NewPass1);
+  form->addRow(QStringLiteral("Xác nhận lại mật khẩu mới"), NewPass2);
+  layout->addWidget(box);
+
+  auto* buttons = new QHBoxLayout;
+  OKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"));
+  OKBtn->setObjectName("OKBtn");
+  OKBtn->setDefault(true);
+  CancelBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"));
+  CancelBtn->setObjectName("CancelBtn");
+  CancelBtn->setAutoDefault(false);
+  buttons->addStretch(1);
+  buttons->addWidget(OKBtn);
+  buttons->addWidget(CancelBtn);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(OKBtn, &QPushButton::clicked, this, &TFSVPass::OKBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &QWidget::close);
+  // The two fields follow the student record.
+  connect(&S.TLLSV, &RemoteDataset::afterScroll, this, &TFSVPass::showStudent);
+  connect(&S.TLLSV, &RemoteDataset::afterClose, this, &TFSVPass::showStudent);
+  connect(&S.TLLSV, &RemoteDataset::rowChanged, this, &TFSVPass::showStudent);
+  showStudent();
+}
+
+void TFSVPass::showStudent() {
+  QString code, name;
+  try {
+    if (S.hasStudent()) {
+      code = S.MaSV();
+      name = S.TLLSV.FieldByName(QStringLiteral("HoTen")).AsString();
+    }
+  } catch (const std::exception&) {
+  }
+  DBEdit2->setText(code);
+  DBEdit1->setText(name);
+}
+
+void TFSVPass::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (e->spontaneous()) return;
+  OldPass->clear();
+  NewPass1->clear();
+  NewPass2->clear();
+  OldPass->setFocus();
+  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+void TFSVPass::closeEvent(QCloseEvent* e) {
+  e->accept();
+  emit closed();
+}
+
+void TFSVPass::say(const QString& text) { S.dialogs.systemMessage(passchange::kMessageCaption, text); }
+
+void TFSVPass::OKBtnClick() {
+  try {
+    step(QStringLiteral("Select dbo.FC_MD5: "),
+         [&] { Session::reopen(MD5, passchange::oldPassHash(OldPass->text())); });
+    if (MD5.FieldByName(QStringLiteral("Pass")).AsString() != S.Pass) return say(passchange::kOldWrong);
+    if (auto refusal = passchange::newPassRefusal(OldPass->text(), NewPass1->text(), NewPass2->text()))
+      return say(*refusal);
+
+    // The server's rule and the stored password take the new one as typed.
+    const QString maSV = S.MaSV();
+    const QString newPass = NewPass1->text();
+    Session::reopen(Q, passchange::checkNewPass(maSV, newPass));
+    const QString kq = Q.FieldByName(QStringLiteral("KQ")).AsString();
+    if (!signin::strongEnough(kq)) return say(passchange::weakNewPassNotice(kq));
+
+    const QString eMail = S.TLLSV.FieldByName(QStringLiteral("EMail1")).AsString();
+    Session::reopen(Q, passchange::storeNewPass(S.HostName, maSV, eMail, newPass));
+    if (Q.FieldByName(QStringLiteral("Err")).AsInteger() == 0) {
+      // The server ended this sign-in's verified state: the student signs in
+      // again with the new password.
+      S.ReadOnly = true;
+      w_.LMatKhau->setText(passchange::kSignInAgain);
+      w_.LThem->setText(passchange::kSignInAgain);
+      w_.DoiMatKhau->setEnabled(false);
+      w_.EPass->clear();
+      w_.enableChanges();
+      say(Q.FieldByName(QStringLiteral("NoiDung")).AsString());
+    }
+    close();
+  } catch (const std::exception& e) {
+    say(QString::fromUtf8(e.what()));
+    close();
+  }
+}
+
+TFSVPass* openPasswordChange(TFDangKy& main) {
+  if (!main.FSVPass) {
+    auto* window = new TFSVPass(main);
+    main.FSVPass = window;
+    // Closed means gone: the next opening makes a fresh window.
+    QObject::connect(window, &TFSVPass::closed, &main, [&main, window] {
+      if (main.FSVPass == window) main.FSVPass = nullptr;
+    });
+  }
+  main.FSVPass->show();
+  main.FSVPass->raise();
+  main.FSVPass->activateWindow();
+  return main.FSVPass;
+}
+
+}  // namespace qzv::client
