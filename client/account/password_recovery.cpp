@@ -26,7 +26,7 @@ QString mailOneTimeCode(const QString& maOTP, int minutes, const QString& hostNa
 QString resetPass(const QString& hostName, const QString& maSV, const QString& eMail, const QString& typedOTP) {
   return QStringLiteral("Exec USP_PassSV_Reset @Loai=1,") + QStringLiteral("@HostName=") + quoted(hostName) +
          QLatin1Char(',') + QStringLiteral("@MaSV =") + quoted(maSV) + QLatin1Char(',') + QStringLiteral("@EMail =") +
-         quoted(eMail) + QStringLiteral(", @MaXacNhan=N") + quoted(typedOTP);
+         quoted(eMail) + QStringLiteral(",@MaOTP=") + quoted(typedOTP);
 }
 
 QString sendQuestion(const QString& eMail) { return QStringLiteral("Gửi mã OTP đến Email ") + eMail; }

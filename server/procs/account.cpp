@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "server/procs/address_mask.h"
 #include "server/procs/password_pool.h"
 #include "server/procs/procs.h"
 #include "server/procs/result.h"
@@ -58,7 +59,10 @@ std::string recordBody() {
   for (const auto& c : tableColumns("SinhVien")) {
     if (kHidden.count(c.name)) continue;
     const std::string q = store::quoteIdentifier(c.name);
-    cols += kSignInColumns.count(c.name) ? "sv." + q : full("sv." + q) + " AS " + q;
+    if (c.name == "EMail1")
+      cols += "CASE WHEN @Full = 1 THEN sv." + q + " ELSE @EMail1Mask END AS " + q;  // where recovery mails go
+    else
+      cols += kSignInColumns.count(c.name) ? "sv." + q : full("sv." + q) + " AS " + q;
     cols += ", ";
   }
   return "SELECT " + cols +
@@ -116,6 +120,12 @@ void openRecord(ExecContext& ctx, const std::vector<Value>& args) {
   }
   ctx.bodyValues["PassToken"] = Value::text(passToken(ctx, maSV));
   ctx.bodyValues["Full"] = Value::integer(s.passwordVerified && s.logonId > 0 ? 1 : 0);
+  std::string address;
+  ctx.db.read([&](store::Connection& c) {
+    ResultSet r = rawQuery(c, "SELECT \"EMail1\" FROM \"SinhVien\" WHERE \"MaSV\" = ?", {Value::text(maSV)});
+    if (!r.rows.empty()) address = toText(r.rows[0][0]);
+  });
+  ctx.bodyValues["EMail1Mask"] = address.empty() ? Value::null() : Value::text(maskedAddress(address));
 }
 
 // The machine of this session's run when the student signed in from it

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "server/mail/outbox.h"
+#include "server/procs/address_mask.h"
 #include "server/procs/procs.h"
 #include "server/procs/result.h"
 #include "server/procs/rights.h"
@@ -130,7 +131,11 @@ bool deliverable(const std::string& a) {
   return !a.empty() && a.find('@') != std::string::npos && a.find_first_of(" \t\r\n<>,;\"") == std::string::npos;
 }
 
-bool sameAddress(const std::string& a, const std::string& b) { return lower(trim(a)) == lower(trim(b)); }
+// The client may name the address as it showed it: in full after sign-in,
+// masked before.
+bool sameAddress(const std::string& named, const std::string& record) {
+  return lower(trim(named)) == lower(trim(record)) || trim(named) == maskedAddress(trim(record));
+}
 
 // Codes and resets are tied to the session that asked; the store keeps only
 // the token's hash.
@@ -368,7 +373,7 @@ ResultSet mailSend(ExecContext& ctx, const Args& a) {
         now);
   });
   if (refusal) return refused(ctx, kind, detail, *refusal);
-  return outcome("Err", 0, "Mã OTP đã được gửi đến email " + st.address + ".");
+  return outcome("Err", 0, "Mã OTP đã được gửi đến email " + maskedAddress(st.address) + ".");
 }
 
 // "OK" when the student may start a recovery now, otherwise the reason.
@@ -518,7 +523,7 @@ ResultSet recoverPassword(ExecContext& ctx, const Args& a) {
     return refused(ctx, kResetKind, "recovery of " + maSV + ": one-time code already used", {kUsedCode, kUsedCodeText});
   s.passwordVerified = false;
   return outcome("Err", 0,
-                 "Mật khẩu mới đã được gửi đến email " + st.address +
+                 "Mật khẩu mới đã được gửi đến email " + maskedAddress(st.address) +
                      ". Bạn hãy kiểm tra hộp thư và đăng nhập bằng mật khẩu mới.");
 }
 
@@ -571,7 +576,9 @@ void registerPasswordObjects(catalog::Catalog& catalog) {
         "+N'(Mã OTP có hiệu lực trong 5 phút)'Exec USP_Mail_Send @Loai=1,@HostName='PC-01',@NguoiNhan='SV0001',"
         "@MailNhan ='an@example.edu.vn',@ChuDe =N'Mã số thay đổi mật khẩu',@NoiDung = @ND",
         "Exec USP_PassSV_Reset @Loai=1,@HostName='PC-01',@MaSV ='SV0001',@EMail ='an@example.edu.vn',"
-        "@MaOTP='0A1B2C3D4E5F'"})
+        "@MaOTP='0A1B2C3D4E5F'",
+        // Without the mailed code: refused by the procedure with its reason.
+        "Exec USP_PassSV_Reset @Loai=1,@HostName='PC-01',@MaSV ='SV0001',@EMail ='an@example.edu.vn'"})
     catalog.addShape({example, Access::Anyone});
 }
 

@@ -3,6 +3,8 @@
 // slot kinds) still give the same shape.
 #include <gtest/gtest.h>
 
+#include "client/account/password_change.h"
+#include "client/account/password_recovery.h"
 #include "client/account/sign_in_rules.h"
 #include "client/app/statements.h"
 #include "client/registration/confirmation.h"
@@ -47,6 +49,13 @@ std::vector<QString> clientStatements(const QString& maSV, const QString& text) 
       reg::sql::deleteSection(maSV, 1234, text),
       reg::codeStatement(5),
       reg::codeStatement(3),
+      client::passchange::oldPassHash(text),
+      client::passchange::checkNewPass(maSV, text),
+      client::passchange::storeNewPass(text, maSV, text, text),
+      client::recovery::quotaCheck(maSV),
+      client::recovery::kNewCode,
+      client::recovery::mailOneTimeCode(QStringLiteral("0A1B2C3D4E5F"), 10, text, maSV, text),
+      client::recovery::resetPass(text, maSV, text, text),
   };
 }
 

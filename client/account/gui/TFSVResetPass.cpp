@@ -326,7 +326,10 @@ void TFSVResetPass::Timer1Timer() {
 }
 
 void TFSVResetPass::BOKClick() {
-  if (EMaXacNhan->text() != MaXacNhan || EMaOTP->text() != MaOTP || sArcGauge1->Position() > sArcGauge1->MaxValue())
+  // The one-time code is the server's, mailed to the student: only the
+  // server can tell it is right. Here only its length is checked.
+  if (EMaXacNhan->text() != MaXacNhan || EMaOTP->text().size() != MaOTP.size() ||
+      sArcGauge1->Position() > sArcGauge1->MaxValue())
     return say(kInvalid);
   if (!S.dialogs.question(passchange::kMessageCaption, resetQuestion(EMail))) return;
 

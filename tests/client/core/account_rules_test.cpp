@@ -47,8 +47,8 @@ TEST(RecoveryStatements, AreTheServersTextsWithTheTypedCodeAdded) {
                            "@HostName='AA:BB',@NguoiNhan='21001234',@MailNhan ='an@x.vn',"
                            "@ChuDe =N'Mã số thay đổi mật khẩu',@NoiDung = @ND"));
   EXPECT_EQ(recovery::resetPass("AA:BB", "21001234", "o'an@x.vn", "0A1B'"),
-            "Exec USP_PassSV_Reset @Loai=1,@HostName='AA:BB',@MaSV ='21001234',@EMail ='o''an@x.vn', "
-            "@MaXacNhan=N'0A1B'''");
+            "Exec USP_PassSV_Reset @Loai=1,@HostName='AA:BB',@MaSV ='21001234',@EMail ='o''an@x.vn',"
+            "@MaOTP='0A1B'''");
   EXPECT_EQ(recovery::sendQuestion("an@x.vn"), "Gửi mã OTP đến Email an@x.vn");
   EXPECT_EQ(recovery::resetQuestion("an@x.vn"), "Cập nhật Mật khẩu và gửi đến an@x.vn");
   EXPECT_EQ(recovery::remaining(600), "Còn 600 giây");

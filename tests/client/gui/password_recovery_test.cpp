@@ -27,8 +27,10 @@ const QString kMail = QStringLiteral(
     "hiệu lực trong 10 phút)'Exec USP_Mail_Send @Loai=1,@HostName='0A1B2C3D4E5F',@NguoiNhan='21001234',"
     "@MailNhan ='an@example.vn',@ChuDe =N'Mã số thay đổi mật khẩu',@NoiDung = @ND");
 const QString kReset = QStringLiteral(
-    "Exec USP_PassSV_Reset @Loai=1,@HostName='0A1B2C3D4E5F',@MaSV ='21001234',@EMail ='an@example.vn', "
-    "@MaXacNhan=N'%1'");
+    "Exec USP_PassSV_Reset @Loai=1,@HostName='0A1B2C3D4E5F',@MaSV ='21001234',@EMail ='an@example.vn',"
+    "@MaOTP='%1'");
+// The code the server mailed: its own, not the one the client asked for.
+const QString kMailed = QStringLiteral("0123456789AB");
 const QString kGuide = QStringLiteral("Nhập mã trên màn hình, bấm Send To Email, rồi nhập mã OTP nhận được.");
 
 // The n-th code the server makes: 12 upper-case hexadecimal digits.
@@ -199,8 +201,8 @@ TEST_F(RecoveryTest, TheOneTimeCodeIsMailedCountedDownAndTheResetCarriesItBack) 
   EXPECT_EQ(r->LBCon->text(), "Còn 599 giây");
   EXPECT_EQ(r->sArcGauge1->Position(), 1);
 
-  // Eleven characters offer OK; a wrong one-time code is refused locally.
-  QTest::keyClicks(r->EMaOTP, code(2).left(11));
+  // Eleven characters offer OK; a code too short is refused locally.
+  QTest::keyClicks(r->EMaOTP, kMailed.left(11));
   EXPECT_TRUE(r->BOK->isEnabled());
   svc.clearCalls();
   dialogs.clear();
@@ -208,7 +210,7 @@ TEST_F(RecoveryTest, TheOneTimeCodeIsMailedCountedDownAndTheResetCarriesItBack) 
   EXPECT_EQ(boxes(), QStringList{"Không hợp lệ!!!"});
   EXPECT_TRUE(sent().isEmpty());
 
-  QTest::keyClicks(r->EMaOTP, code(2).right(1));
+  QTest::keyClicks(r->EMaOTP, kMailed.right(1));
   dialogs.answerQuestion(false);
   r->BOK->click();
   EXPECT_EQ(questions(), QStringList{"Cập nhật Mật khẩu và gửi đến an@example.vn"});
@@ -218,7 +220,8 @@ TEST_F(RecoveryTest, TheOneTimeCodeIsMailedCountedDownAndTheResetCarriesItBack) 
   dialogs.clear();
   dialogs.answerQuestion(true);
   r->BOK->click();
-  EXPECT_EQ(sent(), QStringList{"Open: " + kReset.arg(code(2))});
+  // The typed code goes to the server, which alone knows what it mailed.
+  EXPECT_EQ(sent(), QStringList{"Open: " + kReset.arg(kMailed)});
   EXPECT_FALSE(r->Timer1.isActive());
   EXPECT_FALSE(r->MPassNew->isHidden());
   EXPECT_EQ(r->MPassNew->toPlainText(), "Mật khẩu mới đã gửi đến an@example.vn");

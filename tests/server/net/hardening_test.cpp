@@ -165,10 +165,19 @@ TEST_P(Hardening, EveryStatementAnswersOnlyForTheSessionsOwnStudent) {
         EXPECT_EQ(cell(r, "Error"), "13");
         continue;
       }
+      bool verdict = true;  // a result code and its reason hold no data
+      for (const auto& c : r.rs.columns)
+        verdict = verdict && (c.name == "KQ" || c.name == "Err" || c.name == "NoiDung" || c.name == "Error");
+      if (verdict) continue;
       if (text.find("FC_LLSV") != std::string::npos) {
         ASSERT_EQ(r.rs.rows.size(), 1u);
         for (std::size_t c = 0; c < r.rs.columns.size(); ++c) {
           if (signInColumns.count(r.rs.columns[c].name)) continue;
+          if (r.rs.columns[c].name == "EMail1") {
+            // Where a recovery would mail to, masked.
+            EXPECT_NE(displayText(r.rs.rows[0][c]).find("***@"), std::string::npos);
+            continue;
+          }
           EXPECT_TRUE(r.rs.rows[0][c].isNull()) << r.rs.columns[c].name;
         }
         continue;

@@ -105,7 +105,7 @@ class PasswordOverGrpc : public ::testing::TestWithParam<store::Dialect> {
     std::string pass = ask(token, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('" + maSV + "')", "Pass");
     std::string md5 =
         ask(token, "Select dbo.FC_MD5('" + typed + "') as Pass,dbo.FC_MD5('" + maSV + "') as PassMaSV  ", "Pass");
-    std::string initial = ask(token, "Select dbo.FC_MD5('" + maSV + "') as PassMaSV  ", "PassMaSV");
+    std::string initial = ask(token, "Select dbo.FC_MD5('" + maSV + "') as PassNull ", "PassNull");
     return {md5 == pass, initial == pass};
   }
 
@@ -154,8 +154,11 @@ TEST_P(PasswordOverGrpc, ForgottenPasswordIsRecoveredThroughTheMailedCode) {
   ASSERT_FALSE(signIn(t, "21000003", "quen-mat-roi").right);
   ASSERT_EQ(ask(t, "Select dbo.FC_ResetPass_QuaSL('21000003' ,1) as KQ ", "KQ"), "OK");
   const std::string minutes = ask(t, "select * from FC_HeThong()", "ReSetPassTG");
-  const std::string address = ask(t, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21000003')", "EMail1");
-  ASSERT_EQ(address, "21000003@st.kelvora.edu.vn");
+  // Before sign-in the record shows the address masked; the client names it
+  // as shown and the mail goes to the address on record.
+  const std::string shown = ask(t, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21000003')", "EMail1");
+  ASSERT_EQ(shown, "2***@st.kelvora.edu.vn");
+  const std::string address = "21000003@st.kelvora.edu.vn";
   // The window's code and the client's own one-time code.
   EXPECT_EQ(ask(t, "Select right(newID(),12) as KQ ", "KQ").size(), 12u);
   const std::string clientCode = ask(t, "Select right(newID(),12) as KQ ", "KQ");
@@ -163,7 +166,7 @@ TEST_P(PasswordOverGrpc, ForgottenPasswordIsRecoveredThroughTheMailedCode) {
                 "Declare @ND nvarchar(1000)Select @ND=\tN'Mã số OTP để thay đổi mật khẩu  = " + clientCode +
                     "'+char(13)+char(10)+N'(Mã OTP có hiệu lực trong " + minutes +
                     " phút)'Exec USP_Mail_Send @Loai=1,@HostName='" + host + "',@NguoiNhan='21000003',@MailNhan ='" +
-                    address + "',@ChuDe =N'Mã số thay đổi mật khẩu',@NoiDung = @ND",
+                    shown + "',@ChuDe =N'Mã số thay đổi mật khẩu',@NoiDung = @ND",
                 "Err"),
             "0");
 
@@ -180,9 +183,9 @@ TEST_P(PasswordOverGrpc, ForgottenPasswordIsRecoveredThroughTheMailedCode) {
 
   std::string answer = ask(t,
                            "Exec USP_PassSV_Reset @Loai=1,@HostName='" + host + "',@MaSV ='21000003',@EMail ='" +
-                               address + "',@MaOTP='" + code + "'",
+                               shown + "',@MaOTP='" + code + "'",
                            "NoiDung");
-  EXPECT_NE(answer.find(address), std::string::npos) << answer;
+  EXPECT_NE(answer.find(shown), std::string::npos) << answer;
 
   // Then the new password, at the same address.
   got = sink_.waitFor(2);

@@ -6,6 +6,7 @@
 
 #include "server/procs/rights.h"
 #include "server/procs/support/registration_fixture.h"
+#include "server/procs/address_mask.h"
 #include "server/sql/error.h"
 #include "server/store/datetime_text.h"
 #include "server/store/password_hash.h"
@@ -195,7 +196,9 @@ TEST_P(Password, RecoveryAsTheClientRunsIt) {
   EXPECT_TRUE(store::verifyPassword(passHash(kStudent), fresh));
   // The answer the client shows does not carry the password.
   EXPECT_EQ(cell(reset, 0, "NoiDung").asText().find(fresh), std::string::npos);
-  EXPECT_NE(cell(reset, 0, "NoiDung").asText().find(kAddress), std::string::npos);
+  // Nor the whole address: anyone who knows a student code may ask.
+  EXPECT_NE(cell(reset, 0, "NoiDung").asText().find(procs::maskedAddress(kAddress)), std::string::npos);
+  EXPECT_EQ(cell(reset, 0, "NoiDung").asText().find(kAddress), std::string::npos);
   EXPECT_EQ(f().count(R"(SELECT COUNT(*) FROM "Audit")"), 0);
 }
 
@@ -248,18 +251,22 @@ TEST_P(Password, RecoveryRefusalsAreAuditedAndKeepThePassword) {
 
   // The mail procedure sends nothing but the recovery code to the record's address.
   const int64_t codeMails = outbox(1);
-  const std::string relay =
-      "Exec USP_Mail_Send @Loai=1,@HostName='PC-01',@NguoiNhan='23000001',@MailNhan ='23000001@st.kelvora.edu.vn',"
-      "@ChuDe =N'Mã số thay đổi mật khẩu',@NoiDung =N'Nhấn vào liên kết sau để nhận quà'";
-  expectRefused("free text", f().run(s, relay), 10, "USP_Mail_Send", mails);
-  expectRefused("another subject",
-                f().run(s, "Exec USP_Mail_Send @Loai=1,@HostName='PC-01',@NguoiNhan='23000001',@MailNhan ='" +
-                               std::string(kAddress) + "',@ChuDe =N'Thông báo',@NoiDung =N'x'"),
+  // The client's own statement with other texts in its slots.
+  auto varied = [&](const std::string& from, const std::string& to) {
+    std::string t = mailBatch(kStudent, kAddress);
+    t.replace(t.find(from), from.size(), to);
+    return t;
+  };
+  expectRefused("free text",
+                f().run(s, varied("Mã số OTP để thay đổi mật khẩu  = ", "Nhấn vào liên kết sau để nhận quà ")), 10,
+                "USP_Mail_Send", mails);
+  expectRefused("another subject", f().run(s, varied("@ChuDe =N'Mã số thay đổi mật khẩu'", "@ChuDe =N'Thông báo'")),
                 10, "USP_Mail_Send", mails);
-  expectRefused("another kind",
-                f().run(s, "Exec USP_Mail_Send @Loai=2,@HostName='PC-01',@NguoiNhan='23000001',@MailNhan ='" +
-                               std::string(kAddress) + "',@ChuDe =N'Mã số thay đổi mật khẩu',@NoiDung =N'x'"),
-                10, "USP_Mail_Send", mails);
+  expectRefused("another kind", f().run(s, varied("@Loai=1", "@Loai=2")), 10, "USP_Mail_Send", mails);
+  // Any other form of the mail procedure does not even reach it.
+  EXPECT_THROW(f().run(s, "Exec USP_Mail_Send @Loai=1,@HostName='PC-01',@NguoiNhan='23000001',@MailNhan ='" +
+                              std::string(kAddress) + "',@ChuDe =N'Mã số thay đổi mật khẩu',@NoiDung =N'x'"),
+               sql::SqlError);
   expectRefused("mail to another address", f().run(s, mailBatch(kStudent, "ke.xau@example.com")), 3, "USP_Mail_Send",
                 mails);
   expectRefused("mail for another student", f().run(s, mailBatch(kOther, "23000002@st.kelvora.edu.vn")), 9,
