@@ -58,44 +58,10 @@ std::optional<DateTime> parseDateTimeText(std::string_view s) {
   return d;
 }
 
-namespace {
+// The calendar arithmetic lives with the value model; these keep the
+// store's names.
+int64_t secondsBetween(const DateTime& from, const DateTime& to) { return qzv::secondsBetween(from, to); }
 
-int64_t daysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-int64_t secondsOf(const DateTime& t) {
-  return daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
-}
-
-}  // namespace
-
-int64_t secondsBetween(const DateTime& from, const DateTime& to) { return secondsOf(to) - secondsOf(from); }
-
-DateTime plusSeconds(const DateTime& d, int64_t seconds) {
-  int64_t total = secondsOf(d) + seconds;
-  int64_t days = total >= 0 ? total / 86400 : (total - 86399) / 86400;
-  int64_t rest = total - days * 86400;
-  // Civil from days.
-  int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  DateTime out = d;
-  out.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  out.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  out.year = static_cast<int>(yoe + era * 400 + (out.month <= 2));
-  out.hour = static_cast<int>(rest / 3600);
-  out.minute = static_cast<int>(rest / 60 % 60);
-  out.second = static_cast<int>(rest % 60);
-  return out;
-}
+DateTime plusSeconds(const DateTime& d, int64_t seconds) { return addSeconds(d, seconds); }
 
 }  // namespace qzv::store

@@ -333,21 +333,7 @@ TEST_P(Hardening, InternalFailuresAnswerAnIncidentNumberOnly) {
 
 TEST_P(Hardening, PostedProfileValuesAreChecked) {
   std::string token = signedIn("21000001", "HocTap@2026");
-  auto post = [&](const std::string& column, const Value& v) {
-    grpc::ClientContext ctx;
-    ctx.AddMetadata("qzv-session", token);
-    w::ApplyUpdatesRequest req;
-    req.set_dataset("TLLSV");
-    auto* col = req.add_columns();
-    col->set_name("MaSV");
-    col->set_type(w::COLUMN_TYPE_TEXT);
-    auto* ch = req.add_changes();
-    ch->add_names(column);
-    *ch->add_values() = wire::toWire(v);
-    *ch->mutable_original()->add_values() = wire::toWire(Value::text("21000001"));
-    w::ApplyUpdatesReply reply;
-    return stub_->ApplyUpdates(&ctx, req, &reply);
-  };
+  auto post = [&](const std::string& column, const Value& v) { return ServerFixture::post(token, "21000001", column, v); };
   int64_t before = count("SELECT COUNT(*) FROM \"SinhVien\" WHERE \"NgayUpdate\" IS NOT NULL");
   EXPECT_EQ(post("DCTamTru", Value::text(std::string(600, 'a'))).error_code(), grpc::StatusCode::PERMISSION_DENIED);
   EXPECT_EQ(post("NgayDKTamTru", Value::dateTime({-44, 13, 1})).error_code(), grpc::StatusCode::PERMISSION_DENIED);

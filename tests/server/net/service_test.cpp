@@ -23,134 +23,19 @@
 #include "server/sql/engine.h"
 #include "server/store/connection.h"
 #include "server/store/support/backends.h"
+#include "support/server_fixture.h"
 
 namespace w = qzv::wire::v1;
 using namespace qzv;
 
 namespace {
 
-net::ServerSettings testSettings() {
-  net::ServerSettings s;
-  s.keyText = "Khoa-bi-mat-cua-may-chu-ung-dung-QZV-2021-0123456789-abcdefghijklmnopqrstuvwxyz";
-  s.ivText = "VecTo-khoi-tao";
-  s.connectionUser = "NguoiDungKetNoi-QZV-ABCDEFGHIJKLMNOPQRSTUVWXY";
-  s.connectionPassword = "MatKhauKetNoi-QZV-0123456789A";
-  s.listen = "127.0.0.1:0";
-  return s;
-}
-
-// One seeded database a backend for the whole file: seeding hashes passwords.
-class Server : public ::testing::TestWithParam<store::Dialect> {
+class Server : public test::ServerFixture {
  protected:
-  static store::Database* database(store::Dialect d, std::string& skip) {
-    static std::map<store::Dialect, std::unique_ptr<store::Database>> dbs;
-    static std::map<store::Dialect, std::string> skips;
-    if (!dbs.count(d) && !skips.count(d)) {
-      auto db = store::testing::freshDatabase(d, skips[d]);
-      if (db) {
-        skips.erase(d);
-        store::migrate(*db);
-        seed::SeedOptions o;
-        o.students = 60;
-        seed::seedDemo(*db, o);
-        dbs[d] = std::move(db);
-      }
-    }
-    skip = skips.count(d) ? skips[d] : std::string();
-    return dbs.count(d) ? dbs[d].get() : nullptr;
-  }
-  static void SetUpTestSuite() {
-    if (!catalog_) {
-      catalog_ = new catalog::Catalog;
-      catalog::registerServerObjects(*catalog_);
-      engine_ = new sql::Engine(*catalog_);
-    }
-  }
-
-  void start(int maxInFlight = 64, net::BatchRunner run = {}) {
-    settings_ = testSettings();
-    settings_.maxInFlight = maxInFlight;
-    if (!run)
-      run = [](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
-        return engine_->run(t, p, c);
-      };
-    backend_ = std::make_unique<net::SessionBackend>(*db_, settings_, std::move(run));
-    server_ = std::make_unique<net::RunningServer>(*backend_, settings_);
-    channel_ = grpc::CreateChannel("127.0.0.1:" + std::to_string(server_->port()), grpc::InsecureChannelCredentials());
-    stub_ = w::Qzv::NewStub(channel_);
-  }
   void SetUp() override {
-    std::string skip;
-    db_ = database(GetParam(), skip);
-    if (!db_) GTEST_SKIP() << skip;
+    if (!useDatabase()) GTEST_SKIP() << skip_;
     start();
   }
-
-  std::string scrambled(const std::string& text, Date day) {
-    return MaHoa_3DES_KhoaK(text, settings_.keyText, settings_.ivText, day);
-  }
-
-  grpc::Status openSession(std::string& token, Date day = localToday()) {
-    grpc::ClientContext ctx;
-    w::OpenSessionRequest req;
-    req.set_user(scrambled(settings_.connectionUser, day));
-    req.set_password(scrambled(settings_.connectionPassword, day));
-    w::OpenSessionReply reply;
-    grpc::Status st = stub_->OpenSession(&ctx, req, &reply);
-    token = reply.token();
-    return st;
-  }
-
-  struct Answer {
-    grpc::Status status;
-    ResultSet rs;
-  };
-  Answer open(const std::string& token, const std::string& text,
-             std::optional<std::chrono::seconds> deadline = std::nullopt) {
-    grpc::ClientContext ctx;
-    ctx.AddMetadata("qzv-session", token);
-    if (deadline) ctx.set_deadline(std::chrono::system_clock::now() + *deadline);
-    w::OpenRequest req;
-    req.set_command_text(text);
-    w::ResultSet reply;
-    Answer a;
-    a.status = stub_->Open(&ctx, req, &reply);
-    if (a.status.ok()) a.rs = wire::fromWire(reply);
-    return a;
-  }
-  std::string cell(const Answer& a, const std::string& column) {
-    EXPECT_TRUE(a.status.ok()) << a.status.error_message();
-    int i = a.rs.columnIndex(column);
-    EXPECT_GE(i, 0) << column;
-    if (i < 0 || a.rs.rows.empty()) return "<none>";
-    return displayText(a.rs.rows[0][static_cast<size_t>(i)]);
-  }
-  int64_t connect(const std::string& token) {
-    grpc::ClientContext ctx;
-    ctx.AddMetadata("qzv-session", token);
-    w::ConnectRequest req;
-    req.set_board_id("BOARD-1");
-    req.set_mac("0A1B2C3D4E5F");
-    req.set_host("pc-01");
-    req.set_ip("10.0.0.5");
-    w::ConnectReply reply;
-    EXPECT_TRUE(stub_->Connect(&ctx, req, &reply).ok());
-    return reply.id();
-  }
-  int64_t count(const std::string& sql) {
-    int64_t n = 0;
-    db_->read([&](store::Connection& c) { n = c.query(sql).rows[0][0].asInteger(); });
-    return n;
-  }
-
-  store::Database* db_ = nullptr;
-  static inline catalog::Catalog* catalog_ = nullptr;
-  static inline sql::Engine* engine_ = nullptr;
-  net::ServerSettings settings_;
-  std::unique_ptr<net::SessionBackend> backend_;
-  std::unique_ptr<net::RunningServer> server_;
-  std::shared_ptr<grpc::Channel> channel_;
-  std::unique_ptr<w::Qzv::Stub> stub_;
 };
 
 Date yesterday() {
@@ -226,27 +111,7 @@ class SignInFlow : public Server {
   }
   grpc::Status post(const std::string& token, const std::string& maSV, const std::string& column,
                     const std::string& value) {
-    grpc::ClientContext ctx;
-    ctx.AddMetadata("qzv-session", token);
-    w::ApplyUpdatesRequest req;
-    req.set_dataset("TLLSV");
-    auto* col = req.add_columns();
-    col->set_name("MaSV");
-    col->set_type(w::COLUMN_TYPE_TEXT);
-    auto* ch = req.add_changes();
-    ch->add_names(column);
-    *ch->add_values() = wire::toWire(Value::text(value));
-    *ch->mutable_original()->add_values() = wire::toWire(Value::text(maSV));
-    w::ApplyUpdatesReply reply;
-    return stub_->ApplyUpdates(&ctx, req, &reply);
-  }
-  std::string stored(const std::string& maSV, const std::string& column) {
-    std::string v;
-    db_->read([&](store::Connection& c) {
-      v = displayText(procs::rawQuery(c, "SELECT \"" + column + "\" FROM \"SinhVien\" WHERE \"MaSV\" = ?", {Value::text(maSV)})
-                          .rows[0][0]);
-    });
-    return v;
+    return ServerFixture::post(token, maSV, column, Value::text(value));
   }
 };
 
@@ -378,15 +243,15 @@ TEST_P(Server, CallBeyondTheBoundIsBusyNeverATimeOut) {
   std::condition_variable cv;
   int waiting = 0;
   bool released = false;
-  server_.reset();
-  start(2, [&](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
+  start([](net::ServerSettings& s) { s.maxInFlight = 2; },
+        [&](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
     if (t == held) {
       std::unique_lock<std::mutex> lock(m);
       ++waiting;
       cv.notify_all();
       cv.wait(lock, [&] { return released; });
     }
-    return engine_->run(t, p, c);
+    return engine().run(t, p, c);
   });
   auto release = [&] {
     std::lock_guard<std::mutex> lock(m);

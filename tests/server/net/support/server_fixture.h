@@ -19,6 +19,7 @@
 #include "server/seed/seed.h"
 #include "server/sql/engine.h"
 #include "server/store/connection.h"
+#include "server/store/dialect.h"
 #include "server/store/support/backends.h"
 
 namespace qzv::test {
@@ -67,15 +68,18 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
     return e;
   }
 
-  // Starts the service; `tune` changes the settings first.
-  void start(const std::function<void(net::ServerSettings&)>& tune = {}) {
+  // Starts the service; `tune` changes the settings first, `run` stands
+  // for the statement pipeline when given.
+  void start(const std::function<void(net::ServerSettings&)>& tune = {}, net::BatchRunner run = {}) {
     settings_ = testServerSettings();
     settings_.maxInFlight = 64;
     if (tune) tune(settings_);
-    backend_ = std::make_unique<net::SessionBackend>(
-        *db_, settings_, [](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
-          return engine().run(t, p, c);
-        });
+    if (!run)
+      run = [](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
+        return engine().run(t, p, c);
+      };
+    server_.reset();
+    backend_ = std::make_unique<net::SessionBackend>(*db_, settings_, std::move(run));
     server_ = std::make_unique<net::RunningServer>(*backend_, settings_);
     channel_ = grpc::CreateChannel("127.0.0.1:" + std::to_string(server_->port()), grpc::InsecureChannelCredentials());
     stub_ = w::Qzv::NewStub(channel_);
@@ -94,11 +98,11 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
   std::string scrambled(const std::string& text, Date day) {
     return MaHoa_3DES_KhoaK(text, settings_.keyText, settings_.ivText, day);
   }
-  grpc::Status openSession(std::string& token, const std::string& version = "1.0.1.5") {
+  grpc::Status openSession(std::string& token, Date day = localToday(), const std::string& version = "1.0.1.5") {
     grpc::ClientContext ctx;
     w::OpenSessionRequest req;
-    req.set_user(scrambled(settings_.connectionUser, localToday()));
-    req.set_password(scrambled(settings_.connectionPassword, localToday()));
+    req.set_user(scrambled(settings_.connectionUser, day));
+    req.set_password(scrambled(settings_.connectionPassword, day));
     req.set_client_version(version);
     w::OpenSessionReply reply;
     grpc::Status st = stub_->OpenSession(&ctx, req, &reply);
@@ -115,10 +119,11 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
     grpc::Status status;
     ResultSet rs;
   };
-  Answer open(const std::string& token, const std::string& text) {
+  Answer open(const std::string& token, const std::string& text,
+             std::chrono::seconds deadline = std::chrono::seconds(60)) {
     grpc::ClientContext ctx;
     ctx.AddMetadata("qzv-session", token);
-    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(60));
+    ctx.set_deadline(std::chrono::system_clock::now() + deadline);
     w::OpenRequest req;
     req.set_command_text(text);
     w::ResultSet reply;
@@ -161,6 +166,32 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
     EXPECT_TRUE(open(token, "Exec SP_SnapClient_Connect_SVDK_Insert " + std::to_string(run) + ",'" + maSV + "'").status.ok());
     EXPECT_TRUE(open(token, "Exec SP_SVDK_LogOn '" + maSV + "'").status.ok());
     return token;
+  }
+  // Posts one changed column of a student record row, as the client does.
+  grpc::Status post(const std::string& token, const std::string& maSV, const std::string& column, const Value& value) {
+    grpc::ClientContext ctx;
+    ctx.AddMetadata("qzv-session", token);
+    w::ApplyUpdatesRequest req;
+    req.set_dataset("TLLSV");
+    auto* col = req.add_columns();
+    col->set_name("MaSV");
+    col->set_type(w::COLUMN_TYPE_TEXT);
+    auto* ch = req.add_changes();
+    ch->add_names(column);
+    *ch->add_values() = wire::toWire(value);
+    *ch->mutable_original()->add_values() = wire::toWire(Value::text(maSV));
+    w::ApplyUpdatesReply reply;
+    return stub_->ApplyUpdates(&ctx, req, &reply);
+  }
+  std::string stored(const std::string& maSV, const std::string& column) {
+    std::string v;
+    db_->read([&](store::Connection& c) {
+      v = displayText(
+          c.query(store::bindMarkers(c.dialect(), "SELECT \"" + column + "\" FROM \"SinhVien\" WHERE \"MaSV\" = ?"),
+                  {Value::text(maSV)})
+              .rows[0][0]);
+    });
+    return v;
   }
   int64_t count(const std::string& sql) {
     int64_t n = 0;
