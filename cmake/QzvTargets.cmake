@@ -8,6 +8,21 @@ function(qzv_warnings target)
   endif()
 endfunction()
 
+# AddressSanitizer and UndefinedBehaviorSanitizer on the server's code
+# (QZV_SANITIZE, or QZV_FUZZ, which also adds libFuzzer's coverage hooks).
+# Whatever links the target gets the runtimes.
+function(qzv_sanitize target)
+  if(NOT QZV_SANITIZE AND NOT QZV_FUZZ_ENABLED)
+    return()
+  endif()
+  set(_checks address,undefined)
+  if(QZV_FUZZ_ENABLED)
+    set(_checks fuzzer-no-link,address,undefined)
+  endif()
+  target_compile_options(${target} PRIVATE -fsanitize=${_checks} -fno-omit-frame-pointer)
+  target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+endfunction()
+
 # Sources of a folder, picked up as files are added (no list to keep in step).
 function(qzv_glob out)
   file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${ARGN})

@@ -38,6 +38,11 @@ struct SelectQuery {
   bool operator==(const SelectQuery&) const = default;
 };
 
-inline bool Expr::operator==(const Expr&) const = default;
+// Written out: clang 14 crashes on the defaulted form of this recursive type.
+inline bool Expr::operator==(const Expr& o) const {
+  return kind == o.kind && text == o.text && qualifier == o.qualifier && national == o.national &&
+         negated == o.negated && hasElse == o.hasElse && args == o.args && type == o.type && orderBy == o.orderBy &&
+         query == o.query && value == o.value;
+}
 
 }  // namespace qzv::sql

@@ -22,6 +22,13 @@ bool validDate(const DateTime& d) {
          d.second < 60 && d.millisecond >= 0 && d.millisecond < 1000;
 }
 
+// The integer part of `f` when a bigint holds it; casting anything else
+// (NaN, infinities, beyond 2^63) is undefined behaviour.
+std::optional<int64_t> integerPart(double f) {
+  if (!(f >= -9223372036854775808.0 && f < 9223372036854775808.0)) return std::nullopt;
+  return static_cast<int64_t>(f);
+}
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -176,7 +183,8 @@ Value fromStore(const Value& raw, ValueType declared) {
       break;
     case ValueType::Integer:
       if (raw.type() == ValueType::Boolean) return Value::integer(raw.asBoolean() ? 1 : 0);
-      if (raw.type() == ValueType::Float) return Value::integer(static_cast<int64_t>(raw.asFloat()));
+      if (raw.type() == ValueType::Float)
+        if (auto i = integerPart(raw.asFloat())) return Value::integer(*i);
       if (raw.type() == ValueType::Text)
         if (auto i = parseInteger(raw.asText())) return Value::integer(*i);
       break;

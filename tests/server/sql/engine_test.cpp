@@ -2,6 +2,7 @@
 // declares, server-computed values, procedure arguments.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -252,6 +253,8 @@ TEST(Engine, ProcedureArgumentErrorsUseTheReferenceTexts) {
        "been used, all subsequent parameters must be passed in the form '@name = value'."},
       {"Exec SP_Del_LopHP_SV 'SV0001',12,'PC',@Khac=1", "@Khac is not a parameter for procedure SP_Del_LopHP_SV."},
       {"Exec SP_Del_LopHP_SV 'SV0001','abc','PC'", "Error converting data type nvarchar to int (@KeHoachID)."},
+      {"Exec SP_Del_LopHP_SV 'SV0001',88888888888888888888888.5,'PC'",
+       "Error converting data type float to int (@KeHoachID)."},
       {"Exec USP_Mail_Send @NoiDung = @ND", "Must declare the scalar variable \"@ND\"."},
       {"Exec SP_Khong 1", "Could not find stored procedure 'SP_Khong'."},
       {"Exec sys.SP_Del_LopHP_SV 1", "Could not find stored procedure 'sys.SP_Del_LopHP_SV'."},
@@ -372,6 +375,26 @@ TEST(Engine, ConstantsTakeTheTypeOfTheirParameterOrDateColumn) {
     EXPECT_EQ(std::string(e.what()), "Conversion failed when converting date and/or time from character string (@Tu).");
   }
   EXPECT_THROW(f.run("Select * From TKBTuan_Nam ('x',2024)"), SqlError);
+}
+
+}  // namespace
+}  // namespace qzv::sql
+
+namespace qzv::sql {
+namespace {
+
+// Integer literals beyond a bigint reach SQLite, which answers a float: it
+// comes back as stored, never cast into a wrapped integer.
+TEST(Engine, NumbersBeyondABigintComeBackAsTheStoreHoldsThem) {
+  EngineFixture f;
+  for (const char* text : {"Select 34922337203685477580 as x", "Select -9223372036854779294 as x",
+                           "Select x=310000000000000000000000000000000000000000000000000000000000000000000000"}) {
+    SCOPED_TRACE(text);
+    ResultSet rs = f.run(text);
+    ASSERT_EQ(rs.rows.size(), 1u);
+    ASSERT_EQ(rs.rows[0][0].type(), ValueType::Float);
+    EXPECT_GT(std::abs(rs.rows[0][0].asFloat()), 9.2e18);
+  }
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ TEST(Parser, ClientFormsBuildTheExpectedAst) {
   EXPECT_EQ(e.args[1].name, "@NoiDung");
   EXPECT_EQ(e.args[1].value, variable("@ND"));
 
-  const Exec& bare = std::get<Exec>(parseBatch("Exec  P  1 ,-2,True,NULL,:para,N'x'").statements[0]);
+  Batch bareBatch = parseBatch("Exec  P  1 ,-2,True,NULL,:para,N'x'");
+  const Exec& bare = std::get<Exec>(bareBatch.statements[0]);
   EXPECT_EQ(bare.procedure, "P");
   EXPECT_EQ(bare.args[1].value, minus(integer("2")));
   EXPECT_EQ(bare.args[2].value, bareWord("True"));

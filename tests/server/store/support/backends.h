@@ -26,5 +26,5 @@ inline std::string dialectName(const ::testing::TestParamInfo<Dialect>& info) {
 
 #define QZV_FRESH_DB(var, dialect, ...)                                          \
   std::string var##_skip;                                                        \
-  auto var = ::qzv::store::testing::freshDatabase(dialect, var##_skip, ##__VA_ARGS__); \
+  auto var = ::qzv::store::testing::freshDatabase(dialect, var##_skip __VA_OPT__(, ) __VA_ARGS__); \
   if (!var) GTEST_SKIP() << var##_skip
