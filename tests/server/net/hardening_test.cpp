@@ -201,7 +201,6 @@ TEST_P(Hardening, ParallelWrongGuessesCountExactlyTheLimit) {
     tokens.push_back(session());
     open(tokens.back(), "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('" + maSV + "')");
   }
-  std::atomic<int> rightAnswers{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {
