@@ -227,10 +227,8 @@ Value convertArgument(const Value& v, ValueType target, catalog::DateOrder order
       }
       if (v.type() == ValueType::Boolean) return Value::integer(v.asBoolean() ? 1 : 0);
       if (v.type() == ValueType::Float) {
-        double f = v.asFloat();
-        // Outside the range the cast would be undefined.
-        if (!(f > -9223372036854775808.0 && f < 9223372036854775808.0)) throw arithmeticOverflow();
-        return Value::integer(static_cast<int64_t>(f));
+        if (auto i = integerPart(v.asFloat())) return Value::integer(*i);
+        throw fail("float", "int");
       }
       throw fail("value", "int");
     case ValueType::Float:
