@@ -110,25 +110,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     para = std::string(input.substr(nul + 1));
   }
 
-  // A fresh signed-in session per input: statements change it.
-  catalog::SessionState session;
-  session.token = "fuzz-session";
-  session.studentCode = kStudent;
-  session.passwordVerified = true;
-  session.logonId = 1;
-  session.connectionId = 1;
-  session.machineLabel = "PC-FUZZ";
-  session.lastUsed = kNow;
-  catalog::ExecContext ctx(*world->rollback, session);
-  ctx.now = [] { return kNow; };
-  ctx.auditRefusal = [](std::string_view, std::string_view) {};
-
-  try {
-    ResultSet rs = world->engine->run(text, para, ctx);
-    (void)rs;
-  } catch (const sql::SqlError&) {
-  } catch (const store::StoreError&) {
-  } catch (const net::ServiceError&) {
+  // Each input twice: as a client sends it (shape check first) and through
+  // the operator's wide pipeline, which reaches the binder, the evaluator and
+  // the generator with any form the parser reads. A fresh signed-in session
+  // each time: statements change it.
+  for (bool anyStatement : {false, true}) {
+    catalog::SessionState session;
+    session.token = "fuzz-session";
+    session.studentCode = kStudent;
+    session.passwordVerified = true;
+    session.logonId = 1;
+    session.connectionId = 1;
+    session.machineLabel = "PC-FUZZ";
+    session.lastUsed = kNow;
+    catalog::ExecContext ctx(*world->rollback, session);
+    ctx.now = [] { return kNow; };
+    ctx.auditRefusal = [](std::string_view, std::string_view) {};
+    ctx.anyStatement = anyStatement;
+    try {
+      ResultSet rs = world->engine->run(text, para, ctx);
+      (void)rs;
+    } catch (const sql::SqlError&) {
+    } catch (const store::StoreError&) {
+    } catch (const net::ServiceError&) {
+    }
   }
   return 0;
 }
