@@ -23,11 +23,7 @@ struct AccountE2E : ClientE2E<ScriptedDialogs> {
     startClient(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   }
   void signIn(const QString& code, const QString& date, const QString& password) {
-    dialogs.clear();
-    w->EMaSV->setText(code);
-    w->ENgaySinh->setText(date);
-    w->EPass->setText(password);
-    w->BOK->click();
+    typeAndSignIn(code, date, password);
   }
   QStringList boxes() const { return dialogs.texts(ScriptedDialogs::Kind::SystemMessage); }
 };

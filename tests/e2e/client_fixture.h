@@ -63,6 +63,15 @@ struct ClientE2E : ::testing::Test, WithGuiApp {
     w->show();
   }
 
+  // Types the three sign-in boxes and presses "Đăng nhập".
+  void typeAndSignIn(const QString& code, const QString& date, const QString& password) {
+    dialogs.clear();
+    w->EMaSV->setText(code);
+    w->ENgaySinh->setText(date);
+    w->EPass->setText(password);
+    w->BOK->click();
+  }
+
   // Keeps the window on screen for a look (QZV_E2E_HOLD_MS).
   void holdForALook() {
     const int ms = qEnvironmentVariableIntValue("QZV_E2E_HOLD_MS");

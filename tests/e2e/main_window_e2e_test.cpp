@@ -36,11 +36,7 @@ struct MainWindowE2E : ClientE2E<ScriptedDialogs> {
   }
 
   void signIn(const QString& code, const QString& date, const QString& password) {
-    dialogs.clear();
-    w->EMaSV->setText(code);
-    w->ENgaySinh->setText(date);
-    w->EPass->setText(password);
-    w->BOK->click();
+    typeAndSignIn(code, date, password);
     EXPECT_TRUE(dialogs.texts(ScriptedDialogs::Kind::ErrorBox).isEmpty())
         << dialogs.texts(ScriptedDialogs::Kind::ErrorBox).join("\n").toStdString();
   }
