@@ -32,6 +32,11 @@ int64_t secondsOf(const DateTime& t) {
 
 }  // namespace
 
+std::optional<int64_t> integerPart(double f) {
+  if (!(f >= -9223372036854775808.0 && f < 9223372036854775808.0)) return std::nullopt;
+  return static_cast<int64_t>(f);
+}
+
 DateTime addSeconds(const DateTime& t, int64_t seconds) {
   int64_t s = secondsOf(t) + seconds;
   int64_t days = s >= 0 ? s / 86400 : (s - 86399) / 86400;

@@ -19,6 +19,10 @@ struct DateTime {
   auto operator<=>(const DateTime&) const = default;
 };
 
+// The integer part of a float, or nothing where no 64-bit integer holds it
+// (the cast would be undefined there).
+std::optional<int64_t> integerPart(double f);
+
 // Calendar arithmetic on wall-clock times (proleptic Gregorian).
 DateTime addSeconds(const DateTime& t, int64_t seconds);
 int64_t secondsBetween(const DateTime& from, const DateTime& to);

@@ -45,7 +45,8 @@ int64_t Args::integer(std::string_view name) const {
     case ValueType::Boolean:
       return v.asBoolean() ? 1 : 0;
     case ValueType::Float:
-      return static_cast<int64_t>(v.asFloat());
+      // Beyond a bigint (or NaN) no cast is defined: answer 0, as for other kinds.
+      return integerPart(v.asFloat()).value_or(0);
     default:
       return 0;
   }

@@ -57,7 +57,8 @@ int64_t toInt(const Value& v) {
     case ValueType::Integer:
       return v.asInteger();
     case ValueType::Float:
-      return static_cast<int64_t>(v.asFloat());
+      // Beyond a bigint (or NaN) no cast is defined: answer 0, as for other kinds.
+      return integerPart(v.asFloat()).value_or(0);
     case ValueType::Boolean:
       return v.asBoolean() ? 1 : 0;
     case ValueType::Text:

@@ -24,11 +24,6 @@ bool validDate(const DateTime& d) {
 
 // The integer part of `f` when a bigint holds it; casting anything else
 // (NaN, infinities, beyond 2^63) is undefined behaviour.
-std::optional<int64_t> integerPart(double f) {
-  if (!(f >= -9223372036854775808.0 && f < 9223372036854775808.0)) return std::nullopt;
-  return static_cast<int64_t>(f);
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);

@@ -148,8 +148,7 @@ Engine::Engine(const catalog::Catalog& catalog)
   }
 }
 
-const Engine::Admitted* Engine::admitted(std::string_view text) const {
-  Shape shape = shapeOf(tokenize(text));
+const Engine::Admitted* Engine::match(const Shape& shape) const {
   auto it = shapes_.find(shape.key);
   if (it == shapes_.end() || it->second.kinds.size() != shape.literals.size()) return nullptr;
   for (std::size_t i = 0; i < shape.literals.size(); ++i)
@@ -157,18 +156,17 @@ const Engine::Admitted* Engine::admitted(std::string_view text) const {
   return &it->second;
 }
 
+const Engine::Admitted* Engine::admitted(std::string_view text) const { return match(shapeOf(tokenize(text))); }
+
 bool Engine::admit(const std::vector<Token>& tokens, catalog::ExecContext& ctx) const {
   Shape shape = shapeOf(tokens);
-  auto it = shapes_.find(shape.key);
-  bool known = it != shapes_.end() && it->second.kinds.size() == shape.literals.size();
-  for (std::size_t i = 0; known && i < shape.literals.size(); ++i)
-    known = slotAccepts(it->second.kinds[i], shape.literals[i].kind);
-  if (!known) {
+  const Admitted* found = match(shape);
+  if (!found) {
     Batch batch = parseTokens(tokens);
     bindNames(batch, catalog_);
     throw refused("this statement is not one the client sends");
   }
-  const Admitted& a = it->second;
+  const Admitted& a = *found;
   if (a.def->access != catalog::Access::OwnStudent) return false;
   const auto& s = ctx.session;
   bool own = s.passwordVerified && s.logonId > 0 && !s.studentCode.empty();

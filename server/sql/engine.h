@@ -39,6 +39,7 @@ class Engine {
 
  private:
   const Generator& generatorFor(store::Dialect dialect) const;
+  const Admitted* match(const Shape& shape) const;
   // Refuses a batch outside the declared shapes; answers true when the
   // session may not see the student the batch names (an empty answer).
   bool admit(const std::vector<Token>& tokens, catalog::ExecContext& ctx) const;
