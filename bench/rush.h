@@ -26,7 +26,7 @@ struct RushOptions {
   double sectionSkew = 1.5;
   int rampMs = 0;          // arrivals of the sign-in phase spread over this
   int overlap = 0;         // students (after the main group) adding during sign-in
-  int overlapPauseMs = 50; // between one overlap student's add/drop rounds
+  int overlapPauseMs = 1000; // between one overlap student's add/drop rounds: a person's pace
   std::vector<int> serverPids;  // servers on this machine: their CPU time and memory per phase
 };
 

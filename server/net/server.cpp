@@ -62,6 +62,10 @@ RunningServer::RunningServer(Backend& backend, const ServerSettings& settings)
   quota.SetMaxThreads(settings.maxInFlight + 64);
   quota.Resize(static_cast<size_t>(std::max(256, 4 * largest / (1 << 20))) << 20);
   builder.SetResourceQuota(quota);
+  // Keep threads polling between bursts instead of starting and ending
+  // one per burst of calls (gRPC's default keeps at most two).
+  builder.SetSyncServerOption(grpc::ServerBuilder::MIN_POLLERS, 4);
+  builder.SetSyncServerOption(grpc::ServerBuilder::MAX_POLLERS, 64);
   server_ = builder.BuildAndStart();
   if (!server_ || port_ == 0)
     throw std::runtime_error("serve: cannot listen on " + settings.listen + " (is another server using the port?)");

@@ -26,7 +26,7 @@ struct ServerSettings {
   int storeWaitMs = 5000;             // wait for a store connection, then busy
   int storeCacheMiB = 64;             // page caches of the SQLite connections, all together
   int passwordWorkers = 0;            // Argon2id checks at once (0: cores - 1, at least 1)
-  int passwordQueue = 64;             // checks waiting; beyond: busy
+  int passwordQueue = 16;             // checks waiting; beyond: busy
   int sessionsPerMinute = 120;        // new sessions per address
   int refusalsPerMinute = 60;         // refused calls per address, then busy
   int studentOpensPerMinute = 60;     // different student records opened per address

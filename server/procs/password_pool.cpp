@@ -17,7 +17,7 @@ int PasswordPool::defaultWorkers() {
 }
 
 PasswordPool& PasswordPool::instance() {
-  static PasswordPool pool(defaultWorkers(), 64);
+  static PasswordPool pool(defaultWorkers(), 16);
   return pool;
 }
 

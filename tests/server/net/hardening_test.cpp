@@ -228,7 +228,7 @@ TEST_P(Hardening, ParallelWrongGuessesCountExactlyTheLimit) {
   DateTime start = catalog::systemNow();
   backend_->now = [start] { return addSeconds(start, 16 * 60); };
   EXPECT_TRUE(passwordRight(session(), maSV, right));
-  pool.configure(procs::PasswordPool::defaultWorkers(), 64);
+  pool.configure(procs::PasswordPool::defaultWorkers(), 16);
 }
 
 // Sign-in costs one Argon2id check; the same text asked again in the
@@ -252,6 +252,18 @@ TEST_P(Hardening, OneVerificationPerSignInAndNoneForTheSameTextAgain) {
   EXPECT_EQ(pool.verifications(), v0 + 2);
 
   // Changed in another session: the first one's mark no longer answers.
+  // The database is shared with later tests: the password comes back.
+  const std::string kept = stored(maSV, "PassHash");
+  struct Restore {
+    store::Database& db;
+    std::string maSV, hash;
+    ~Restore() {
+      db.write([&](store::Connection& c) {
+        c.execute(store::bindMarkers(c.dialect(), "UPDATE \"SinhVien\" SET \"PassHash\" = ? WHERE \"MaSV\" = ?"),
+                  {Value::text(hash), Value::text(maSV)});
+      });
+    }
+  } restore{*db_, maSV, kept};
   std::string other = signedIn(maSV, right, "BOARD-2");
   Answer changed = open(other, "Exec USP_PassSV_Reset @Loai=2,@HostName='PC-" + maSV + "UserName:sv',@MaSV ='" + maSV +
                                    "',@EMail ='" + maSV + "@st.kelvora.edu.vn',@PassNew='" + next + "'");
@@ -303,7 +315,7 @@ TEST_P(Hardening, AFullPasswordPoolAnswersBusyAndNeverHoldsRegistrations) {
   }
   cv.notify_all();
   storm.join();
-  pool.configure(procs::PasswordPool::defaultWorkers(), 64);
+  pool.configure(procs::PasswordPool::defaultWorkers(), 16);
   EXPECT_TRUE(passwordRight(session(), maSV, "HocTap@2026"));
 }
 
