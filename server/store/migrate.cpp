@@ -49,12 +49,18 @@ void addSessionLimitsAndPasswordCounts(Connection& c) {
   for (const auto& sql : createTableStatements(c.dialect(), *findTable("MatKhauSai"))) c.executeScript(sql);
 }
 
+// Version 4: the English test's slots with their seats.
+void addEnglishTestSlots(Connection& c) {
+  for (const auto& sql : createTableStatements(c.dialect(), *findTable("LichThiNLTA"))) c.executeScript(sql);
+}
+
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
       {1, createAll},
       {2, recreateMailTables},
       {3, addSessionLimitsAndPasswordCounts},
+      {4, addEnglishTestSlots},
   };
   return list;
 }
