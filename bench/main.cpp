@@ -9,6 +9,7 @@
 #include "bench/invariants.h"
 #include "bench/prepare.h"
 #include "bench/rush.h"
+#include "bench/rush_extra.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
   r->add_option("--section-skew", rush.sectionSkew, "Zipf exponent of the section pick (0: uniform)")
       ->capture_default_str();
 
+  std::string kind = "regular";
+  r->add_option("--kind", kind, "which registration: regular, summer, retake or english")->capture_default_str();
+
   CLI11_PARSE(app, argc, argv);
   try {
     if (*prepare) {
@@ -73,6 +77,11 @@ int main(int argc, char** argv) {
     std::cout << "rush: " << rush.students << " students x " << rush.sectionsPerStudent << " adds, concurrency "
               << rush.concurrency << ", channels " << (rush.channels > 0 ? rush.channels : rush.concurrency)
               << ", server " << rush.server << "\n\n";
+    if (const RushKind k = rushKindOf(kind); k != RushKind::Regular) {
+      RushResult extra = runExtraRush(k, rush);
+      printReport(std::cout, extra.tally, extra.seconds);
+      return dbUrl.empty() || checkExtraInvariants(std::cout, k, dbUrl) ? 0 : 1;
+    }
     RushResult result = runRush(rush);
     printReport(std::cout, result.tally, result.seconds);
     if (dbUrl.empty()) return 0;
