@@ -100,32 +100,33 @@ void reexaminations(World& w) {
     // A failed course keeps its F (registrable too).
     for (const auto& f : reexamMarks(w, *s, true)) secondSitting(w, f.second, ahead);
     auto marks = reexamMarks(w, *s, false);
-    if (marks.size() > 1) {
-      mark(w, marks[1].first, 4.6, "D", 1.0);
-      secondSitting(w, marks[1].second, ahead);
+    // One passed course stays as it is when there are enough.
+    const std::size_t b = marks.size() >= 5 ? 1 : 0;
+    if (marks.size() > b) {
+      mark(w, marks[b].first, 4.6, "D", 1.0);
+      secondSitting(w, marks[b].second, ahead);
     }
-    if (marks.size() > 2) {
-      mark(w, marks[2].first, 5.2, "D+", 1.5);
-      secondSitting(w, marks[2].second, atTime(addDays(today, 12), 13, 30));
+    if (marks.size() > b + 1) {
+      mark(w, marks[b + 1].first, 5.2, "D+", 1.5);
+      secondSitting(w, marks[b + 1].second, atTime(addDays(today, 12), 13, 30));
     }
-    if (marks.size() > 3) {
-      mark(w, marks[3].first, 7.0, "P", 0.0);
-      secondSitting(w, marks[3].second, ahead);
+    if (marks.size() > b + 2) {
+      mark(w, marks[b + 2].first, 7.0, "P", 0.0);
+      secondSitting(w, marks[b + 2].second, ahead);
     }
-    if (marks.size() > 4) {
+    if (marks.size() > b + 3) {
       // Two days ahead: past the three-day limit.
-      mark(w, marks[4].first, 4.2, "D", 1.0);
-      secondSitting(w, marks[4].second, atTime(addDays(today, 2), 7, 30));
+      mark(w, marks[b + 3].first, 4.2, "D", 1.0);
+      secondSitting(w, marks[b + 3].second, atTime(addDays(today, 2), 7, 30));
     }
     // Fees of the ended terms are paid, so nothing but the rules above decides.
     exec(w, R"(UPDATE "HocPhi" SET "DaNop" = "SoTien" WHERE "MaSV" = ?)", {T(s->maSV)});
   }
   if (const Student* s = demo(w, 7)) {
     auto marks = reexamMarks(w, *s, false);
-    if (!marks.empty()) {
-      mark(w, marks[0].first, 4.4, "D", 1.0);
-      secondSitting(w, marks[0].second, ahead);
-    }
+    // The sitting's date is left alone: the section may be one of the first
+    // account's, whose dates above make its cases.
+    if (!marks.empty()) mark(w, marks[0].first, 4.4, "D", 1.0);
     exec(w,
          R"(INSERT INTO "HocPhi" ("MaSV", "NamHoc", "HocKy", "NoiDung", "SoTien", "DaNop") VALUES (?, ?, ?, ?, ?, 0))",
          {T(s->maSV), I(w.cal.reexam.namHoc), I(w.cal.reexam.hocKy), T("Học phí còn nợ"), F(1350000)});
