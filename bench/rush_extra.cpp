@@ -62,8 +62,14 @@ class Student {
  public:
   Student(RushKind kind, const RushOptions& o, const Credentials& cred, std::shared_ptr<grpc::Channel> ch, Tally& t,
           std::mt19937_64& rng, int index)
-      : kind_(kind), o_(o), cred_(cred), s_(std::move(ch), t, rng), t_(t), rng_(rng),
-        maSV_(studentCode(o.firstCode, index)), host_("BENCH-" + std::to_string(index)),
+      : kind_(kind),
+        o_(o),
+        cred_(cred),
+        s_(std::move(ch), t, rng),
+        t_(t),
+        rng_(rng),
+        maSV_(studentCode(o.firstCode, index)),
+        host_("BENCH-" + std::to_string(index)),
         board_("BENCHBOARD" + std::to_string(index)) {
     char mac[13];
     std::snprintf(mac, sizeof mac, "0B%010X", static_cast<unsigned>(index));
@@ -197,10 +203,14 @@ class Student {
 
 int64_t integerOf(const Value& v) {
   switch (v.type()) {
-    case ValueType::Integer: return v.asInteger();
-    case ValueType::Float: return static_cast<int64_t>(v.asFloat());
-    case ValueType::Text: return std::stoll(v.asText());
-    default: return 0;
+    case ValueType::Integer:
+      return v.asInteger();
+    case ValueType::Float:
+      return static_cast<int64_t>(v.asFloat());
+    case ValueType::Text:
+      return std::stoll(v.asText());
+    default:
+      return 0;
   }
 }
 
@@ -260,11 +270,12 @@ bool checkExtraInvariants(std::ostream& out, RushKind kind, const std::string& d
                R"(SELECT "MaSV" FROM "DangKyHocHe" WHERE "NgayDelete" IS NULL
                   GROUP BY "MaSV", "MaHP", "NamHoc" HAVING COUNT(*) > 1)"}};
   } else if (kind == RushKind::English) {
-    checks = {{"test slots whose count is not their registrations",
-               R"(SELECT CAST(t."ID" AS TEXT) FROM "LichThiNLTA" t WHERE t."SL" <> (SELECT COUNT(*) FROM "BangDiemNLTA" b
+    checks = {
+        {"test slots whose count is not their registrations",
+         R"(SELECT CAST(t."ID" AS TEXT) FROM "LichThiNLTA" t WHERE t."SL" <> (SELECT COUNT(*) FROM "BangDiemNLTA" b
                     WHERE b."KeHoachID" = t."KeHoachID" AND b."NgayThi" = t."NgayThi" AND b."BuoiThi" = t."BuoiThi"
                       AND b."CaThi" = t."CaThi" AND COALESCE(b."PhongThi", '') = COALESCE(t."PhongThi", '')))"},
-              {"test slots past capacity", R"(SELECT CAST("ID" AS TEXT) FROM "LichThiNLTA" WHERE "SL" > "SLMax")"}};
+        {"test slots past capacity", R"(SELECT CAST("ID" AS TEXT) FROM "LichThiNLTA" WHERE "SL" > "SLMax")"}};
   } else {
     checks = {{"marks registered twice for a second sitting",
                R"(SELECT CAST("BangDiemID" AS TEXT) FROM "DangKyThiLai" WHERE "NgayDelete" IS NULL

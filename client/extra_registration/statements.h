@@ -23,7 +23,7 @@ QString retakeCancel(qint64 bangDiemID);
 inline const QString kEnglishPlans = QStringLiteral("Select * From FC_KeHoachNLTA ()");
 inline const QString kEnglishConversion = QStringLiteral("Select * From QuiDoiNLTA");
 QString englishRegistration(const QString& maSV, qint64 keHoachID);  // of one plan, with its slot
-QString englishRegistrations(const QString& maSV);                    // of every plan
+QString englishRegistrations(const QString& maSV);                   // of every plan
 QString englishResults(const QString& maSV);
 QString englishCheck(const QString& maSV, qint64 keHoachID);
 QString englishRegister(const QString& maSV, qint64 keHoachID);

@@ -201,8 +201,7 @@ ResultSet registerTest(ExecContext& ctx, const Args& a) {
                                  {Value::integer(keHoachID)});
       const Row* taken = nullptr;
       for (const Row& r : slots.rows)
-        if (execute(c, R"(UPDATE "LichThiNLTA" SET "SL" = "SL" + 1 WHERE "ID" = ? AND "SL" < "SLMax")", {r[0]}) ==
-            1) {
+        if (execute(c, R"(UPDATE "LichThiNLTA" SET "SL" = "SL" + 1 WHERE "ID" = ? AND "SL" < "SLMax")", {r[0]}) == 1) {
           taken = &r;
           break;
         }
@@ -212,8 +211,8 @@ ResultSet registerTest(ExecContext& ctx, const Args& a) {
               R"(INSERT INTO "BangDiemNLTA" ("KeHoachID", "MaSV", "MaHP", "NgayThi", "BuoiThi", "CaThi", "PhongThi",
                                              "NgayInsert", "HostName")
                  VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))",
-              {Value::integer(keHoachID), Value::text(maSV), v.maHP.empty() ? Value::null() : Value::text(v.maHP),
-               r[1], r[2], r[3], r[4], Value::dateTime(now), Value::text(ctx.session.machineLabel)});
+              {Value::integer(keHoachID), Value::text(maSV), v.maHP.empty() ? Value::null() : Value::text(v.maHP), r[1],
+               r[2], r[3], r[4], Value::dateTime(now), Value::text(ctx.session.machineLabel)});
       slot = "ca " + std::to_string(toInt(r[3])) + ", phòng " + toText(r[4]);
     });
   } catch (const Rollback& r) {

@@ -221,10 +221,10 @@ ResultSet cancelRetake(ExecContext& ctx, const Args& a) {
 
 void registerRetakeObjects(catalog::Catalog& catalog) {
   catalog.addTableFunction(reexaminations());
-  catalog.addProcedure({"SP_DangKyThilai_insert",
-                        {ParameterDef::required("BangDiemID", T::Integer),
-                         ParameterDef::optional("HostName", T::Text, Value::text(""))},
-                        registerRetake});
+  catalog.addProcedure(
+      {"SP_DangKyThilai_insert",
+       {ParameterDef::required("BangDiemID", T::Integer), ParameterDef::optional("HostName", T::Text, Value::text(""))},
+       registerRetake});
   catalog.addProcedure({"SP_DangKyThilai_Del", {ParameterDef::required("BangDiemID", T::Integer)}, cancelRetake});
 
   using catalog::Access;

@@ -34,8 +34,8 @@ struct Rollback {
 // mark so far.
 ResultSet courses(ExecContext& ctx, const Args& a) {
   const std::string maSV = a.text("MaSV");
-  std::vector<Column> columns = {{"TT", T::Integer},    {"MaHP", T::Text},  {"MaHP_SL", T::Text},
-                                 {"TenHP", T::Text},    {"Diem", T::Float}, {"HocKy", T::Integer},
+  std::vector<Column> columns = {{"TT", T::Integer},   {"MaHP", T::Text},     {"MaHP_SL", T::Text},
+                                 {"TenHP", T::Text},   {"Diem", T::Float},    {"HocKy", T::Integer},
                                  {"SoTC", T::Integer}, {"NamHoc", T::Integer}};
   ResultSet out;
   out.columns = columns;
@@ -68,10 +68,10 @@ ResultSet courses(ExecContext& ctx, const Args& a) {
 // 0: not placed, or its class was cancelled; TongTC: the credits of the
 // placed ones.
 ResultSet registrations(ExecContext& ctx, const Args& a) {
-  std::vector<Column> columns = {{"ID", T::Integer},         {"TT", T::Integer},         {"MaHP_SL", T::Text},
-                                 {"TenHP", T::Text},         {"TenBuoi", T::Text},       {"TrangThai", T::Integer},
-                                 {"NgayInsert", T::DateTime}, {"HostName", T::Text},      {"TongTC", T::Integer},
-                                 {"MaHP", T::Text},          {"Buoi", T::Integer},       {"KeHoachID", T::Integer},
+  std::vector<Column> columns = {{"ID", T::Integer},          {"TT", T::Integer},    {"MaHP_SL", T::Text},
+                                 {"TenHP", T::Text},          {"TenBuoi", T::Text},  {"TrangThai", T::Integer},
+                                 {"NgayInsert", T::DateTime}, {"HostName", T::Text}, {"TongTC", T::Integer},
+                                 {"MaHP", T::Text},           {"Buoi", T::Integer},  {"KeHoachID", T::Integer},
                                  {"SoTC", T::Integer}};
   ResultSet out;
   ctx.db.read([&](store::Connection& c) {
@@ -100,26 +100,27 @@ ResultSet registrations(ExecContext& ctx, const Args& a) {
 // The summer registrations the student cancelled (or that were cancelled
 // for the student), newest first.
 RelationDef cancelled() {
-  return {"FC_DangKyHocHe_Del",
-          {ParameterDef::required("MaSV", T::Text)},
-          {std::string(R"(SELECT ROW_NUMBER() OVER (ORDER BY d."NgayDelete" DESC, d."ID" DESC) AS "TT", d."ID", d."MaHP",
+  return {
+      "FC_DangKyHocHe_Del",
+      {ParameterDef::required("MaSV", T::Text)},
+      {std::string(R"(SELECT ROW_NUMBER() OVER (ORDER BY d."NgayDelete" DESC, d."ID" DESC) AS "TT", d."ID", d."MaHP",
                   )") +
-               kCourseWithCredits + R"( AS "TenHP",
+           kCourseWithCredits + R"( AS "TenHP",
                   COALESCE(l."TenLopHP" || ' ', '') || '(' || )" +
-               reg::timeOfDayName(R"(d."Buoi")") + R"( || ')' AS "TenBuoi", d."NgayInsert", d."NgayDelete", d."NamHoc"
+           reg::timeOfDayName(R"(d."Buoi")") + R"( || ')' AS "TenBuoi", d."NgayInsert", d."NgayDelete", d."NamHoc"
                 FROM "DangKyHocHe" d
                 JOIN "HocPhan" h ON h."MaHP" = d."MaHP"
                 LEFT JOIN "LopHocPhan" l ON l."KeHoachID" = d."KeHoachID"
                 WHERE d."MaSV" = @MaSV AND d."NgayDelete" IS NOT NULL)",
-           {}},
-          {{"TT", T::Integer},
-           {"ID", T::Integer},
-           {"MaHP", T::Text},
-           {"TenHP", T::Text},
-           {"TenBuoi", T::Text},
-           {"NgayInsert", T::DateTime},
-           {"NgayDelete", T::DateTime},
-           {"NamHoc", T::Integer}}};
+       {}},
+      {{"TT", T::Integer},
+       {"ID", T::Integer},
+       {"MaHP", T::Text},
+       {"TenHP", T::Text},
+       {"TenBuoi", T::Text},
+       {"NgayInsert", T::DateTime},
+       {"NgayDelete", T::DateTime},
+       {"NamHoc", T::Integer}}};
 }
 
 // The check answers through the body's two values, worked out in the
@@ -221,8 +222,7 @@ ResultSet cancel(ExecContext& ctx, const Args& a) {
               {Value::dateTime(now), Value::text(ctx.session.machineLabel), id});
       // Only a placed registration holds a seat.
       if (!row.rows[0][0].isNull() && toInt(row.rows[0][1]) == 1)
-        execute(c, R"(UPDATE "LopHocPhan" SET "SL" = "SL" - 1 WHERE "KeHoachID" = ? AND "SL" > 0)",
-                {row.rows[0][0]});
+        execute(c, R"(UPDATE "LopHocPhan" SET "SL" = "SL" - 1 WHERE "KeHoachID" = ? AND "SL" > 0)", {row.rows[0][0]});
     });
   } catch (const Rollback& r) {
     refuse(r.text);
@@ -241,11 +241,11 @@ void registerSummerObjects(catalog::Catalog& catalog) {
                         registrations});
   catalog.addTableFunction(cancelled());
   catalog.addTableFunction(check());
-  catalog.addProcedure({"SP_DangKyHocHe_Insert",
-                        {ParameterDef::required("MaSV", T::Text), ParameterDef::required("MaHP", T::Text),
-                         ParameterDef::required("Buoi", T::Integer),
-                         ParameterDef::optional("HostName", T::Text, Value::text(""))},
-                        add});
+  catalog.addProcedure(
+      {"SP_DangKyHocHe_Insert",
+       {ParameterDef::required("MaSV", T::Text), ParameterDef::required("MaHP", T::Text),
+        ParameterDef::required("Buoi", T::Integer), ParameterDef::optional("HostName", T::Text, Value::text(""))},
+       add});
   catalog.addProcedure({"SP_DangKyHocHe_Del", {ParameterDef::required("ID", T::Integer)}, cancel});
 
   using catalog::Access;

@@ -69,8 +69,8 @@ Verdict checkSummerAdd(store::Connection& c, const std::string& maSV, const std:
                 .at(0)) > 0)
     return refuse(v, kAlreadyRegistered, kSummerAlreadyRegistered);
 
-  ResultSet owes =
-      rawQuery(c, "SELECT CASE WHEN " + reg::owesFeesCondition("?", "?") + " THEN 1 ELSE 0 END", {sv, Value::dateTime(now)});
+  ResultSet owes = rawQuery(c, "SELECT CASE WHEN " + reg::owesFeesCondition("?", "?") + " THEN 1 ELSE 0 END",
+                            {sv, Value::dateTime(now)});
   if (toInt(owes.rows.at(0).at(0)) != 0)
     return refuse(v, kFeesOwed, "Sinh viên còn nợ học phí các học kỳ trước, không được đăng ký học kỳ hè!");
 

@@ -144,8 +144,7 @@ void englishSlots(World& w) {
         D(atTime(addDays(today, 2), 7, 30)), D(atTime(addDays(today, 30), 17, 0)),
         T("Đợt kiểm tra bổ sung: đã hết hạn đăng ký.")});
   const int per = std::max(60, static_cast<int>(w.students.size()) / 16 + 1);
-  BulkInsert slots(w.c, "LichThiNLTA",
-                   {"KeHoachID", "NgayThi", "BuoiThi", "CaThi", "PhongThi", "SLMax", "SL"});
+  BulkInsert slots(w.c, "LichThiNLTA", {"KeHoachID", "NgayThi", "BuoiThi", "CaThi", "PhongThi", "SLMax", "SL"});
   struct S {
     int plan, day, hour, minute, buoi, ca;
   };

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "../client/core/qt_print.h"
 #include "client/app/gui/radio_group.h"
 #include "client/extra_registration/gui/english_tab.h"
 #include "client/extra_registration/gui/summer_tab.h"
 #include "client_fixture.h"
-#include "../client/core/qt_print.h"
 
 namespace qzv::client {
 namespace {

@@ -186,8 +186,8 @@ void EnglishTab::planScrolled() {
   AddNLTA->setEnabled(offer.registerEnabled);
   DelNLTA->setEnabled(offer.cancelEnabled);
   if (!S.hasStudent()) return;
-  Session::reopen(TBangDiemNLTA,
-                  sql::englishRegistration(S.MaSV(), TKeHoachNLTA.FieldByName(QStringLiteral("KeHoachID")).AsInteger()));
+  Session::reopen(TBangDiemNLTA, sql::englishRegistration(
+                                     S.MaSV(), TKeHoachNLTA.FieldByName(QStringLiteral("KeHoachID")).AsInteger()));
   offer = englishOffer(S.ReadOnly, dk, !TBangDiemNLTA.IsEmpty());
   AddNLTA->setEnabled(offer.registerEnabled);
   DelNLTA->setEnabled(offer.cancelEnabled);

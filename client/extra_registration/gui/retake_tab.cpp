@@ -89,8 +89,7 @@ void RetakeTab::showSystem() {
                    QStringLiteral("  Năm học: ") + fieldText(h, "ThiNamHoc") + QLatin1Char('-') +
                    fieldText(h, "ThiNamHoc2"));
   LWindow->setText(QStringLiteral("Đăng ký từ: ") + fieldText(h, "BatDauDKThiLaiS") + QStringLiteral("  Đến ngày: ") +
-                   fieldText(h, "KetThucDKThiLaiS") +
-                   QStringLiteral("  VÀ TRƯỚC NGÀY THI LẠI CỦA HỌC PHẦN 3 NGÀY "));
+                   fieldText(h, "KetThucDKThiLaiS") + QStringLiteral("  VÀ TRƯỚC NGÀY THI LẠI CỦA HỌC PHẦN 3 NGÀY "));
   LThongBao->setText(screenLines(fieldText(h, "ThiLaiThongBao")));
 }
 

@@ -145,8 +145,7 @@ void SummerTab::build() {
                                    {"TenBuoi", QStringLiteral("Tên lớp"), 150},
                                    {"NgayInsert", QStringLiteral("Ngày ĐK"), 130},
                                    {"NgayDelete", QStringLiteral("Ngày hủy"), 130}});
-  DBGrid10->setColourRule(
-      [](const RecordView&, int recNo, int, CellState s) { return stripedRowColour(recNo, s); });
+  DBGrid10->setColourRule([](const RecordView&, int recNo, int, CellState s) { return stripedRowColour(recNo, s); });
   dv->addWidget(DBGrid10, 1);
   right->addWidget(lower);
   right->setStretchFactor(0, 3);
@@ -181,8 +180,7 @@ void SummerTab::LoadHocHeClick() {
   Session::reopen(TDKHeDel, sql::summerCancelled(maSV));
   // By the server's clock at this load: a window that opened or closed
   // since sign-in shows on the next load.
-  S.ThoiGianDKHe = windowOpen(dateTimeField(S.THeThong, "BatDauDangKyHe"),
-                              dateTimeField(S.THeThong, "KetThucDangKyHe"),
+  S.ThoiGianDKHe = windowOpen(dateTimeField(S.THeThong, "BatDauDangKyHe"), dateTimeField(S.THeThong, "KetThucDangKyHe"),
                               dateTimeField(S.TGetDateSrv, "GetDateSrv"));
   const bool on = S.ThoiGianDKHe && !S.ReadOnly;
   for (QWidget* c : {PDKHe, static_cast<QWidget*>(AddHe), static_cast<QWidget*>(DelHe)}) c->setEnabled(on);

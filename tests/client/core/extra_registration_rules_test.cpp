@@ -66,9 +66,8 @@ TEST(ExtraRegistrationRules, ButtonsAndGuards) {
   struct G {
     const char *diemChu, *dangKy;
     bool registering, goes;
-  } guards[] = {{"P", "", true, false},  {"P", "X", false, false}, {"D", "X", true, false},
-                {"D", "", true, true},   {"D", "X", false, true},  {"D", "", false, false},
-                {"p", "", true, true}};  // exact comparison
+  } guards[] = {{"P", "", true, false},  {"P", "X", false, false}, {"D", "X", true, false}, {"D", "", true, true},
+                {"D", "X", false, true}, {"D", "", false, false},  {"p", "", true, true}};  // exact comparison
   for (const G& g : guards)
     EXPECT_EQ(retakeGoesOn(g.diemChu, g.dangKy, g.registering), g.goes) << g.diemChu << g.dangKy << g.registering;
 

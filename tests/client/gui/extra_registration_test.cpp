@@ -7,12 +7,12 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include "../core/qt_print.h"
 #include "client/app/gui/radio_group.h"
 #include "client/extra_registration/gui/english_tab.h"
 #include "client/extra_registration/gui/retake_tab.h"
 #include "client/extra_registration/gui/summer_tab.h"
 #include "main_window_fixture.h"
-#include "../core/qt_print.h"
 
 namespace qzv::client::testing {
 namespace {
@@ -42,16 +42,15 @@ struct ExtraTabsTest : MainWindowTest {
     // on the server's clock (10/08/2023 09:00).
     svc.answer(QStringLiteral("select * from FC_HeThong()"),
                oneRow({"HocKy", "NamHoc1", "ThoiGianToiDa", "ThiHocKy", "ThiNamHoc", "ThiNamHoc2", "BatDauDangKy",
-                       "KetThucDangKy", "BatDauDKThiLai", "KetThucDKThiLai", "NamHocHe", "NamHocHe2",
-                       "BatDauDangKyHe", "KetThucDangKyHe", "BatDauDangKyHeS", "KetThucDangKyHeS", "TinChiMax"},
+                       "KetThucDangKy", "BatDauDKThiLai", "KetThucDKThiLai", "NamHocHe", "NamHocHe2", "BatDauDangKyHe",
+                       "KetThucDangKyHe", "BatDauDangKyHeS", "KetThucDangKyHeS", "TinChiMax"},
                       {num(1), num(2023), num(30), txt("2"), txt("2022"), num(2023), dt(2023, 8, 1), dt(2023, 8, 20),
                        dt(2023, 8, 1), dt(2023, 8, 20), num(2023), num(2024), dt(2023, 8, 1), dt(2023, 8, 20, 17, 0),
                        txt("01/08/2023 07:30"), txt("20/08/2023 17:00"), num(12)}));
-    svc.answer(kSummerCourses, makeResult({"TT", "MaHP", "MaHP_SL", "TenHP", "Diem", "HocKy"},
-                                          {{num(1), txt("MAT201"), txt("MAT201 (4)"), txt("Xác suất (3)"),
-                                            Value::null(), num(3)},
-                                           {num(2), txt("INT201"), txt("INT201 (0)"), txt("CTDL (3)"),
-                                            Value::real(4.5), num(2)}}));
+    svc.answer(kSummerCourses,
+               makeResult({"TT", "MaHP", "MaHP_SL", "TenHP", "Diem", "HocKy"},
+                          {{num(1), txt("MAT201"), txt("MAT201 (4)"), txt("Xác suất (3)"), Value::null(), num(3)},
+                           {num(2), txt("INT201"), txt("INT201 (0)"), txt("CTDL (3)"), Value::real(4.5), num(2)}}));
     summerMine(3);
     svc.answer(kSummerGone, makeResult({"TT", "TenHP", "TenBuoi", "NgayInsert", "NgayDelete"}));
     svc.answer(kSummerCheck, oneRow({"Error", "NoiDung"}, {num(0), txt("")}));
@@ -59,12 +58,11 @@ struct ExtraTabsTest : MainWindowTest {
     svc.answerPrefix("Exec SP_DangKyHocHe_Del ", oneRow({"Err", "NoiDung"}, {num(0), txt("")}));
     // Re-examinations: a D to register, one registered, a registered row
     // the server still offers to register, a "P".
-    svc.answer(kReExams,
-               makeResult({"TT", "TenLopHP", "DiemChu", "DangKy", "Loai", "BangDiemID"},
-                          {{num(1), txt("MAT101.1"), txt("D"), txt(""), num(1), num(41)},
-                           {num(2), txt("PHY101.1"), txt("D+"), txt("X"), num(2), num(42)},
-                           {num(3), txt("CHE101.1"), txt("D"), txt("X"), num(1), num(43)},
-                           {num(4), txt("SPO101.1"), txt("P"), txt(""), num(0), num(44)}}));
+    svc.answer(kReExams, makeResult({"TT", "TenLopHP", "DiemChu", "DangKy", "Loai", "BangDiemID"},
+                                    {{num(1), txt("MAT101.1"), txt("D"), txt(""), num(1), num(41)},
+                                     {num(2), txt("PHY101.1"), txt("D+"), txt("X"), num(2), num(42)},
+                                     {num(3), txt("CHE101.1"), txt("D"), txt("X"), num(1), num(43)},
+                                     {num(4), txt("SPO101.1"), txt("P"), txt(""), num(0), num(44)}}));
     svc.answerPrefix("Exec SP_DangKyThilai_", oneRow({"Err", "KetQua"}, {num(0), txt("")}));
     // English test: plan 7 open (DK 0), plan 8 closed (DK -1).
     svc.answer(kPlans, makeResult({"KeHoachID", "NamHoc", "HocKy", "DK", "SL", "ThongBao"},
@@ -123,8 +121,9 @@ TEST_F(ExtraTabsTest, SummerLoadSendsItsThreeStatementsAndJudgesTheWindowEachTim
   w->LoadHocHe->click();
   EXPECT_EQ(sent(), (QStringList{"Open: " + kSummerCourses, "Open: " + kSummerMine, "Open: " + kSummerGone}));
   EXPECT_EQ(summer->LTongTC->text(), "9");
-  EXPECT_EQ(summer->LHeader->text(), "Học kỳ:  Hè   Năm học:2023-2024   Đăng ký từ ngày: 01/08/2023 07:30  Đến "
-                                     "ngày: 20/08/2023 17:00  Nhiều nhất: 12 Tín chỉ.");
+  EXPECT_EQ(summer->LHeader->text(),
+            "Học kỳ:  Hè   Năm học:2023-2024   Đăng ký từ ngày: 01/08/2023 07:30  Đến "
+            "ngày: 20/08/2023 17:00  Nhiều nhất: 12 Tín chỉ.");
   struct Case {
     Value now;
     bool open;
@@ -181,8 +180,8 @@ TEST_F(ExtraTabsTest, SummerRefusalsAndCancelledConfirmationsSendNoChange) {
   EXPECT_EQ(dialogs.messages(), QStringList{"Vượt quá số tín chỉ tối đa (15/12)!"});
 
   svc.answer(kSummerCheck, oneRow({"Error", "NoiDung"}, {num(0), txt("")}));
-  for (std::optional<QString> typed : {std::optional<QString>(), std::optional<QString>("9f3a2"),
-                                       std::optional<QString>(" 9F3A2")}) {
+  for (std::optional<QString> typed :
+       {std::optional<QString>(), std::optional<QString>("9f3a2"), std::optional<QString>(" 9F3A2")}) {
     for (QPushButton* b : {summer->AddHe, summer->DelHe}) {
       svc.clearCalls();
       dialogs.clear();
@@ -270,7 +269,8 @@ TEST_F(ExtraTabsTest, RetakeRegisterAndCancelReloadOnTheSameRow) {
   code("1A2B3", QString("1A2B3"));
   svc.clearCalls();
   w->BThiLai_Ins->click();
-  EXPECT_EQ(sent(), (QStringList{"Open: " + kCode5, "Open: Exec SP_DangKyThilai_insert 41,'" + session.HostName + "'"}));
+  EXPECT_EQ(sent(),
+            (QStringList{"Open: " + kCode5, "Open: Exec SP_DangKyThilai_insert 41,'" + session.HostName + "'"}));
   EXPECT_EQ(dialogs.messages(), QStringList{"Đã quá hạn!"});
   dialogs.clear();
   code("1A2B3", std::nullopt);

@@ -90,7 +90,8 @@ TEST_P(English, EachRefusalGivesItsReasonAndChangesNothing) {
     int64_t code;
     std::string text;
   } cases[] = {
-      {"plan no longer shown", 2, kStudent, [] {}, 1, "Kế hoạch kiểm tra không tồn tại hoặc đã hết thời gian hiển thị!"},
+      {"plan no longer shown", 2, kStudent, [] {}, 1,
+       "Kế hoạch kiểm tra không tồn tại hoặc đã hết thời gian hiển thị!"},
       {"closed three days before", 3, kStudent, [] {}, 2,
        "Đã hết hạn đăng ký: phải đăng ký trước ngày kiểm tra 3 ngày!"},
       {"student need not take it", 1, kOther, [] {}, 3,
@@ -134,15 +135,15 @@ TEST_P(English, TheRegistrationTableAnswersOnlyTheSessionsStudent) {
   const int64_t audits = f().count(R"(SELECT COUNT(*) FROM "Audit")");
   // The other student's code in the text: no rows, audited.
   EXPECT_TRUE(f().runAs(kStudent, slotRead(kOther, 1)).rows.empty());
-  EXPECT_TRUE(f().runAs(kStudent, "Select *,dbo.FC_HoTenSV(MaSV) as HoTen,dbo.FC_TenHP(MaHP) as TenHP From "
-                                  "BangDiemNLTA where MaSV='23000002'")
+  EXPECT_TRUE(f().runAs(kStudent,
+                        "Select *,dbo.FC_HoTenSV(MaSV) as HoTen,dbo.FC_TenHP(MaHP) as TenHP From "
+                        "BangDiemNLTA where MaSV='23000002'")
                   .rows.empty());
   EXPECT_EQ(f().count(R"(SELECT COUNT(*) FROM "Audit")"), audits + 2);
   // A widened filter is not a statement the client sends.
-  EXPECT_NE(refusalOf([&] {
-              f().runAs(kStudent, "Select * From BangDiemNLTA where MaSV='23000001' or MaSV='23000002'");
-            }),
-            "");
+  EXPECT_NE(
+      refusalOf([&] { f().runAs(kStudent, "Select * From BangDiemNLTA where MaSV='23000001' or MaSV='23000002'"); }),
+      "");
   EXPECT_EQ(f().runAs(kStudent, slotRead(kStudent, 1)).rows.size(), 1u);
 
   // Changes for another student are refused and audited.

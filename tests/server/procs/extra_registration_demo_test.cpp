@@ -17,7 +17,8 @@ namespace {
 class DemoCases : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = (std::filesystem::temp_directory_path() / ("qzv-extra-demo-" + std::to_string(::getpid()) + ".db")).string();
+    path_ =
+        (std::filesystem::temp_directory_path() / ("qzv-extra-demo-" + std::to_string(::getpid()) + ".db")).string();
     db_ = store::openDatabase("sqlite:" + path_);
     store::migrate(*db_);
     seed::SeedOptions o;

@@ -57,8 +57,8 @@ TEST_P(Retake, EachRuleRefusesRegisterAndCancelAlike) {
   };
   const std::string late = "Đã quá hạn: chỉ đăng ký hoặc hủy trước ngày thi lại của học phần 3 ngày!";
   std::vector<Case> cases = {
-      {"letter grade P", [this] { f().exec(R"(UPDATE "BangDiem" SET "DiemChu" = 'P' WHERE "BangDiemID" = 2)"); }, kNow, 4,
-       "Học phần đánh giá Đạt (P): không đăng ký hoặc hủy đăng ký thi cải thiện điểm D!"},
+      {"letter grade P", [this] { f().exec(R"(UPDATE "BangDiem" SET "DiemChu" = 'P' WHERE "BangDiemID" = 2)"); }, kNow,
+       4, "Học phần đánh giá Đạt (P): không đăng ký hoặc hủy đăng ký thi cải thiện điểm D!"},
       {"unpaid fees",
        [this] { f().exec(R"(UPDATE "HocPhi" SET "DaNop" = 0 WHERE "MaSV" = ? AND "NamHoc" = 2025)", {T(kStudent)}); },
        kNow, 8, "Còn nợ Học phí hoặc Lệ phí, không được đăng ký thi cải thiện điểm D!"},

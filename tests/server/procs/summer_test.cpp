@@ -30,7 +30,9 @@ class Summer : public ::testing::TestWithParam<store::Dialect> {
     return f().runAs(kStudent, "Select * From FC_DangKyHocHe_KT('23000001','" + hp + "')", now);
   }
   int64_t rows() { return f().count(R"(SELECT COUNT(*) FROM "DangKyHocHe" WHERE "NgayDelete" IS NULL)"); }
-  int64_t seats() { return f().count(R"(SELECT COALESCE(CAST(SUM("SL") AS INTEGER), 0) FROM "LopHocPhan" WHERE "HocKy" = 3)"); }
+  int64_t seats() {
+    return f().count(R"(SELECT COALESCE(CAST(SUM("SL") AS INTEGER), 0) FROM "LopHocPhan" WHERE "HocKy" = 3)");
+  }
 
   std::unique_ptr<RegistrationFixture> f_;
 };
@@ -123,7 +125,9 @@ TEST_P(Summer, CancellingMovesTheRowToTheCancelledListAndFreesTheSeat) {
   ASSERT_EQ(cell(add("MAT201", 1), 0, "Err").asInteger(), 0);
   const int64_t id = cell(f().runAs(kStudent, "Exec SP_DangKyHocHe '23000001', 2026"), 0, "ID").asInteger();
   const std::string del = "Exec SP_DangKyHocHe_Del " + std::to_string(id);
-  EXPECT_EQ(refusalOf([&] { f().runAs(kStudent, del, DateTime{2027, 2, 1, 0, 0, 0, 0}); }),
+  EXPECT_EQ(refusalOf([&] {
+              f().runAs(kStudent, del, DateTime{2027, 2, 1, 0, 0, 0, 0});
+            }),
             "Ngoài thời gian đăng ký học kỳ hè!");
   EXPECT_EQ(f().enrolled("MAT201.263.01"), 1);
 
@@ -146,8 +150,7 @@ TEST_P(Summer, AnotherStudentsCodeOrRowIsRefusedAndAudited) {
   const int64_t audits = f().count(R"(SELECT COUNT(*) FROM "Audit")");
   EXPECT_EQ(refusalOf([&] { f().run(other, "Exec SP_DangKyHocHe_Insert '23000001','INT201',1,'PC'"); }),
             procs::kNotYourRecord);
-  EXPECT_EQ(refusalOf([&] { f().run(other, "Exec SP_DangKyHocHe_Del " + std::to_string(id)); }),
-            procs::kNotYourRecord);
+  EXPECT_EQ(refusalOf([&] { f().run(other, "Exec SP_DangKyHocHe_Del " + std::to_string(id)); }), procs::kNotYourRecord);
   // Reads of another student's lists answer no rows.
   EXPECT_TRUE(f().run(other, "Exec SP_DangKyHocHe '23000001', 2026").rows.empty());
   EXPECT_TRUE(f().run(other, "Select * From FC_DangKyHocHe_Del( '23000001')").rows.empty());

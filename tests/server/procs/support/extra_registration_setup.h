@@ -17,8 +17,9 @@ namespace qzv::test {
 
 inline void addSummerTerm(RegistrationFixture& f) {
   f.exec(R"(UPDATE "HeThong" SET "NamHocHe" = 2026, "NamHocHe2" = 2027, "TinChiMax" = 6)");
-  f.exec(R"(INSERT INTO "HocKy_Namhoc" ("NamHoc", "HocKy", "NamHoc2", "BatDau", "KetThuc") VALUES (2026, 3, 2027, ?, ?))",
-         {D(2027, 6, 15), D(2027, 8, 14)});
+  f.exec(
+      R"(INSERT INTO "HocKy_Namhoc" ("NamHoc", "HocKy", "NamHoc2", "BatDau", "KetThuc") VALUES (2026, 3, 2027, ?, ?))",
+      {D(2027, 6, 15), D(2027, 8, 14)});
   struct C {
     int id;
     const char *ten, *hp;
