@@ -42,8 +42,9 @@ EnglishTab::EnglishTab(TFDangKy& w)
   connect(DelNLTA, &QPushButton::clicked, this, [this] { w_.guarded([this] { DelNLTAClick(); }); });
   connect(LoadKQ, &QPushButton::clicked, this, [this] { w_.guarded([this] { LoadKQClick(); }); });
   connect(&S.TLLSV, &RemoteDataset::afterOpen, this, [this] { w_.guarded([this] { studentLoaded(); }); });
-  // A new sign-in attempt: the previous student's test lists go.
-  connect(&S.TNganh, &RemoteDataset::afterClose, this, [this] {
+  // The student record closes for every sign-in attempt: the previous
+  // student's test lists go with it.
+  connect(&S.TLLSV, &RemoteDataset::afterClose, this, [this] {
     for (RemoteDataset* ds : {&TKeHoachNLTA, &TKetQuaNLTA}) ds->Close();
     AddNLTA->setEnabled(false);
     DelNLTA->setEnabled(false);
@@ -167,6 +168,8 @@ void EnglishTab::build() {
 void EnglishTab::studentLoaded() {
   if (!S.hasStudent() || S.TLLSV.FieldByName(QStringLiteral("NLTA")).AsInteger() <= 0) return;
   Session::reopen(TBangDiemNLTA, sql::englishRegistrations(S.MaSV()));
+  // A student signing in while the tab is on screen sees the plans at once.
+  if (w_.PageControl2->currentWidget() == w_.TabNLTA && w_.tabShown(w_.TabNLTA)) tabShown();
 }
 
 void EnglishTab::tabShown() {

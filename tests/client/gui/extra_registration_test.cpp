@@ -348,6 +348,16 @@ TEST_F(ExtraTabsTest, EnglishPlanRowsOfferOneButtonByTheRegistration) {
   EXPECT_TRUE(errors().isEmpty());
 }
 
+TEST_F(ExtraTabsTest, ASignInWithTheTabOnScreenShowsThePlansAgain) {
+  signInAs();
+  w->PageControl2->setCurrentWidget(w->TabNLTA);
+  ASSERT_TRUE(english->TKeHoachNLTA.Active());
+  signIn(kCode, "05/09/2004", "Abc@12345");
+  EXPECT_TRUE(english->TKeHoachNLTA.Active());
+  EXPECT_GE(svc.countStatement(kPlans), 1);
+  EXPECT_TRUE(english->AddNLTA->isEnabled());
+}
+
 TEST_F(ExtraTabsTest, TheStudentRecordLoadsEveryTestRegistrationAndLoadKQTheResults) {
   svc.answer("Select * From FC_BangDiem_NLTA('21001234')", makeResult({"TT", "TenLopHP"}, {{num(1), txt("ENG")}}));
   setStudent(txt("HASH(Abc@12345)"), 1);
