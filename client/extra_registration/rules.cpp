@@ -1,5 +1,9 @@
 #include "client/extra_registration/rules.h"
 
+#include <algorithm>
+
+#include <QStringList>
+
 namespace qzv::client::extra {
 
 std::optional<Rgb> summerCourseColour(double diem, qint64 hocKy, CellState state) {
@@ -45,7 +49,27 @@ QString rtfText(const QString& rtf) {
   QString out;
   for (qsizetype i = 0; i < rtf.size(); ++i) {
     const QChar c = rtf[i];
-    if (c == QLatin1Char('{') || c == QLatin1Char('}')) {
+    if (c == QLatin1Char('{')) {
+      // Groups that hold no text (tables, document information, ignorable
+      // destinations) are skipped whole.
+      static const QStringList hidden = {QStringLiteral("\\*"),        QStringLiteral("\\fonttbl"),
+                                         QStringLiteral("\\colortbl"), QStringLiteral("\\stylesheet"),
+                                         QStringLiteral("\\info"),     QStringLiteral("\\pict")};
+      const QStringView rest = QStringView(rtf).mid(i + 1);
+      if (std::any_of(hidden.begin(), hidden.end(), [&](const QString& h) { return rest.startsWith(h); })) {
+        int depth = 0;
+        for (; i < rtf.size(); ++i) {
+          if (rtf[i] == QLatin1Char('\\')) {
+            ++i;  // an escaped brace does not count
+          } else if (rtf[i] == QLatin1Char('{')) {
+            ++depth;
+          } else if (rtf[i] == QLatin1Char('}') && --depth == 0) {
+            break;
+          }
+        }
+      }
+      continue;
+    } else if (c == QLatin1Char('}')) {
       continue;
     } else if (c == QLatin1Char('\\')) {
       if (i + 1 >= rtf.size()) break;

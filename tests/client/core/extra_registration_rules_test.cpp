@@ -87,6 +87,8 @@ TEST(ExtraRegistrationRules, AnnouncementText) {
   EXPECT_EQ(announcement("{\\rtf1\\ansi KIỂM TRA\\par Sinh vi\\'ean \\u7879?ng k\\{y\\}.}").text,
             "KIỂM TRA\nSinh viên ệng k{y}.");
   EXPECT_FALSE(announcement("{\\rtf1 a}").html);
+  EXPECT_EQ(announcement("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\*\\generator Writer;}\\f0 Lịch thi}").text,
+            "Lịch thi");
   EXPECT_TRUE(announcement("<b>Đợt 2</b>").html);
   EXPECT_EQ(announcement("Thi ngày 20/12").text, "Thi ngày 20/12");
 }
