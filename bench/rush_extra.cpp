@@ -229,7 +229,8 @@ RushResult runExtraRush(RushKind kind, const RushOptions& o) {
   const int workers = std::max(1, o.concurrency);
   const int nChannels = o.channels > 0 ? o.channels : workers;
   std::vector<std::shared_ptr<grpc::Channel>> channels;
-  for (int i = 0; i < nChannels; ++i) channels.push_back(channelTo(o.server, i));
+  for (int i = 0; i < nChannels; ++i)
+    channels.push_back(channelTo(o.servers.at(static_cast<size_t>(i) % o.servers.size()), i));
   std::atomic<int> next{0};
   std::vector<Tally> tallies(static_cast<size_t>(workers));
   std::vector<std::vector<AcceptedAdd>> accepted(static_cast<size_t>(workers));
@@ -252,7 +253,9 @@ RushResult runExtraRush(RushKind kind, const RushOptions& o) {
   for (auto& t : threads) t.join();
   RushResult r;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  for (auto& t : tallies) r.tally.merge(std::move(t));
+  // One phase: each student signs in and goes on to the tab's changes.
+  r.window.seconds = r.seconds;
+  for (auto& t : tallies) r.window.tally.merge(std::move(t));
   for (auto& a : accepted) r.accepted.insert(r.accepted.end(), a.begin(), a.end());
   return r;
 }

@@ -16,7 +16,9 @@ enum class RushKind { Regular, Summer, Retake, English };
 // "regular", "summer", "retake", "english"; throws std::invalid_argument.
 RushKind rushKindOf(const std::string& name);
 
-// `o.sectionsPerStudent` is the number of changes each student tries.
+// `o.sectionsPerStudent` is the number of changes each student tries; the
+// students are spread over `o.servers`. One phase (reported as "window"):
+// each student signs in and goes straight on to its changes.
 RushResult runExtraRush(RushKind kind, const RushOptions& o);
 
 // What must hold afterwards, read from the database: no class or test slot

@@ -49,7 +49,12 @@ void addSessionLimitsAndPasswordCounts(Connection& c) {
   for (const auto& sql : createTableStatements(c.dialect(), *findTable("MatKhauSai"))) c.executeScript(sql);
 }
 
-// Version 4: the English test's slots with their seats.
+// Version 4: the session's mark of the password text it last verified.
+void addSessionVerifiedMark(Connection& c) {
+  if (!hasColumn(c, "Session", "DaKiemTra")) c.executeScript("ALTER TABLE \"Session\" ADD COLUMN \"DaKiemTra\" text");
+}
+
+// Version 5: the English test's slots with their seats.
 void addEnglishTestSlots(Connection& c) {
   for (const auto& sql : createTableStatements(c.dialect(), *findTable("LichThiNLTA"))) c.executeScript(sql);
 }
@@ -60,7 +65,8 @@ const std::vector<Migration>& migrations() {
       {1, createAll},
       {2, recreateMailTables},
       {3, addSessionLimitsAndPasswordCounts},
-      {4, addEnglishTestSlots},
+      {4, addSessionVerifiedMark},
+      {5, addEnglishTestSlots},
   };
   return list;
 }
