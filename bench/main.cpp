@@ -14,6 +14,7 @@
 #include "bench/pipeline.h"
 #include "bench/prepare.h"
 #include "bench/rush.h"
+#include "bench/rush_extra.h"
 #include "server/store/connection.h"
 #include "server/store/dialect.h"
 #include "server/store/password_hash.h"
@@ -106,6 +107,9 @@ int main(int argc, char** argv) {
   r->add_option("--password-workers", passwordWorkers,
                 "the server's password_workers, for the sign-in bound (default: its default on this machine)");
 
+  std::string kind = "regular";
+  r->add_option("--kind", kind, "which registration: regular, summer, retake or english")->capture_default_str();
+
   PipelineOptions pipe;
   std::string pipePassword;
   auto* p = app.add_subcommand("pipeline", "cost of a statement at each layer, against a running server");
@@ -136,6 +140,12 @@ int main(int argc, char** argv) {
     std::cout << "rush: " << rush.students << " students x " << rush.sectionsPerStudent << " adds, concurrency "
               << rush.concurrency << ", channels " << (rush.channels > 0 ? rush.channels : rush.concurrency)
               << ", servers " << rush.servers.size() << ", overlap " << rush.overlap << "\n";
+    if (const RushKind k = rushKindOf(kind); k != RushKind::Regular) {
+      RushResult extra = runExtraRush(k, rush);
+      std::cout << "\n== " << kind << "\n";
+      printReport(std::cout, extra.window.tally, extra.window.seconds);
+      return dbUrl.empty() || checkExtraInvariants(std::cout, k, dbUrl) ? 0 : 1;
+    }
     // One verification with the server's parameters (they are in the stored
     // hash), timed here in the same run: the sign-in phase's yardstick.
     double verifyMs = 0;

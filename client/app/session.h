@@ -49,6 +49,7 @@ class Session {
   QString Pass;  // stored hash of the signed-in student's password
   bool ThoiGian = false;   // regular registration window open at sign-in
   bool ThoiGian2 = false;  // re-examination window open at sign-in
+  bool ThoiGianDKHe = false;  // summer window open at the last load of the summer lists
 
   // Browsed term and the re-examination term (set on every term change).
   QString HocKys, NamHocs, ThiHK, ThiNH;

@@ -9,7 +9,10 @@ void registerSessionObjects(catalog::Catalog& catalog);       // settings, clock
 void registerAccountObjects(catalog::Catalog& catalog);       // student record, password tokens
 void registerPasswordObjects(catalog::Catalog& catalog);      // strength, change, recovery by mailed code
 void registerRegistrationObjects(catalog::Catalog& catalog);  // majors, programme, sections, add and drop
-void registerRecordsObjects(catalog::Catalog& catalog);       // results, timetable, re-examinations
+void registerRecordsObjects(catalog::Catalog& catalog);       // results, timetable, graduation
+void registerSummerObjects(catalog::Catalog& catalog);        // summer courses, registrations, add and cancel
+void registerRetakeObjects(catalog::Catalog& catalog);        // re-examinations of a D
+void registerEnglishObjects(catalog::Catalog& catalog);       // English entry test plans and registrations
 
 inline void registerAll(catalog::Catalog& catalog) {
   registerSessionObjects(catalog);
@@ -17,6 +20,9 @@ inline void registerAll(catalog::Catalog& catalog) {
   registerPasswordObjects(catalog);
   registerRegistrationObjects(catalog);
   registerRecordsObjects(catalog);
+  registerSummerObjects(catalog);
+  registerRetakeObjects(catalog);
+  registerEnglishObjects(catalog);
 }
 
 }  // namespace qzv::procs

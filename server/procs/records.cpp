@@ -1,6 +1,5 @@
 // What the records tabs read: results, fees and exam slots of a term, the
-// weeks of a term, the week and section timetables, the re-examinations a
-// student may register or cancel, and the graduation check.
+// weeks of a term, the week and section timetables and the graduation check.
 #include "server/procs/procs.h"
 #include "server/procs/registration_support.h"
 
@@ -146,59 +145,6 @@ RelationDef lecturerTimetable() {
            {"Phong", T::Text}}};
 }
 
-// Loai: 1 may be registered, 2 may be cancelled, 0 neither. Both need the
-// re-examination window open, at least three days before the second sitting
-// and no fees owed; registering needs a D or failed mark not yet retaken.
-std::string reexamBody(Dialect d) {
-  std::string open = R"(s."BatDauDKThiLai" <= @Now AND @Now <= s."KetThucDKThiLai"
-                  AND (t2."Ngay" IS NULL OR @Now < )" +
-                     plusDays(d, R"(t2."Ngay")", -3) + R"()
-                  AND NOT )" +
-                     reg::owesFeesCondition("@MaSV", "@Now");
-  return std::string(R"(SELECT ROW_NUMBER() OVER (ORDER BY l."TenLopHP") AS "TT", l."TenLopHP",
-              COALESCE(lp."TenLop", '') AS "TenLop", )") +
-         kCourseWithCredits + R"( AS "TenHPs",
-              b."Diem1", b."Diem2", b."DiemMax", b."DiemChu",
-              CASE WHEN r."ID" IS NULL THEN '' ELSE 'X' END AS "DangKy",
-              t2."Ngay" AS "Ngay2", COALESCE(r."LePhiThi", s."LePhiThiLai") AS "LePhiThi",
-              CASE WHEN r."ID" IS NULL AND b."Diem2" IS NULL AND b."DiemChu" IN ('D', 'D+', 'F') AND )" +
-         open + R"(
-                   THEN 1
-                   WHEN r."ID" IS NOT NULL AND )" +
-         open + R"( THEN 2 ELSE 0 END AS "Loai",
-              b."BangDiemID", b."MaHP", b."KeHoachID"
-            FROM "BangDiem" b
-            JOIN "HeThong" s ON s."ID" = 1
-            JOIN "LopHocPhan" l ON l."KeHoachID" = b."KeHoachID"
-            JOIN "HocPhan" h ON h."MaHP" = b."MaHP"
-            LEFT JOIN "Lop" lp ON lp."MaLop" = l."MaLop"
-            LEFT JOIN "LichThi" t2 ON t2."KeHoachID" = b."KeHoachID" AND t2."LanThi" = 2
-            LEFT JOIN "DangKyThiLai" r ON r."BangDiemID" = b."BangDiemID" AND r."NgayDelete" IS NULL
-            WHERE b."MaSV" = @MaSV AND b."HocKy" = @HocKy AND b."NamHoc" = @NamHoc)";
-}
-
-RelationDef reexaminations() {
-  return {"FC_DangKyThiLai",
-          {ParameterDef::required("MaSV", T::Text), ParameterDef::required("HocKy", T::Integer),
-           ParameterDef::required("NamHoc", T::Integer)},
-          perDialect(reexamBody),
-          {{"TT", T::Integer},
-           {"TenLopHP", T::Text},
-           {"TenLop", T::Text},
-           {"TenHPs", T::Text},
-           {"Diem1", T::Float},
-           {"Diem2", T::Float},
-           {"DiemMax", T::Float},
-           {"DiemChu", T::Text},
-           {"DangKy", T::Text},
-           {"Ngay2", T::DateTime},
-           {"LePhiThi", T::Float},
-           {"Loai", T::Integer},
-           {"BangDiemID", T::Integer},
-           {"MaHP", T::Text},
-           {"KeHoachID", T::Integer}}};
-}
-
 // A course counts towards graduation once sat with a pass mark (D).
 constexpr char kPassedCourse[] =
     R"(EXISTS (SELECT 1 FROM "BangDiem" b WHERE b."MaSV" = @MaSV AND b."MaHP" = p."MaHP" AND b."DiemMax" >= 4))";
@@ -262,13 +208,12 @@ void registerRecordsObjects(catalog::Catalog& catalog) {
   catalog.addTableFunction(weeks());
   catalog.addTableFunction(weekTimetable());
   catalog.addTableFunction(lecturerTimetable());
-  catalog.addTableFunction(reexaminations());
   catalog.addTableFunction(graduation());
   catalog.addTableFunction(graduationElectives());
 
   using catalog::Access;
   for (const char* example :
-       {"Select * From FC_SVDK_KetQua('SV0001',1,2024)", "Select * From FC_DangKyThiLai('SV0001',2,2024)",
+       {"Select * From FC_SVDK_KetQua('SV0001',1,2024)",
         "Select * From FC_TKB_SV('SV0001',1,2024,7)", "Select * From FC_XetTotNghiep_SV ('SV0001')",
         "Select * From  FC_XetTotNghiep_SV_TuChon ('SV0001',2)"})
     catalog.addShape({example, Access::OwnStudent});

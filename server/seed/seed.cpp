@@ -156,6 +156,7 @@ SeedReport seedDemo(store::Database& db, const SeedOptions& options) {
     seedReference(w);
     seedAcademic(w);
     seedTeaching(w);
+    seedSummer(w);
     seedDocuments(w);
     seedResearch(w);
     store::resetIdentitySequences(c);

@@ -91,6 +91,7 @@ double gradePoint(double diem);
 void seedReference(World& w);
 void seedAcademic(World& w);
 void seedTeaching(World& w);
+void seedSummer(World& w);  // summer classes, re-examination cases, English test slots
 void seedDocuments(World& w);
 void seedResearch(World& w);
 

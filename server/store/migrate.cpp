@@ -54,6 +54,11 @@ void addSessionVerifiedMark(Connection& c) {
   if (!hasColumn(c, "Session", "DaKiemTra")) c.executeScript("ALTER TABLE \"Session\" ADD COLUMN \"DaKiemTra\" text");
 }
 
+// Version 5: the English test's slots with their seats.
+void addEnglishTestSlots(Connection& c) {
+  for (const auto& sql : createTableStatements(c.dialect(), *findTable("LichThiNLTA"))) c.executeScript(sql);
+}
+
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
@@ -61,6 +66,7 @@ const std::vector<Migration>& migrations() {
       {2, recreateMailTables},
       {3, addSessionLimitsAndPasswordCounts},
       {4, addSessionVerifiedMark},
+      {5, addEnglishTestSlots},
   };
   return list;
 }

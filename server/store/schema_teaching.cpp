@@ -51,8 +51,9 @@ void addTeachingTables(Tables& out) {
                     .check(R"("TrangThai" IN (0, 1, 2))")
                     .build());
 
-  // Summer wishes per course and time of day (Buoi 1 morning, 2 afternoon);
-  // TrangThai 0 until the university opens a summer section for it.
+  // Summer registrations per course and time of day (Buoi 1 morning, 2
+  // afternoon), placed in a summer section (KeHoachID). TrangThai 1 placed,
+  // 0 not placed or the section was cancelled.
   out.push_back(Table("DangKyHocHe", "summer-term registrations",
                       {"ID i+", "MaSV t!", "MaHP t!", "NamHoc i!", "Buoi i!", "TrangThai i! =0", "KeHoachID i",
                        "NgayInsert d!", "HostName t", "NgayDelete d", "HostNameDelete t"})
@@ -115,6 +116,15 @@ void addTeachingTables(Tables& out) {
                     .references({"MaSV"}, "SinhVien", {"MaSV"})
                     .unique({"KeHoachID", "MaSV"})
                     .index({"MaSV"})
+                    .build());
+  // Test slots of a plan (day, time of day, shift, room) with their seats;
+  // SL is raised by a conditional update, the CHECK is the last guard.
+  out.push_back(Table("LichThiNLTA", "English test slots",
+                      {"ID i+", "KeHoachID i!", "NgayThi d!", "BuoiThi i! =1", "CaThi i! =1", "PhongThi t",
+                       "SLMax i! =0", "SL i! =0"})
+                    .references({"KeHoachID"}, "KeHoachNLTA", {"KeHoachID"})
+                    .index({"KeHoachID"})
+                    .check(R"("SL" >= 0 AND "SL" <= "SLMax")")
                     .build());
   out.push_back(Table("QuiDoiNLTA", "English score conversion",
                       {"ID i*", "MaxDoc f", "MaxNghe f", "MinTB f", "TA1 f", "TA2 f", "TA3 f", "TA4 f"})

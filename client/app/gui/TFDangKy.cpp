@@ -17,6 +17,9 @@
 #include "client/app/gui/TFMsgBox.h"
 #include "client/app/gui/radio_group.h"
 #include "client/documents/gui/new_version.h"
+#include "client/extra_registration/gui/english_tab.h"
+#include "client/extra_registration/gui/retake_tab.h"
+#include "client/extra_registration/gui/summer_tab.h"
 #include "client/registration/gui/registration_tab.h"
 
 namespace qzv::client {
@@ -152,11 +155,8 @@ void TFDangKy::buildTabControls() {
   }
   new RegistrationTab(*this);
 
-  auto* summer = new QVBoxLayout(TabHocHe);
   LoadHocHe = button("LoadHocHe", QStringLiteral("Load"));
   LoadHocHe->setEnabled(false);
-  summer->addWidget(LoadHocHe, 0, Qt::AlignLeft);
-  summer->addStretch(1);
 
   auto* grad = new QVBoxLayout(TabSheet2);
   XetTotNghiep = button("XetTotNghiep", QStringLiteral("Xét tốt nghiệp"));
@@ -164,7 +164,6 @@ void TFDangKy::buildTabControls() {
   grad->addWidget(XetTotNghiep, 0, Qt::AlignLeft);
   grad->addStretch(1);
 
-  auto* again = new QVBoxLayout(TabSheet1);
   PDK = new QWidget;
   PDK->setObjectName("PDK");
   PDK->setEnabled(false);
@@ -176,8 +175,10 @@ void TFDangKy::buildTabControls() {
   pdk->addWidget(BThiLai_Ins);
   pdk->addWidget(BThiLai_Del);
   pdk->addStretch(1);
-  again->addWidget(PDK);
-  again->addStretch(1);
+  // Summer, re-examination and English test tabs lay out their controls.
+  new SummerTab(*this);
+  new RetakeTab(*this);
+  new EnglishTab(*this);
 }
 
 QWidget* TFDangKy::buildHeader() {
