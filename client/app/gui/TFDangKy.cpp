@@ -17,6 +17,7 @@
 #include "client/app/gui/TFMsgBox.h"
 #include "client/app/gui/radio_group.h"
 #include "client/documents/gui/new_version.h"
+#include "client/records/gui/records_tabs.h"
 #include "client/registration/gui/registration_tab.h"
 
 namespace qzv::client {
@@ -158,11 +159,9 @@ void TFDangKy::buildTabControls() {
   summer->addWidget(LoadHocHe, 0, Qt::AlignLeft);
   summer->addStretch(1);
 
-  auto* grad = new QVBoxLayout(TabSheet2);
-  XetTotNghiep = button("XetTotNghiep", QStringLiteral("Xét tốt nghiệp"));
+  XetTotNghiep = button("XetTotNghiep", QStringLiteral("Xét điều kiện tốt nghiệp"));
   XetTotNghiep->setEnabled(false);
-  grad->addWidget(XetTotNghiep, 0, Qt::AlignLeft);
-  grad->addStretch(1);
+  records = new RecordsTabs(*this);
 
   auto* again = new QVBoxLayout(TabSheet1);
   PDK = new QWidget;
