@@ -123,6 +123,11 @@ RecordsTabs::RecordsTabs(TFDangKy& w)
   connect(&TTKBTuan, &RemoteDataset::afterClose, this, &RecordsTabs::showWeek);
   connect(&S.THocKy, &RemoteDataset::afterScroll, this, &RecordsTabs::showTerm);
   connect(&TKQSV, &RemoteDataset::afterScroll, this, [this] { w_.guarded([this] { graduationScrolled(); }); });
+  // Electives belong to the requirement row they were listed for.
+  connect(&TKQSV, &RemoteDataset::afterClose, this, [this] {
+    TKQSVHPTC.Close();
+    GHPTC->setVisible(false);
+  });
   connect(w_.PageControl2, &QTabWidget::currentChanged, this, [this](int index) {
     if (w_.PageControl2->widget(index) == w_.TabSheet6) w_.guarded([this] { enterTimetable(); });
   });
