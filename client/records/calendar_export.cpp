@@ -82,13 +82,27 @@ icalcomponent* timeZone() {
   return tz;
 }
 
+icaltimetype dateOnly(const QDateTime& t) {
+  icaltimetype v = icaltime_null_date();
+  v.year = t.date().year();
+  v.month = t.date().month();
+  v.day = t.date().day();
+  return v;
+}
+
 icalcomponent* event(const std::string& uid, const icaltimetype& stamp, const QDateTime& start, const QDateTime& end,
-                     const QString& summary, const QString& location, const QString& description) {
+                     const QString& summary, const QString& location, const QString& description,
+                     bool allDay = false) {
   icalcomponent* e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
   icalcomponent_add_property(e, icalproperty_new_uid(uid.c_str()));
   icalcomponent_add_property(e, icalproperty_new_dtstamp(stamp));
-  icalcomponent_add_property(e, zoned(icalproperty_new_dtstart(localTime(start))));
-  icalcomponent_add_property(e, zoned(icalproperty_new_dtend(localTime(end))));
+  if (allDay) {
+    icalcomponent_add_property(e, icalproperty_new_dtstart(dateOnly(start)));
+    icalcomponent_add_property(e, icalproperty_new_dtend(dateOnly(end)));
+  } else {
+    icalcomponent_add_property(e, zoned(icalproperty_new_dtstart(localTime(start))));
+    icalcomponent_add_property(e, zoned(icalproperty_new_dtend(localTime(end))));
+  }
   icalcomponent_add_property(e, icalproperty_new_summary(utf8(summary).c_str()));
   if (!location.isEmpty()) icalcomponent_add_property(e, icalproperty_new_location(utf8(location).c_str()));
   if (!description.isEmpty())
@@ -110,13 +124,16 @@ std::optional<ClassMeeting> meetingOf(const RecordView& row) {
     if (auto p = parsePeriods(text(row, "Tiet"))) span = periodSpan(p->first, p->second);
   if (!span)
     if (auto s = startOfPart(text(row, "Buois"))) span = std::pair{*s, s->addSecs(3 * 50 * 60)};
-  if (!span) return std::nullopt;
   ClassMeeting m;
+  if (!span) {
+    m.allDay = true;
+    span = std::pair{QTime(0, 0), QTime(0, 0)};
+  }
   m.course = courseName(text(row, "TenHPS"));
   m.section = text(row, "TenLopHP");
   m.keHoachID = integer(row, "KeHoachID").value_or(0);
   m.start = QDateTime(day.date(), span->first);
-  m.end = QDateTime(day.date(), span->second);
+  m.end = m.allDay ? m.start.addDays(1) : QDateTime(day.date(), span->second);
   m.room = text(row, "Phongs");
   m.lecturer = text(row, "TenGV");
   return m;
@@ -171,7 +188,8 @@ QByteArray icsText(const TermCalendar& c) {
     if (!m.lecturer.isEmpty()) description = QStringLiteral("Giảng viên: ") + m.lecturer;
     if (!m.section.isEmpty())
       description += (description.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("Lớp HP: ") + m.section;
-    icalcomponent_add_component(cal.get(), event(uid, stamp, m.start, m.end, m.course, m.room, description));
+    icalcomponent_add_component(cal.get(),
+                                event(uid, stamp, m.start, m.end, m.course, m.room, description, m.allDay));
   }
   for (const ExamSitting& e : c.exams) {
     const std::string uid = "thi-" + std::to_string(e.keHoachID) + "-" + std::to_string(e.sitting) + "-" +

@@ -23,6 +23,7 @@ struct ClassMeeting {
   qint64 keHoachID = 0;
   QDateTime start, end;  // local time in Vietnam
   QString room, lecturer;
+  bool allDay = false;  // the row gave a date but no time: the whole day
 };
 
 struct ExamSitting {
@@ -44,8 +45,9 @@ struct TermCalendar {
 // An exam sitting lasts this long when nothing else is known.
 inline constexpr int kExamMinutes = 90;
 
-// One row of the week timetable (FC_TKB_SV) as a meeting; nothing when the
-// row has no date or no usable periods or time of day.
+// One row of the week timetable (FC_TKB_SV) as a meeting; a row without
+// usable periods or time of day is a whole-day meeting, one without a date
+// nothing.
 std::optional<ClassMeeting> meetingOf(const RecordView& row);
 // The sittings of one results row (FC_SVDK_KetQua) that have a date.
 std::vector<ExamSitting> examsOf(const RecordView& row);

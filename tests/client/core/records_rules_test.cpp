@@ -108,7 +108,7 @@ struct FixtureWeek {
         txt("Trần Văn Bình"), txt("GV0001"), num(1), num(1), num(3), txt("MAT101.261.01")},
        {num(2), num(12), txt("Lập trình, cơ bản; nâng cao (50)"), num(4), txt("Chiều"), dt(2026, 12, 9),
         txt("7-9"), txt("B203"), txt("Lê Thị Hoa"), txt("GV0002"), num(2), num(7), num(3), txt("INT101.261.01")},
-       // No usable time: left out.
+       // No usable time: the whole day.
        {num(3), num(13), txt("Thể dục (30)"), num(6), Value::null(), dt(2026, 12, 11), txt(""), txt("SAN"), txt(""),
         txt("GV0003"), Value::null(), Value::null(), Value::null(), txt("GDTC.261.01")}});
   ResultSet results = makeResult(
@@ -132,11 +132,13 @@ struct FixtureWeek {
 
 TEST(CalendarExport, RowsBecomeMeetingsAndSittings) {
   TermCalendar c = FixtureWeek().calendar();
-  ASSERT_EQ(c.meetings.size(), 2u);
+  ASSERT_EQ(c.meetings.size(), 3u);
   EXPECT_EQ(c.meetings[0].course, "Giải tích");
   EXPECT_EQ(c.meetings[0].start, QDateTime(QDate(2026, 12, 7), QTime(7, 0)));
   EXPECT_EQ(c.meetings[0].end, QDateTime(QDate(2026, 12, 7), QTime(9, 30)));
   EXPECT_EQ(c.meetings[1].lecturer, "Lê Thị Hoa");
+  EXPECT_TRUE(c.meetings[2].allDay);
+  EXPECT_EQ(c.meetings[2].end, QDateTime(QDate(2026, 12, 12), QTime(0, 0)));
   ASSERT_EQ(c.exams.size(), 3u);
   EXPECT_EQ(c.exams[1].sitting, 2);
   // A date without its hour starts with its part of the day.
@@ -175,7 +177,7 @@ TEST(CalendarExport, LibicalReadsBackEveryEventInVietnamTime) {
                     icaltime_as_ical_string(icalcomponent_get_dtend(e)), tzid ? icalparameter_get_tzid(tzid) : "",
                     icaltime_as_timet_with_zone(s, zone)});
   }
-  ASSERT_EQ(seen.size(), 5u);  // two meetings of the week, three sittings
+  ASSERT_EQ(seen.size(), 6u);  // three meetings of the week, three sittings
   EXPECT_EQ(seen[0].summary, "Giải tích");
   EXPECT_EQ(seen[0].location, "A101");
   EXPECT_EQ(seen[0].start, "20261207T070000");
@@ -184,9 +186,13 @@ TEST(CalendarExport, LibicalReadsBackEveryEventInVietnamTime) {
   // 07:00 in Vietnam is 00:00 UTC.
   EXPECT_EQ(seen[0].utcStart, 1796601600);
   EXPECT_EQ(seen[1].summary, "Lập trình, cơ bản; nâng cao");  // escaped and read back whole
-  EXPECT_EQ(seen[2].summary, "Thi lần 1: Giải tích (3)");
-  EXPECT_EQ(seen[3].start, "20270105T073000");
-  for (const Seen& s : seen) EXPECT_EQ(s.tzid, kTimeZone);
+  // A meeting without a time is a whole-day event, zone-free.
+  EXPECT_EQ(seen[2].start, "20261211");
+  EXPECT_EQ(seen[2].end, "20261212");
+  EXPECT_EQ(seen[2].tzid, "");
+  EXPECT_EQ(seen[3].summary, "Thi lần 1: Giải tích (3)");
+  EXPECT_EQ(seen[4].start, "20270105T073000");
+  for (std::size_t i = 3; i < seen.size(); ++i) EXPECT_EQ(seen[i].tzid, kTimeZone);
   icaltimezone_free(zone, 1);
   icalcomponent_free(cal);
 }
@@ -212,6 +218,9 @@ for e in events:
     out = []
     for key in ('DTSTART', 'DTEND'):
         params, value = e[key]
+        if params.get('VALUE') == 'DATE':
+            out.append(datetime.datetime.strptime(value, '%Y%m%d').strftime('%Y-%m-%d'))
+            continue
         local = datetime.datetime.strptime(value, '%Y%m%dT%H%M%S').replace(tzinfo=zoneinfo.ZoneInfo(params['TZID']))
         out.append(local.astimezone(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M'))
     print(' | '.join(out + [e['SUMMARY'][1], e.get('LOCATION', ({}, ''))[1]]))
@@ -234,6 +243,7 @@ TEST(CalendarExport, PythonReadsTheFileAsText) {
       "zones Asia/Ho_Chi_Minh",
       "2026-12-07 00:00 | 2026-12-07 02:30 | Giải tích | A101",
       "2026-12-09 06:00 | 2026-12-09 08:30 | Lập trình\\, cơ bản\\; nâng cao | B203",
+      "2026-12-11 | 2026-12-12 | Thể dục | SAN",
       "2026-12-21 00:30 | 2026-12-21 02:00 | Thi lần 1: Giải tích (3) | A101",
       "2027-01-05 00:30 | 2027-01-05 02:00 | Thi lần 2: Giải tích (3) | A102",
       "2026-12-23 06:00 | 2026-12-23 07:30 | Thi lần 1: Lập trình cơ bản (3) | B203",
