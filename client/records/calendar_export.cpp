@@ -91,8 +91,7 @@ icaltimetype dateOnly(const QDateTime& t) {
 }
 
 icalcomponent* event(const std::string& uid, const icaltimetype& stamp, const QDateTime& start, const QDateTime& end,
-                     const QString& summary, const QString& location, const QString& description,
-                     bool allDay = false) {
+                     const QString& summary, const QString& location, const QString& description, bool allDay = false) {
   icalcomponent* e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
   icalcomponent_add_property(e, icalproperty_new_uid(uid.c_str()));
   icalcomponent_add_property(e, icalproperty_new_dtstamp(stamp));
@@ -105,8 +104,7 @@ icalcomponent* event(const std::string& uid, const icaltimetype& stamp, const QD
   }
   icalcomponent_add_property(e, icalproperty_new_summary(utf8(summary).c_str()));
   if (!location.isEmpty()) icalcomponent_add_property(e, icalproperty_new_location(utf8(location).c_str()));
-  if (!description.isEmpty())
-    icalcomponent_add_property(e, icalproperty_new_description(utf8(description).c_str()));
+  if (!description.isEmpty()) icalcomponent_add_property(e, icalproperty_new_description(utf8(description).c_str()));
   icalcomponent_add_property(e, icalproperty_new_transp(ICAL_TRANSP_OPAQUE));
   return e;
 }
@@ -187,9 +185,9 @@ QByteArray icsText(const TermCalendar& c) {
     QString description;
     if (!m.lecturer.isEmpty()) description = QStringLiteral("Giảng viên: ") + m.lecturer;
     if (!m.section.isEmpty())
-      description += (description.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("Lớp HP: ") + m.section;
-    icalcomponent_add_component(cal.get(),
-                                event(uid, stamp, m.start, m.end, m.course, m.room, description, m.allDay));
+      description +=
+          (description.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("Lớp HP: ") + m.section;
+    icalcomponent_add_component(cal.get(), event(uid, stamp, m.start, m.end, m.course, m.room, description, m.allDay));
   }
   for (const ExamSitting& e : c.exams) {
     const std::string uid = "thi-" + std::to_string(e.keHoachID) + "-" + std::to_string(e.sitting) + "-" +

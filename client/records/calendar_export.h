@@ -18,7 +18,7 @@ namespace qzv::client::records {
 inline constexpr char kTimeZone[] = "Asia/Ho_Chi_Minh";
 
 struct ClassMeeting {
-  QString course;  // course name
+  QString course;   // course name
   QString section;  // class-section code
   qint64 keHoachID = 0;
   QDateTime start, end;  // local time in Vietnam

@@ -27,8 +27,8 @@ QString graduation(const QString& codeText) {
 }
 
 QString graduationElectives(const QString& codeText, qint64 ma) {
-  return QStringLiteral("Select * From  FC_XetTotNghiep_SV_TuChon (") + quoted(codeText) + QLatin1Char(',') + QString::number(ma) +
-         QLatin1Char(')');
+  return QStringLiteral("Select * From  FC_XetTotNghiep_SV_TuChon (") + quoted(codeText) + QLatin1Char(',') +
+         QString::number(ma) + QLatin1Char(')');
 }
 
 }  // namespace qzv::client::records::sql

@@ -41,7 +41,8 @@ struct Student {
   std::string maLop;
   int demo = 0;  // 1.. for the demo accounts, 0 otherwise
   int nlta = 0;  // must take the English entry test
-  bool graduate = false;  // has passed every course of the programme
+  // Has passed every course of the programme.
+  bool graduate = false;
 };
 
 struct World {

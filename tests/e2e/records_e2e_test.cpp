@@ -17,10 +17,10 @@
 
 #include <set>
 
+#include "../client/core/qt_print.h"
 #include "client/data/gui/data_grid.h"
 #include "client/records/gui/records_tabs.h"
 #include "client_fixture.h"
-#include "../client/core/qt_print.h"
 
 namespace qzv::client {
 namespace {

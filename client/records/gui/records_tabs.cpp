@@ -98,9 +98,12 @@ std::vector<GridColumn> resultColumns(bool fees) {
 }
 
 std::vector<GridColumn> graduationColumns() {
-  return {{"ID", QStringLiteral("TT"), 34},         {"Ma", QStringLiteral("Mã"), 80},
-          {"Ten", QStringLiteral("Tên"), 300},      {"Loai", QStringLiteral("Loại"), 50},
-          {"TCCan", QStringLiteral("TC cần"), 60},  {"TCDat", QStringLiteral("TC đạt"), 60},
+  return {{"ID", QStringLiteral("TT"), 34},
+          {"Ma", QStringLiteral("Mã"), 80},
+          {"Ten", QStringLiteral("Tên"), 300},
+          {"Loai", QStringLiteral("Loại"), 50},
+          {"TCCan", QStringLiteral("TC cần"), 60},
+          {"TCDat", QStringLiteral("TC đạt"), 60},
           {"KQ", {}, 40}};
 }
 
@@ -324,8 +327,8 @@ void RecordsTabs::showWeek() {
 
 void RecordsTabs::showTerm() {
   RemoteDataset& t = S.THocKy;
-  LHocKyTKB->setText(QStringLiteral("Học kỳ: ") + text(t, "HocKy") + QStringLiteral("  Năm học: ") +
-                     text(t, "NamHoc") + QLatin1Char('-') + text(t, "NamHoc2"));
+  LHocKyTKB->setText(QStringLiteral("Học kỳ: ") + text(t, "HocKy") + QStringLiteral("  Năm học: ") + text(t, "NamHoc") +
+                     QLatin1Char('-') + text(t, "NamHoc2"));
 }
 
 void RecordsTabs::reloadWeeks() {
@@ -347,7 +350,7 @@ void RecordsTabs::enterTimetable() {
   }
   if (!TTKBSV.Active() && !TTKBTuan.IsEmpty())
     Session::reopen(TTKBSV, records::sql::weekTimetable(S.MaSV(), S.HocKys, S.NamHocs,
-                                                       TTKBTuan.FieldByName(QStringLiteral("TuanID")).AsInteger()));
+                                                        TTKBTuan.FieldByName(QStringLiteral("TuanID")).AsInteger()));
 }
 
 void RecordsTabs::weekChosen(int index) {
@@ -356,7 +359,7 @@ void RecordsTabs::weekChosen(int index) {
   TTKBTuan.setRecNo(index + 1);
   if (!S.hasStudent()) return;
   Session::reopen(TTKBSV, records::sql::weekTimetable(S.MaSV(), S.HocKys, S.NamHocs,
-                                                     TTKBTuan.FieldByName(QStringLiteral("TuanID")).AsInteger()));
+                                                      TTKBTuan.FieldByName(QStringLiteral("TuanID")).AsInteger()));
 }
 
 void RecordsTabs::BitBtn32Click() {
@@ -376,16 +379,15 @@ void RecordsTabs::XetTotNghiepClick() {
 }
 
 void RecordsTabs::graduationScrolled() {
-  if (!TKQSV.Active() || TKQSV.IsEmpty() ||
-      !listsElectives(TKQSV.FieldByName(QStringLiteral("Loai")).AsInteger())) {
+  if (!TKQSV.Active() || TKQSV.IsEmpty() || !listsElectives(TKQSV.FieldByName(QStringLiteral("Loai")).AsInteger())) {
     TKQSVHPTC.Close();
     GHPTC->setVisible(false);
     return;
   }
   // Shown first: a refused statement leaves the grid empty, not stale.
   GHPTC->setVisible(true);
-  Session::reopen(TKQSVHPTC, records::sql::graduationElectives(
-                                 w_.EMaSV->text(), TKQSV.FieldByName(QStringLiteral("Ma")).AsInteger()));
+  Session::reopen(TKQSVHPTC, records::sql::graduationElectives(w_.EMaSV->text(),
+                                                               TKQSV.FieldByName(QStringLiteral("Ma")).AsInteger()));
 }
 
 void RecordsTabs::clearStudent() {

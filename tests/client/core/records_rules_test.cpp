@@ -31,11 +31,14 @@ TEST(RecordsRules, TheWeekInProgressOnWeekdaysTheComingOneAtWeekends) {
     std::vector<qint64> marks;
     std::optional<int> at;
   } cases[] = {
-      {1, marks, 2}, {3, marks, 2}, {5, marks, 2},  // Monday, Wednesday, Friday: in progress
-      {6, marks, 3}, {7, marks, 3},                 // Saturday, Sunday: the coming week
-      {3, {2, 2, 1}, std::nullopt},                 // before the term: no week in progress
-      {6, {-1, -1, 0}, std::nullopt},               // the last week: nothing comes
-      {6, {0, 1, 1}, 1},                            // the first week marked 1
+      {1, marks, 2},
+      {3, marks, 2},
+      {5, marks, 2},  // Monday, Wednesday, Friday: in progress
+      {6, marks, 3},
+      {7, marks, 3},                   // Saturday, Sunday: the coming week
+      {3, {2, 2, 1}, std::nullopt},    // before the term: no week in progress
+      {6, {-1, -1, 0}, std::nullopt},  // the last week: nothing comes
+      {6, {0, 1, 1}, 1},               // the first week marked 1
       {2, {}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(weekToOpen(c.weekday, c.marks), c.at) << "weekday " << c.weekday;
@@ -106,8 +109,8 @@ struct FixtureWeek {
        "SoTiet", "TenLopHP"},
       {{num(1), num(11), txt("Giải tích (45)"), num(2), txt("Sáng"), dt(2026, 12, 7), txt("1-3"), txt("A101"),
         txt("Trần Văn Bình"), txt("GV0001"), num(1), num(1), num(3), txt("MAT101.261.01")},
-       {num(2), num(12), txt("Lập trình, cơ bản; nâng cao (50)"), num(4), txt("Chiều"), dt(2026, 12, 9),
-        txt("7-9"), txt("B203"), txt("Lê Thị Hoa"), txt("GV0002"), num(2), num(7), num(3), txt("INT101.261.01")},
+       {num(2), num(12), txt("Lập trình, cơ bản; nâng cao (50)"), num(4), txt("Chiều"), dt(2026, 12, 9), txt("7-9"),
+        txt("B203"), txt("Lê Thị Hoa"), txt("GV0002"), num(2), num(7), num(3), txt("INT101.261.01")},
        // No usable time: the whole day.
        {num(3), num(13), txt("Thể dục (30)"), num(6), Value::null(), dt(2026, 12, 11), txt(""), txt("SAN"), txt(""),
         txt("GV0003"), Value::null(), Value::null(), Value::null(), txt("GDTC.261.01")}});

@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../core/qt_print.h"
 #include "client/data/gui/data_grid.h"
 #include "client/records/gui/records_tabs.h"
 #include "main_window_fixture.h"
-#include "../core/qt_print.h"
 
 namespace qzv::client::testing {
 namespace {
@@ -26,22 +26,23 @@ struct RecordsTabsTest : MainWindowTest {
   RecordsTabsTest() {
     svc.answerPrefix("Select * from TKBTuan_Nam (", makeResult({"TuanID", "Tuan0", "Thu2", "Thu8"}));
     // Weeks of term 1 of 2023: gone, in progress, coming, later.
-    svc.answer(kWeeks, makeResult({"TuanID", "Tuan0", "Thu2", "Thu8"},
-                                  {{num(101), num(-1), dt(2023, 7, 31), dt(2023, 8, 6)},
-                                   {num(102), num(0), dt(2023, 8, 7), dt(2023, 8, 13)},
-                                   {num(103), num(1), dt(2023, 8, 14), dt(2023, 8, 20)},
-                                   {num(104), num(2), dt(2023, 8, 21), dt(2023, 8, 27)}}));
+    svc.answer(kWeeks,
+               makeResult({"TuanID", "Tuan0", "Thu2", "Thu8"}, {{num(101), num(-1), dt(2023, 7, 31), dt(2023, 8, 6)},
+                                                                {num(102), num(0), dt(2023, 8, 7), dt(2023, 8, 13)},
+                                                                {num(103), num(1), dt(2023, 8, 14), dt(2023, 8, 20)},
+                                                                {num(104), num(2), dt(2023, 8, 21), dt(2023, 8, 27)}}));
     for (int id : {101, 102, 103, 104}) svc.answer(kWeek.arg(id), week(id));
-    svc.answer(kSection.arg(1020), makeResult({"TT", "TenLop", "TenHP", "Thu", "Ngay", "TenBuoi", "Tiet", "Phong"},
-                                              {{num(1), txt("K47"), txt("Giải tích"), num(2), dt(2023, 8, 7),
-                                                txt("Sáng"), num(3), txt("A101")}}));
-    svc.answer(kGraduation, makeResult({"ID", "Ma", "Ten", "Loai", "TCCan", "TCDat", "KQ"},
-                                       {{num(1), num(11), txt("Các học phần bắt buộc"), num(1), num(120), num(120),
-                                         num(1)},
-                                        {num(2), num(12), txt("Tự chọn nhóm 1"), num(2), num(3), num(0), num(0)}}));
-    svc.answer(kElectives.arg(12), makeResult({"ID", "Ma", "Ten", "Loai", "TCCan", "TCDat", "KQ"},
-                                              {{num(1), txt("CNTT311"), txt("Chuyên đề 1"), num(2), num(3), num(0),
-                                                num(0)}}));
+    svc.answer(
+        kSection.arg(1020),
+        makeResult({"TT", "TenLop", "TenHP", "Thu", "Ngay", "TenBuoi", "Tiet", "Phong"},
+                   {{num(1), txt("K47"), txt("Giải tích"), num(2), dt(2023, 8, 7), txt("Sáng"), num(3), txt("A101")}}));
+    svc.answer(kGraduation,
+               makeResult({"ID", "Ma", "Ten", "Loai", "TCCan", "TCDat", "KQ"},
+                          {{num(1), num(11), txt("Các học phần bắt buộc"), num(1), num(120), num(120), num(1)},
+                           {num(2), num(12), txt("Tự chọn nhóm 1"), num(2), num(3), num(0), num(0)}}));
+    svc.answer(kElectives.arg(12),
+               makeResult({"ID", "Ma", "Ten", "Loai", "TCCan", "TCDat", "KQ"},
+                          {{num(1), txt("CNTT311"), txt("Chuyên đề 1"), num(2), num(3), num(0), num(0)}}));
   }
 
   static Value monday(int id) {
@@ -50,11 +51,10 @@ struct RecordsTabsTest : MainWindowTest {
   }
   // One meeting a week: the section of plan 10 x TuanID.
   static ResultSet week(int id) {
-    return makeResult({"TT", "KeHoachID", "TenHPS", "Thu", "Buois", "Ngays", "Tiet", "Phongs", "TenGV", "IDCB",
-                       "TietBD", "SoTiet"},
-                      {{num(1), num(id * 10), txt("Giải tích (40)"), num(2), txt("Sáng"),
-                        monday(id), txt("1-3"), txt("A101"), txt("Trần Bình"),
-                        txt("GV07"), num(1), num(3)}});
+    return makeResult(
+        {"TT", "KeHoachID", "TenHPS", "Thu", "Buois", "Ngays", "Tiet", "Phongs", "TenGV", "IDCB", "TietBD", "SoTiet"},
+        {{num(1), num(id * 10), txt("Giải tích (40)"), num(2), txt("Sáng"), monday(id), txt("1-3"), txt("A101"),
+          txt("Trần Bình"), txt("GV07"), num(1), num(3)}});
   }
 
   void signInAt(const QDate& day) {
@@ -244,9 +244,8 @@ TEST_F(RecordsTabsTest, TheResultGridsShowTheirColumns) {
   };
   EXPECT_EQ(titles(w->records->DBGrid2), (QStringList{" ", "Lớp HP", "Tên lớp", "Tên HP (TC)", "Bộ phận", "Thi1",
                                                       "Điểm 1", "Thi2", "Điểm 2", "Điểm max", "Điểm chữ", "Điểm số"}));
-  EXPECT_EQ(titles(w->records->DBGrid3),
-            (QStringList{" ", "Lớp HP", "Tên lớp", "Tên HP (TC)", "Học phí", "Đã nộp", "Buổi 1", "Ngày 1",
-                         "Phòng thi 1", "Buổi 2", "Ngày 2"}));
+  EXPECT_EQ(titles(w->records->DBGrid3), (QStringList{" ", "Lớp HP", "Tên lớp", "Tên HP (TC)", "Học phí", "Đã nộp",
+                                                      "Buổi 1", "Ngày 1", "Phòng thi 1", "Buổi 2", "Ngày 2"}));
   EXPECT_EQ(titles(w->records->GTKBGV),
             (QStringList{" ", "Lớp", "Học phần", "Thứ", "Ngày", "Buổi", "Số tiết", "Phòng"}));
   EXPECT_EQ(titles(w->records->DBGrid6), (QStringList{"TT", "Mã", "Tên", "Loại", "TC cần", "TC đạt", "KQ"}));

@@ -18,8 +18,8 @@ namespace {
 class RecordsDemo : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    path_ = (std::filesystem::temp_directory_path() / ("qzv-records-demo-" + std::to_string(::getpid()) + ".db"))
-                .string();
+    path_ =
+        (std::filesystem::temp_directory_path() / ("qzv-records-demo-" + std::to_string(::getpid()) + ".db")).string();
     db_ = store::openDatabase("sqlite:" + path_).release();
     store::migrate(*db_);
     seed::SeedOptions o;
@@ -84,8 +84,7 @@ TEST_F(RecordsDemo, AFullWeekOfClassesInTheWeekInProgress) {
   for (std::size_t i = 0; i < weeks.rows.size(); ++i)
     if (at(weeks, i, "Tuan0").asInteger() == 0) inProgress = at(weeks, i, "TuanID").asInteger();
   ASSERT_GT(inProgress, 0);
-  ResultSet week =
-      run("21000001", "Select * From FC_TKB_SV('21000001',1,2026," + std::to_string(inProgress) + ")");
+  ResultSet week = run("21000001", "Select * From FC_TKB_SV('21000001',1,2026," + std::to_string(inProgress) + ")");
   std::set<int64_t> days;
   for (std::size_t i = 0; i < week.rows.size(); ++i) {
     days.insert(at(week, i, "Thu").asInteger());
@@ -95,8 +94,8 @@ TEST_F(RecordsDemo, AFullWeekOfClassesInTheWeekInProgress) {
   EXPECT_GE(days.size(), 5u);
   // The lecturer's timetable of the first section, over the whole term.
   const std::string gv = "Select ROW_NUMBER () over(order by TuanThu,Thu,Buoi) as TT, * From FC_TKB_GV(2026,1,'" +
-                         at(week, 0, "IDCB").asText() + "') where KeHoachID=" +
-                         std::to_string(at(week, 0, "KeHoachID").asInteger());
+                         at(week, 0, "IDCB").asText() +
+                         "') where KeHoachID=" + std::to_string(at(week, 0, "KeHoachID").asInteger());
   EXPECT_GE(run("21000001", gv).rows.size(), 15u);
 }
 

@@ -44,9 +44,10 @@ TEST_P(RecordsFunctions, ASectionsTimetableIsNumberedInTimeOrder) {
   f.exec(R"(INSERT INTO "LichHoc" ("KeHoachID", "TuanID", "Thu", "Ngay", "Buoi", "TietBD", "SoTiet", "MaPhong", "IDCB")
             VALUES (22, 1, 5, ?, 2, 7, 2, 'A101', 'GV0001'), (22, 2, 4, ?, 1, 1, 3, NULL, NULL))",
          {D(2026, 12, 3), D(2026, 12, 9)});
-  ResultSet gv = f.runAs(kOther,
-                         "Select ROW_NUMBER () over(order by TuanThu,Thu,Buoi) as TT, * From FC_TKB_GV(2026,1,'GV0001') "
-                         "where KeHoachID=22");
+  ResultSet gv =
+      f.runAs(kOther,
+              "Select ROW_NUMBER () over(order by TuanThu,Thu,Buoi) as TT, * From FC_TKB_GV(2026,1,'GV0001') "
+              "where KeHoachID=22");
   ASSERT_EQ(gv.rows.size(), 3u);
   // Week 16 Thursday, then week 17 Monday and Wednesday (the section's
   // lecturer stands in where the slot names none).
@@ -58,11 +59,13 @@ TEST_P(RecordsFunctions, ASectionsTimetableIsNumberedInTimeOrder) {
   EXPECT_EQ(cell(gv, 2, "Thu").asInteger(), 4);
   EXPECT_EQ(cell(gv, 2, "Phong").asText(), "");
   // Another lecturer teaches none of it; the year comes first.
-  EXPECT_TRUE(f.runAs(kOther, "Select ROW_NUMBER () over(order by TuanThu,Thu,Buoi) as TT, * From "
-                              "FC_TKB_GV(2026,1,'GV0002') where KeHoachID=22")
+  EXPECT_TRUE(f.runAs(kOther,
+                      "Select ROW_NUMBER () over(order by TuanThu,Thu,Buoi) as TT, * From "
+                      "FC_TKB_GV(2026,1,'GV0002') where KeHoachID=22")
                   .rows.empty());
-  EXPECT_TRUE(f.runAs(kOther, "Select ROW_NUMBER () over(order by TuanThu,Thu,Buoi) as TT, * From "
-                              "FC_TKB_GV(1,2026,'GV0001') where KeHoachID=22")
+  EXPECT_TRUE(f.runAs(kOther,
+                      "Select ROW_NUMBER () over(order by TuanThu,Thu,Buoi) as TT, * From "
+                      "FC_TKB_GV(1,2026,'GV0001') where KeHoachID=22")
                   .rows.empty());
 }
 
@@ -71,7 +74,8 @@ TEST_P(RecordsFunctions, EveryRequirementMetOnceEveryCourseIsPassed) {
   if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   // Required: INT101 3, MAT101 3, CAP101 2 (semester 1) = 8 credits; an
   // elective group of two 3-credit courses needing 3.
-  f.exec(R"(UPDATE "CTDT_HocPhan" SET "NhomTC" = 'TC1' WHERE "MaCTDT" = 'CNTT_K23' AND "MaHP" IN ('INT201', 'MAT201'))");
+  f.exec(
+      R"(UPDATE "CTDT_HocPhan" SET "NhomTC" = 'TC1' WHERE "MaCTDT" = 'CNTT_K23' AND "MaHP" IN ('INT201', 'MAT201'))");
   f.exec(R"(DELETE FROM "CTDT_HocPhan" WHERE "MaCTDT" = 'CNTT_K23' AND "MaHP" = 'ENG201')");
   f.exec(R"(INSERT INTO "DieuKienTotNghiep" ("ID", "MaCTDT", "Ma", "Ten", "Loai", "TCCan", "NhomTC") VALUES
             (1, 'CNTT_K23', 'BB', 'Các học phần bắt buộc', 1, 8, NULL),
@@ -104,7 +108,8 @@ TEST_P(RecordsFunctions, EveryRequirementMetOnceEveryCourseIsPassed) {
   EXPECT_EQ(cell(group, 1, "KQ").asInteger(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RecordsFunctions, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
+INSTANTIATE_TEST_SUITE_P(Backends, RecordsFunctions,
+                         ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
                          store::testing::dialectName);
 
 }  // namespace
