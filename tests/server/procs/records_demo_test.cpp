@@ -3,7 +3,8 @@
 // that meets every graduation requirement.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "server/catalog/catalog.h"
@@ -11,51 +12,62 @@
 #include "server/sql/engine.h"
 #include "server/store/connection.h"
 #include "server/store/password_hash.h"
+#include "server/store/support/backends.h"
 
 namespace qzv::test {
 namespace {
 
-class RecordsDemo : public ::testing::Test {
+// One demo university per backend, seeded once for the whole suite.
+class RecordsDemo : public ::testing::TestWithParam<store::Dialect> {
  protected:
-  static void SetUpTestSuite() {
-    path_ =
-        (std::filesystem::temp_directory_path() / ("qzv-records-demo-" + std::to_string(::getpid()) + ".db")).string();
-    db_ = store::openDatabase("sqlite:" + path_).release();
-    store::migrate(*db_);
-    seed::SeedOptions o;
-    o.students = 120;
-    o.today = DateTime{2026, 12, 12};
-    seed::seedDemo(*db_, o);
-    catalog_ = new catalog::Catalog;
-    catalog::registerServerObjects(*catalog_);
-    engine_ = new sql::Engine(*catalog_);
-  }
+  struct Demo {
+    std::unique_ptr<store::Database> db;
+    catalog::Catalog catalog;
+    std::unique_ptr<sql::Engine> engine;
+    std::string skip;
+  };
+  static inline std::map<store::Dialect, std::unique_ptr<Demo>>* demos_ = nullptr;
+
   static void TearDownTestSuite() {
-    delete engine_;
-    delete catalog_;
-    delete db_;
-    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(path_ + s);
+    delete demos_;
+    demos_ = nullptr;
+  }
+  void SetUp() override {
+    if (!demos_) demos_ = new std::map<store::Dialect, std::unique_ptr<Demo>>;
+    auto& d = (*demos_)[GetParam()];
+    if (!d) {
+      d = std::make_unique<Demo>();
+      d->db = store::testing::freshDatabase(GetParam(), d->skip);
+      if (d->db) {
+        store::migrate(*d->db);
+        seed::SeedOptions o;
+        o.students = 120;
+        o.today = DateTime{2026, 12, 12};
+        seed::seedDemo(*d->db, o);
+        catalog::registerServerObjects(d->catalog);
+        d->engine = std::make_unique<sql::Engine>(d->catalog);
+      }
+    }
+    if (!d->db) GTEST_SKIP() << d->skip;
+    demo_ = d.get();
   }
   ResultSet run(const std::string& maSV, const std::string& text) {
     catalog::SessionState session;
     session.studentCode = maSV;
     session.passwordVerified = true;
     session.logonId = 1;
-    catalog::ExecContext ctx(*db_, session);
+    catalog::ExecContext ctx(*demo_->db, session);
     ctx.now = [] { return DateTime{2026, 12, 12, 10, 0, 0, 0}; };
-    return engine_->run(text, std::nullopt, ctx);
+    return demo_->engine->run(text, std::nullopt, ctx);
   }
   static const Value& at(const ResultSet& rs, std::size_t row, std::string_view column) {
     return rs.rows.at(row).at(static_cast<std::size_t>(rs.columnIndex(column)));
   }
 
-  static inline std::string path_;
-  static inline store::Database* db_ = nullptr;
-  static inline catalog::Catalog* catalog_ = nullptr;
-  static inline sql::Engine* engine_ = nullptr;
+  Demo* demo_ = nullptr;
 };
 
-TEST_F(RecordsDemo, MarksOfSeveralTermsFeesAndExams) {
+TEST_P(RecordsDemo, MarksOfSeveralTermsFeesAndExams) {
   // 21000001 is in its third year: the two terms of last year have marks.
   for (const char* term : {"1,2025", "2,2025"}) {
     ResultSet rs = run("21000001", std::string("Select * From FC_SVDK_KetQua('21000001',") + term + ")");
@@ -78,7 +90,7 @@ TEST_F(RecordsDemo, MarksOfSeveralTermsFeesAndExams) {
   EXPECT_GT(owed, 0);
 }
 
-TEST_F(RecordsDemo, AFullWeekOfClassesInTheWeekInProgress) {
+TEST_P(RecordsDemo, AFullWeekOfClassesInTheWeekInProgress) {
   ResultSet weeks = run("21000001", "Select * from TKBTuan_Nam (1,2026) order by TuanID");
   int64_t inProgress = 0;
   for (std::size_t i = 0; i < weeks.rows.size(); ++i)
@@ -99,8 +111,8 @@ TEST_F(RecordsDemo, AFullWeekOfClassesInTheWeekInProgress) {
   EXPECT_GE(run("21000001", gv).rows.size(), 15u);
 }
 
-TEST_F(RecordsDemo, TheGraduatingAccountMeetsEveryRequirement) {
-  store::Database& db = *db_;
+TEST_P(RecordsDemo, TheGraduatingAccountMeetsEveryRequirement) {
+  store::Database& db = *demo_->db;
   db.read([&](store::Connection& c) {
     ResultSet rs = c.query(R"(SELECT "PassHash" FROM "SinhVien" WHERE "MaSV" = '21000008')");
     ASSERT_EQ(rs.rows.size(), 1u);
@@ -123,6 +135,9 @@ TEST_F(RecordsDemo, TheGraduatingAccountMeetsEveryRequirement) {
   ASSERT_EQ(other.rows.size(), 3u);
   EXPECT_EQ(at(other, 0, "KQ").asInteger(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecordsDemo, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
+                         store::testing::dialectName);
 
 }  // namespace
 }  // namespace qzv::test
