@@ -204,6 +204,7 @@ void TFDangKy::BOKClick() {
   // One student's records never stay on screen for the next.
   records->clearStudent();
   signIn_->run();
+  records->afterSignIn();
 }
 
 void TFDangKy::DoiMatKhauClick() { openPasswordChange(*this); }

@@ -398,6 +398,10 @@ void RecordsTabs::clearStudent() {
   if (TTKBTuan.Active() && !TTKBTuan.IsEmpty()) TTKBTuan.First();
 }
 
+void RecordsTabs::afterSignIn() {
+  if (w_.PageControl2->currentWidget() == w_.TabSheet6) enterTimetable();
+}
+
 void RecordsTabs::exportCalendar() {
   if (!S.hasStudent() || !TTKBTuan.Active()) {
     S.dialogs.message(QStringLiteral("Hãy đăng nhập để xuất lịch học và lịch thi của học kỳ."));

@@ -65,8 +65,10 @@ class RecordsTabs : public QObject {
   void XetTotNghiepClick();
   // A graduation row: its elective courses, or none.
   void graduationScrolled();
-  // A new sign-in: nothing of the previous student stays on screen.
+  // A new sign-in: nothing of the previous student stays on screen; after
+  // it, a student signing in on the timetable tab gets the week at once.
   void clearStudent();
+  void afterSignIn();
   // "Xuất lịch (.ics)": the term's class meetings and exams to a file.
   void exportCalendar();
 

@@ -235,6 +235,15 @@ TEST_F(RecordsTabsTest, ANewSignInClearsThePreviousStudentsRecords) {
   EXPECT_EQ(tab->DBLookupComboBox4->currentText(), "101");
 }
 
+TEST_F(RecordsTabsTest, SigningInOnTheTimetableTabShowsTheNewStudentsWeek) {
+  start();
+  w->PageControl2->setCurrentWidget(w->TabSheet6);
+  clock.setNow(QDateTime(QDate(2023, 8, 12), QTime(9, 0)));
+  signIn(kCode, "05/09/2004", "Abc@12345");
+  EXPECT_EQ(weekStatements(), QStringList{kWeek.arg(103)});
+  EXPECT_EQ(w->records->TTKBSV.RecordCount(), 1);
+}
+
 TEST_F(RecordsTabsTest, TheResultGridsShowTheirColumns) {
   start();
   auto titles = [](DataGrid* g) {
