@@ -62,6 +62,12 @@ bool PasswordPool::verify(const std::string& encodedHash, std::string_view passw
   return ok;
 }
 
+std::string PasswordPool::hash(std::string_view password) {
+  std::string out;
+  run([&] { out = store::hashPassword(password); });
+  return out;
+}
+
 int PasswordPool::active() const {
   std::lock_guard lock(m_);
   return active_;

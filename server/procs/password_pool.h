@@ -25,6 +25,8 @@ class PasswordPool {
   // the queue is full or no worker frees within the wait limit.
   void run(const std::function<void()>& work);
   bool verify(const std::string& encodedHash, std::string_view password);
+  // A new Argon2id hash, on the same workers: it costs as much as a check.
+  std::string hash(std::string_view password);
 
   int active() const;
   int waiting() const;
