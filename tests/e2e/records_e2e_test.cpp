@@ -54,6 +54,10 @@ TEST_F(RecordsE2E, ADemoStudentBrowsesTermsTimetableAndExams) {
   // The week of the term in progress (or the coming one at a weekend).
   w->PageControl2->setCurrentWidget(w->TabSheet6);
   ASSERT_TRUE(tab->TTKBSV.Active());
+  // In the exam period or the summer the week shown has no classes: choose
+  // the first week that has.
+  for (int i = 0; i < tab->TTKBTuan.RecordCount() && tab->TTKBSV.RecordCount() == 0; ++i)
+    emit tab->DBLookupComboBox4->activated(i);
   EXPECT_GE(tab->TTKBSV.RecordCount(), 5);
   EXPECT_FALSE(tab->LThu2->text().isEmpty());
   tab->BitBtn32->click();
