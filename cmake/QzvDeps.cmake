@@ -22,4 +22,5 @@ find_package(CURL REQUIRED)
 find_package(benchmark QUIET)
 if(QZV_BUILD_CLIENT)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Widgets PrintSupport Multimedia MultimediaWidgets Test)
+  pkg_check_modules(LIBICAL REQUIRED IMPORTED_TARGET libical)  # the calendar export
 endif()

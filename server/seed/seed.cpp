@@ -93,6 +93,8 @@ Mark markOf(const World& w, const Student& s, const std::string& maHP, const Ter
     auto list = w.coursesIn(s.major, s.cohort, t);
     if (!list.empty() && list.front()->maHP == maHP) m.diem1 = 3.0;
   }
+  // The graduating account passed everything.
+  if (s.graduate) m.diem1 = std::max(m.diem1, 5.5);
   if (m.diem1 < 4.0 && !(t == w.cal.reexam)) {
     m.hasDiem2 = true;
     m.diem2 = std::round(std::clamp(m.diem1 + 1.0 + r.unit() * 4.0, 0.0, 10.0) * 10.0) / 10.0;
@@ -159,6 +161,7 @@ SeedReport seedDemo(store::Database& db, const SeedOptions& options) {
     seedSummer(w);
     seedDocuments(w);
     seedResearch(w);
+    seedRecords(w);
     store::resetIdentitySequences(c);
     report.students = static_cast<int>(w.students.size());
     report.rows = w.rows;

@@ -251,6 +251,7 @@ void classesAndStudents(World& w) {
     }
     w.students.push_back(s);
   }
+  chooseGraduate(w);
   // Classes of at most 60 per major and cohort, in student-code order.
   std::map<std::pair<int, int>, int> counts;
   BulkInsert lop(w.c, "Lop", {"MaLop", "TenLop", "MaNganh", "KhoaHoc", "IDCBCVHT"});

@@ -90,7 +90,9 @@ void term(World& w, Sinks& out, const Term& t, Phase phase, int64_t& keHoachID, 
       std::string idcb = lecturers[static_cast<size_t>(stableHash(maHP, std::to_string(j)) % lecturers.size())];
       if (phase != Phase::Past) {
         int thu = 2 + pos;
-        size_t teaching = std::min<size_t>(weeks.size(), 15);
+        // Classes meet every week until the exam period begins.
+        size_t teaching = 0;
+        while (teaching < weeks.size() && dayNumber(weeks[teaching].second) + 6 < dayNumber(t.ketThuc) - 24) ++teaching;
         for (size_t wk = 0; wk < teaching; ++wk) {
           DateTime ngay = addDays(weeks[wk].second, thu - 2);
           out.lich.add({I(id), I(weeks[wk].first), I(thu), D(ngay), I(buoi), I(buoi == 1 ? 1 : 7), I(3), T(phong),

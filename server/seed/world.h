@@ -41,6 +41,8 @@ struct Student {
   std::string maLop;
   int demo = 0;  // 1.. for the demo accounts, 0 otherwise
   int nlta = 0;  // must take the English entry test
+  // Has passed every course of the programme.
+  bool graduate = false;
 };
 
 struct World {
@@ -94,6 +96,13 @@ void seedTeaching(World& w);
 void seedSummer(World& w);  // summer classes, re-examination cases, English test slots
 void seedDocuments(World& w);
 void seedResearch(World& w);
+void seedRecords(World& w);
+
+// The graduating demo account: made from the first generated student
+// (chooseGraduate, before the students are written) and given its password
+// by seedRecords.
+const DemoAccount& graduateAccount();
+void chooseGraduate(World& w);
 
 // "dd/mm/yyyy HH:MM", the display form of the settings' window texts.
 std::string displayDateTime(const DateTime& d);

@@ -20,6 +20,7 @@
 #include "client/extra_registration/gui/english_tab.h"
 #include "client/extra_registration/gui/retake_tab.h"
 #include "client/extra_registration/gui/summer_tab.h"
+#include "client/records/gui/records_tabs.h"
 #include "client/registration/gui/registration_tab.h"
 
 namespace qzv::client {
@@ -158,11 +159,9 @@ void TFDangKy::buildTabControls() {
   LoadHocHe = button("LoadHocHe", QStringLiteral("Load"));
   LoadHocHe->setEnabled(false);
 
-  auto* grad = new QVBoxLayout(TabSheet2);
-  XetTotNghiep = button("XetTotNghiep", QStringLiteral("Xét tốt nghiệp"));
+  XetTotNghiep = button("XetTotNghiep", QStringLiteral("Xét điều kiện tốt nghiệp"));
   XetTotNghiep->setEnabled(false);
-  grad->addWidget(XetTotNghiep, 0, Qt::AlignLeft);
-  grad->addStretch(1);
+  records = new RecordsTabs(*this);
 
   PDK = new QWidget;
   PDK->setObjectName("PDK");

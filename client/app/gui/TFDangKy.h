@@ -25,6 +25,7 @@ class QToolButton;
 namespace qzv::client {
 
 class RadioGroup;
+class RecordsTabs;
 class SignIn;
 class TFMsgBox;
 class TFSVPass;
@@ -87,6 +88,8 @@ class TFDangKy : public QMainWindow {
   QWidget* PDK = nullptr;               // re-examination buttons' panel
   QPushButton* BThiLai_Ins = nullptr;
   QPushButton* BThiLai_Del = nullptr;
+
+  RecordsTabs* records = nullptr;  // results, fees and exams, timetable, graduation
 
   ClockTimer Timer1;  // session tick, 60 s
   std::unique_ptr<TFMsgBox> FMsgBox;

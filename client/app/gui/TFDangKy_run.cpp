@@ -16,6 +16,7 @@
 #include "client/app/statements.h"
 #include "client/build_settings.h"
 #include "client/data/data_error.h"
+#include "client/records/gui/records_tabs.h"
 
 namespace qzv::client {
 namespace {
@@ -199,7 +200,12 @@ void TFDangKy::Label11Click() {
   S.dialogs.message(S.identity.macAddress() + QStringLiteral("    ") + S.identity.randomMacAddress());
 }
 
-void TFDangKy::BOKClick() { signIn_->run(); }
+void TFDangKy::BOKClick() {
+  // One student's records never stay on screen for the next.
+  records->clearStudent();
+  signIn_->run();
+  records->afterSignIn();
+}
 
 void TFDangKy::DoiMatKhauClick() { openPasswordChange(*this); }
 
@@ -248,6 +254,7 @@ void TFDangKy::termChanged() {
     S.HocKys = S.THocKy.FieldByName(QStringLiteral("HocKy")).AsString().trimmed();
     S.ThiHK = S.THeThong.FieldByName(QStringLiteral("ThiHocKy")).AsString();
     S.ThiNH = S.THeThong.FieldByName(QStringLiteral("ThiNamHoc")).AsString();
+    records->reloadWeeks();
     if (S.TLLSV.Active()) Session::reopen(S.TKetQua, sql::results(S.MaSV(), S.HocKys, S.NamHocs));
   } catch (const std::exception&) {
   }

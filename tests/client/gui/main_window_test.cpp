@@ -18,6 +18,9 @@ TEST_F(MainWindowTest, StartRegistersTheMachineThenLoadsSettingsTermsClockAndChe
                         "Connect(BOARD-1 | 0A1B2C3D4E5F | pc-01 | 10.0.0.5)",
                         "Open: select * from FC_HeThong()",
                         "Open: Select * From HocKy_Namhoc",
+                        // Positioning the term list is a term change: the week list follows.
+                        "Open: Select * from TKBTuan_Nam (2,2022) order by TuanID",
+                        "Open: Select * from TKBTuan_Nam (1,2023) order by TuanID",
                         "Open: select * from GetDateSrv  ",
                         "Open: " + kVersion,
                         "Open: Select * from ThongBao where ID=0 ",
@@ -246,7 +249,8 @@ TEST_F(MainWindowTest, TheTermNavigatorReloadsTheResultsOfTheBrowsedTerm) {
   svc.clearCalls();
   w->HocKyNext->click();
   EXPECT_EQ(session.HocKys, "2");
-  EXPECT_EQ(sent(), QStringList{"Open: Select * From FC_SVDK_KetQua('21001234',2,2023)"});
+  EXPECT_EQ(sent(), (QStringList{"Open: Select * from TKBTuan_Nam (2,2023) order by TuanID",
+                                 "Open: Select * From FC_SVDK_KetQua('21001234',2,2023)"}));
   // A failing reload says nothing.
   w->HocKyPrior->click();
   svc.failOnPrefix("Select * From FC_SVDK_KetQua", "lỗi");

@@ -501,7 +501,8 @@ TEST_F(RegistrationTabTest, ATermChangeTouchesOnlyTheResults) {
   svc.answerPrefix("Select * From FC_SVDK_KetQua(", makeResult({"TenLopHP", "Diem"}));
   svc.clearCalls();
   w->HocKyNext->click();
-  EXPECT_EQ(sent(), QStringList{"Open: Select * From FC_SVDK_KetQua('21001234',2,2023)"});
+  EXPECT_EQ(sent(), (QStringList{"Open: Select * from TKBTuan_Nam (2,2023) order by TuanID",
+                                 "Open: Select * From FC_SVDK_KetQua('21001234',2,2023)"}));
   EXPECT_TRUE(w->Add->isEnabled());
 }
 
