@@ -11,6 +11,7 @@
 #include "server/mail/mail_sender.h"
 #include "server/net/metrics.h"
 #include "server/net/metrics_http.h"
+#include "server/net/rate_limit.h"
 #include "server/net/server.h"
 #include "server/net/session_backend.h"
 #include "server/procs/password_pool.h"
@@ -88,6 +89,10 @@ int runServe(const ServeOptions& opt) {
     store::DatabaseOptions dbOptions;
     dbOptions.waitMs = settings.storeWaitMs;
     dbOptions.statementMs = settings.statementMs;
+    // From here a stop request waits for the service to be up, then stops
+    // it cleanly.
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     std::unique_ptr<store::Database> db = store::openDatabase(settings.db, dbOptions);
     store::migrate(*db);
     procs::PasswordPool::instance().configure(
@@ -125,6 +130,10 @@ int runServe(const ServeOptions& opt) {
     if (!settings.metricsListen.empty()) {
       metricsEndpoint =
           std::make_unique<net::MetricsListener>(settings.metricsListen, [] { return metrics::registry().render(); });
+      // Plain HTTP without authentication: loopback or an operations network.
+      if (!net::isLoopbackListen(settings.metricsListen))
+        spdlog::warn("metrics: {} is reachable from other machines; keep it inside the operations network",
+                     settings.metricsListen);
       const std::string mhost = settings.metricsListen.substr(0, settings.metricsListen.rfind(':'));
       std::cout << "qzv-server metrics on " << mhost << ":" << metricsEndpoint->port() << std::endl;
     }
@@ -147,8 +156,6 @@ int runServe(const ServeOptions& opt) {
                  server->port(), settings.maxInFlight);
     notifyServiceManager("READY=1\nSTATUS=serving on port " + std::to_string(server->port()));
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     auto lastPurge = std::chrono::steady_clock::now();
     while (!g_stop) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
