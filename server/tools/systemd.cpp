@@ -21,7 +21,7 @@ void notifyServiceManager(const std::string& state) {
 
 void useLogTarget(const std::string& target) {
   if (target.empty() || target == "console") return;
-  if (target != "journal") throw std::runtime_error("serve: --log is console or journal, not '" + target + "'");
+  if (target != "journal") throw std::runtime_error("--log is console or journal, not '" + target + "'");
 #ifdef QZV_HAVE_SYSTEMD
   // The journal keeps its own time and priority; the identifier names us.
   auto sink = std::make_shared<spdlog::sinks::systemd_sink_mt>("qzv-server");
@@ -29,7 +29,7 @@ void useLogTarget(const std::string& target) {
   logger->set_level(spdlog::default_logger()->level());
   spdlog::set_default_logger(logger);
 #else
-  throw std::runtime_error("serve: this build has no journal support (libsystemd)");
+  throw std::runtime_error("this build has no journal support (libsystemd)");
 #endif
 }
 
