@@ -89,6 +89,7 @@ int runServe(const ServeOptions& opt) {
     store::DatabaseOptions dbOptions;
     dbOptions.waitMs = settings.storeWaitMs;
     dbOptions.statementMs = settings.statementMs;
+    dbOptions.cacheKiB = settings.storeCacheMiB * 1024;
     // From here a stop request waits for the service to be up, then stops
     // it cleanly.
     std::signal(SIGINT, onSignal);
