@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "server/net/call_metrics.h"
 #include "server/net/rate_limit.h"
 
 namespace qzv::net {
@@ -31,7 +32,10 @@ RunningServer::RunningServer(Backend& backend, const ServerSettings& settings)
     throw std::runtime_error("serve: " + settings.listen +
                              " is reachable from other machines; set tls_cert and tls_key, or allow it without "
                              "TLS with --insecure");
+  // grpc.health.v1: SERVING while up, NOT_SERVING once a stop begins.
+  grpc::EnableDefaultHealthCheckService(true);
   grpc::ServerBuilder builder;
+  builder.experimental().SetInterceptorCreators(callMetricsInterceptors());
   std::shared_ptr<grpc::ServerCredentials> creds = grpc::InsecureServerCredentials();
   if (!settings.tlsCert.empty()) {
     grpc::SslServerCredentialsOptions tls;
@@ -71,8 +75,12 @@ RunningServer::RunningServer(Backend& backend, const ServerSettings& settings)
     throw std::runtime_error("serve: cannot listen on " + settings.listen + " (is another server using the port?)");
 }
 
-void RunningServer::shutdown() {
-  if (server_) server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+void RunningServer::shutdown(std::chrono::milliseconds grace) {
+  if (!server_) return;
+  if (auto* health = server_->GetHealthCheckService()) health->SetServingStatus(false);
+  // New calls are refused at once; calls in flight get `grace` to finish,
+  // then they are cancelled (their store work stops and rolls back).
+  server_->Shutdown(std::chrono::system_clock::now() + grace);
 }
 
 RunningServer::~RunningServer() { shutdown(); }

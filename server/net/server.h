@@ -1,6 +1,7 @@
 #pragma once
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,7 @@ class RunningServer {
   ~RunningServer();
   int port() const { return port_; }
   void wait() { server_->Wait(); }
-  void shutdown();
+  void shutdown(std::chrono::milliseconds grace = std::chrono::seconds(2));
   GrpcService& service() { return *service_; }
 
  private:

@@ -44,6 +44,8 @@ void apply(ServerSettings& s, const std::string& key, const std::string& value) 
   else if (key == "insecure") s.insecure = value == "1" || value == "true" || value == "yes";
   else if (key == "tls_cert") s.tlsCert = value;
   else if (key == "tls_key") s.tlsKey = value;
+  else if (key == "metrics_listen") s.metricsListen = value;
+  else if (key == "shutdown_seconds") toInt(s.shutdownSeconds);
   else if (key == "smtp_host") s.smtp.host = value;
   else if (key == "smtp_port") toInt(s.smtp.port);
   else if (key == "smtp_tls") s.smtp.tls = mail::parseSmtpTls(value);
@@ -80,7 +82,7 @@ ServerSettings loadServerSettings(const std::string& path) {
       {"QZV_KEY_TEXT", "key_text"},         {"QZV_IV_TEXT", "iv_text"},
       {"QZV_CONN_USER", "connection_user"}, {"QZV_CONN_PASS", "connection_password"},
       {"QZV_LISTEN", "listen"},             {"QZV_DB", "db"},
-      {"QZV_MAX_IN_FLIGHT", "max_in_flight"},
+      {"QZV_MAX_IN_FLIGHT", "max_in_flight"},       {"QZV_METRICS_LISTEN", "metrics_listen"},
       {"QZV_SMTP_HOST", "smtp_host"},       {"QZV_SMTP_USER", "smtp_user"},
       {"QZV_SMTP_PASSWORD", "smtp_password"},
   };
@@ -98,6 +100,7 @@ void ServerSettings::validate() const {
   if (maxMessageBytes < 64 * 1024) throw std::runtime_error("settings: max_message_bytes must be at least 65536");
   if (storeCacheMiB < 4 || storeCacheMiB > 65536) throw std::runtime_error("settings: store_cache_mib must be between 4 and 65536");
   if (statementMs < 1 || storeWaitMs < 1) throw std::runtime_error("settings: statement_ms and store_wait_ms must be positive");
+  if (shutdownSeconds < 0) throw std::runtime_error("settings: shutdown_seconds cannot be negative");
   if (passwordWorkers < 0 || passwordQueue < 0) throw std::runtime_error("settings: password_workers and password_queue cannot be negative");
   if (smtp.enabled()) {
     if (smtp.port < 1 || smtp.port > 65535) throw std::runtime_error("settings: smtp_port must be 1..65535");

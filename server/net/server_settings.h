@@ -30,6 +30,8 @@ struct ServerSettings {
   int sessionsPerMinute = 120;        // new sessions per address
   int refusalsPerMinute = 60;         // refused calls per address, then busy
   int studentOpensPerMinute = 60;     // different student records opened per address
+  std::string metricsListen;          // Prometheus endpoint host:port; empty: off
+  int shutdownSeconds = 10;           // on SIGTERM, time calls in flight get to finish
   mail::SmtpSettings smtp;               // the outbox's SMTP relay; its password is a secret too
 
   // Throws std::runtime_error naming the missing or malformed setting.

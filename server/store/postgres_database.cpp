@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "server/store/datetime_text.h"
+#include "server/store/retry_stats.h"
 
 namespace qzv::store {
 namespace {
@@ -322,6 +323,7 @@ class PostgresDatabase final : public Database {
       }
       if (attempt >= options_.writeAttempts)
         throw StoreError(StoreError::Kind::Serialization, "postgres: could not serialize the transaction");
+      noteWriteRetry(Dialect::Postgres);
       pause(attempt);
     }
   }

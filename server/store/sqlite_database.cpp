@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "server/store/datetime_text.h"
+#include "server/store/retry_stats.h"
 
 namespace qzv::store {
 namespace {
@@ -451,6 +452,7 @@ class SqliteDatabase final : public Database {
       } catch (const StoreError& e) {
         // Another process holds the lock beyond busy_timeout.
         if (e.kind() == StoreError::Kind::Busy && attempt < options_.writeAttempts) {
+          noteWriteRetry(Dialect::Sqlite);
           std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
           continue;
         }

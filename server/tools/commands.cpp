@@ -49,6 +49,8 @@ void registerCommands(CLI::App& app) {
   addQuery(app, &g_exit);
   addInitDemo(app);
   addOutbox(app, &g_exit);
+  addCheckAndMigrate(app, &g_exit);
+  addBackupAndRestore(app, &g_exit);
 }
 
 int runDefault() { return serveWithDefaults(); }

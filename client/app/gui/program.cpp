@@ -20,6 +20,8 @@ int runProgram(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("qzv-client"));
   QApplication::setApplicationDisplayName(QStringLiteral("Đăng ký học phần"));
+  // Ties the windows to the installed desktop entry (its icon, its name).
+  QGuiApplication::setDesktopFileName(QStringLiteral("vn.edu.kelvora.QzvClient"));
 
   // One copy per computer and user: a second one ends without a word.
   QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

@@ -1,0 +1,97 @@
+// check, migrate, backup and restore on files, as the operator runs them.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+};
+
+Outcome run(const std::string& args) {
+  const char* bin = std::getenv("QZV_SERVER_BIN");
+  Outcome r;
+  if (!bin) return r;
+  FILE* p = popen((std::string("'") + bin + "' " + args + " 2>&1").c_str(), "r");
+  std::array<char, 4096> buf{};
+  while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+  r.code = WEXITSTATUS(pclose(p));
+  return r;
+}
+
+void exec(const fs::path& db, const char* sql) {
+  sqlite3* c = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(c, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(c);
+  sqlite3_close(c);
+}
+
+struct Dir {
+  fs::path p = fs::temp_directory_path() / ("qzv-opscmd-" + std::to_string(::getpid()));
+  Dir() {
+    fs::remove_all(p);
+    fs::create_directories(p);
+  }
+  ~Dir() { fs::remove_all(p); }
+};
+
+TEST(OperatorCommands, CheckFindsCountsThatDisagreeAndMigrateBringsTheSchema) {
+  Dir d;
+  const std::string url = "sqlite:" + (d.p / "a.db").string();
+  ASSERT_EQ(run("init-demo --db " + url + " --students 20").code, 0);
+  Outcome sound = run("check --db " + url);
+  EXPECT_EQ(sound.code, 0) << sound.out;
+  EXPECT_NE(sound.out.find("ok    schema version"), std::string::npos) << sound.out;
+  EXPECT_NE(sound.out.find("check: sound"), std::string::npos);
+
+  // One seat counted that no registration holds.
+  exec(d.p / "a.db", "UPDATE LopHocPhan SET SL = SL + 1 WHERE KeHoachID = (SELECT min(KeHoachID) FROM LopHocPhan)");
+  Outcome broken = run("check --db " + url);
+  EXPECT_EQ(broken.code, 1);
+  EXPECT_NE(broken.out.find("FAIL  section "), std::string::npos) << broken.out;
+  EXPECT_NE(broken.out.find("check: 1 problem(s)"), std::string::npos) << broken.out;
+
+  const std::string empty = "sqlite:" + (d.p / "empty.db").string();
+  exec(d.p / "empty.db", "CREATE TABLE Other (x INTEGER)");
+  EXPECT_NE(run("check --db " + empty).out.find("FAIL  no schema"), std::string::npos);
+  Outcome m = run("migrate --db " + empty);
+  EXPECT_EQ(m.code, 0) << m.out;
+  EXPECT_NE(m.out.find("schema version 0 -> "), std::string::npos) << m.out;
+  EXPECT_NE(run("migrate --db " + empty).out.find("already at version"), std::string::npos);
+  EXPECT_EQ(run("check --db " + empty).code, 0);
+}
+
+TEST(OperatorCommands, BackupAndRestoreRefuseToOverwrite) {
+  Dir d;
+  const std::string url = "sqlite:" + (d.p / "a.db").string();
+  ASSERT_EQ(run("init-demo --db " + url + " --students 20").code, 0);
+  const std::string file = (d.p / "b.db").string();
+  ASSERT_EQ(run("backup --db " + url + " --to " + file).code, 0);
+  EXPECT_FALSE(fs::exists(file + ".part"));
+  Outcome again = run("backup --db " + url + " --to " + file);
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.out.find("exists"), std::string::npos) << again.out;
+  EXPECT_EQ(run("backup --db " + url + " --to " + file + " --force").code, 0);
+
+  EXPECT_EQ(run("restore --from " + file + " --db " + url).code, 1);  // holds data
+  EXPECT_EQ(run("restore --from " + file + " --db " + url + " --force").code, 0);
+  EXPECT_EQ(run("check --db " + url).code, 0);
+  // A file that is no database of ours is refused before anything changes.
+  exec(d.p / "other.db", "CREATE TABLE Other (x INTEGER)");
+  Outcome wrong = run("restore --from " + (d.p / "other.db").string() + " --db sqlite:" + (d.p / "c.db").string());
+  EXPECT_EQ(wrong.code, 1);
+  EXPECT_NE(wrong.out.find("holds no schema"), std::string::npos) << wrong.out;
+  EXPECT_FALSE(fs::exists(d.p / "c.db"));
+}
+
+}  // namespace
