@@ -29,10 +29,12 @@ InvariantReport checkInvariants(const std::string& dbUrl, const std::vector<Acce
   InvariantReport r;
   auto db = store::openDatabase(dbUrl);
   db->read([&](store::Connection& c) {
+    // Summer classes (term 3) count their seats in "DangKyHocHe".
     ResultSet sections = c.query(R"(SELECT l."TenLopHP", l."SL", l."SLMax",
                                            (SELECT COUNT(*) FROM "DangKy" d
                                              WHERE d."KeHoachID" = l."KeHoachID" AND d."NgayDelete" IS NULL)
-                                    FROM "LopHocPhan" l)");
+                                    FROM "LopHocPhan" l
+                                   WHERE l."HocKy" <> 3)");
     for (const Row& row : sections.rows) {
       ++r.sections;
       const int64_t sl = integerOf(row[1]), slMax = integerOf(row[2]), live = integerOf(row[3]);
