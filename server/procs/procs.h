@@ -10,6 +10,8 @@ void registerAccountObjects(catalog::Catalog& catalog);       // student record,
 void registerPasswordObjects(catalog::Catalog& catalog);      // strength, change, recovery by mailed code
 void registerRegistrationObjects(catalog::Catalog& catalog);  // majors, programme, sections, add and drop
 void registerRecordsObjects(catalog::Catalog& catalog);       // results, timetable, re-examinations
+void registerFileObjects(catalog::Catalog& catalog);          // photo, profile PDF, regulation files, documents
+void registerProfileObjects(catalog::Catalog& catalog);       // the profile save and the editor's lists
 
 inline void registerAll(catalog::Catalog& catalog) {
   registerSessionObjects(catalog);
@@ -17,6 +19,8 @@ inline void registerAll(catalog::Catalog& catalog) {
   registerPasswordObjects(catalog);
   registerRegistrationObjects(catalog);
   registerRecordsObjects(catalog);
+  registerFileObjects(catalog);
+  registerProfileObjects(catalog);
 }
 
 }  // namespace qzv::procs
