@@ -92,6 +92,10 @@ QStringList digitBoxes(const QString& text, const std::vector<int>& positions) {
 
 QStringList birthDateBoxes(const QString& text) { return digitBoxes(text, {1, 2, 4, 5, 9, 10}); }
 
+QString districts(const QString& maTinh) {
+  return QStringLiteral("Select * From Huyen where MaTinh='") + nText(maTinh) + QStringLiteral("'");
+}
+
 QString statusText(qint64 svxn) {
   switch (svxn) {
     case 0: return kStatus0;

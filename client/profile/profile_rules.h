@@ -62,6 +62,9 @@ QStringList digitBoxes(const QString& text, const std::vector<int>& positions);
 // Day, month and two-digit year of "dd/mm/yyyy": positions 1 2 4 5 9 10.
 QStringList birthDateBoxes(const QString& text);
 
+// The districts of one province: "Select * From Huyen where MaTinh='…'".
+QString districts(const QString& maTinh);
+
 // What the status group shows for SVXN.
 QString statusText(qint64 svxn);
 

@@ -17,6 +17,7 @@
 #include "client/app/gui/TFMsgBox.h"
 #include "client/app/gui/radio_group.h"
 #include "client/documents/gui/new_version.h"
+#include "client/profile/gui/profile_tab.h"
 #include "client/registration/gui/registration_tab.h"
 
 namespace qzv::client {
@@ -151,6 +152,7 @@ void TFDangKy::buildTabControls() {
     (new QVBoxLayout(box))->addWidget(text);
   }
   new RegistrationTab(*this);
+  new ProfileTab(*this);
 
   auto* summer = new QVBoxLayout(TabHocHe);
   LoadHocHe = button("LoadHocHe", QStringLiteral("Load"));
