@@ -103,7 +103,9 @@ class Form {
   // Text wrapped in [x, x + width) from the cursor, breaking pages between
   // lines: long texts push what follows.
   void para(const QString& text, const QFont& font, double x, double width, Qt::Alignment align = Qt::AlignLeft) {
-    QTextLayout layout(text, font, &dev_);
+    QString lines = text;
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(lines, font, &dev_);
     QTextOption option(align);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
