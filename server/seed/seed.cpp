@@ -158,6 +158,7 @@ SeedReport seedDemo(store::Database& db, const SeedOptions& options) {
     seedTeaching(w);
     seedDocuments(w);
     seedResearch(w);
+    seedFiles(w);
     store::resetIdentitySequences(c);
     report.students = static_cast<int>(w.students.size());
     report.rows = w.rows;

@@ -93,6 +93,7 @@ void seedAcademic(World& w);
 void seedTeaching(World& w);
 void seedDocuments(World& w);
 void seedResearch(World& w);
+void seedFiles(World& w);  // student photos and PDF, a material file
 
 // "dd/mm/yyyy HH:MM", the display form of the settings' window texts.
 std::string displayDateTime(const DateTime& d);
