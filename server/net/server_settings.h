@@ -29,6 +29,8 @@ struct ServerSettings {
   int sessionsPerMinute = 120;        // new sessions per address
   int refusalsPerMinute = 60;         // refused calls per address, then busy
   int studentOpensPerMinute = 60;     // different student records opened per address
+  int maxPhotoBytes = 2 << 20;        // a student's photo upload, packed and unpacked
+  int maxPdfBytes = 20 << 20;         // a student's profile PDF upload, packed and unpacked
   mail::SmtpSettings smtp;               // the outbox's SMTP relay; its password is a secret too
 
   // Throws std::runtime_error naming the missing or malformed setting.
