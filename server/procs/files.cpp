@@ -55,7 +55,9 @@ Stored readStored(ExecContext& ctx, const char* nhom, int64_t loai, const std::s
   return out;
 }
 
+// A refusal answers only its code and reason: no file columns at all.
 ResultSet fetchRow(int64_t err, const std::string& message, const Stored& f) {
+  if (err != 0) return oneRow({{"Err", Value::integer(err)}, {"ErrorMessage", Value::text(message)}});
   ResultSet r;
   r.columns = {{"Err", V::Integer}, {"ErrorMessage", V::Text}, {"Data", V::Blob}, {"FileName", V::Text}};
   r.rows.push_back({Value::integer(err), Value::text(message), f.found ? Value::blob(f.data) : Value::null(),

@@ -127,7 +127,7 @@ TEST(Files, AnotherStudentsFilesAreRefusedAndAudited) {
     SCOPED_TRACE(text);
     ResultSet r = f.send(other, text, std::nullopt);
     EXPECT_NE(cell(r, 0, "Err").asInteger(), 0);
-    EXPECT_TRUE(cell(r, 0, "Data").isNull());
+    EXPECT_EQ(r.columnIndex("Data"), -1);
   }
   EXPECT_EQ(f.audits(), 4);
   // The owner before the password is verified: no file, no audit (sign-in
