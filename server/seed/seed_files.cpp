@@ -1,6 +1,7 @@
-// Student files of the demo: 4x6 photos (packed bitmaps), the approved
-// student's signed profile PDF, and a learning-material file, so that every
-// file button of the profile and syllabus tabs does something.
+// Files of the demo: 4x6 photos (packed bitmaps), the approved student's
+// signed profile PDF, a learning-material file and a short guidance video,
+// so that every file button of the profile, syllabus and help tabs does
+// something.
 #include <cstdio>
 #include <string>
 
@@ -87,6 +88,61 @@ std::string onePagePdf(const std::string& line) {
   return out;
 }
 
+void fourcc(std::string& out, const char* f) { out.append(f, 4); }
+
+// A short uncompressed video (AVI, 24-bit frames, 10 per second, 4 s): a
+// bar sweeping across a changing background. The viewer starts at 2 s.
+std::string shortVideo() {
+  const int w = 64, h = 48, frames = 40, fps = 10, frameBytes = w * h * 3;
+  std::string movi;
+  fourcc(movi, "movi");
+  std::string idx;
+  for (int f = 0; f < frames; ++f) {
+    std::string px;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool bar = x / 8 == f % 8;
+        px += static_cast<char>(bar ? 255 : 40 + f * 4);  // B
+        px += static_cast<char>(bar ? 255 : 120);         // G
+        px += static_cast<char>(bar ? 255 : 200 - f * 4);  // R
+      }
+    fourcc(idx, "00db");
+    le(idx, 0x10, 4);
+    le(idx, static_cast<uint32_t>(movi.size()), 4);
+    le(idx, frameBytes, 4);
+    fourcc(movi, "00db");
+    le(movi, frameBytes, 4);
+    movi += px;
+  }
+  std::string avih;
+  for (uint32_t v : {uint32_t(1000000 / fps), uint32_t(frameBytes * fps), 0u, 0x10u, uint32_t(frames), 0u, 1u,
+                     uint32_t(frameBytes), uint32_t(w), uint32_t(h), 0u, 0u, 0u, 0u})
+    le(avih, v, 4);
+  std::string strh;
+  fourcc(strh, "vids");
+  fourcc(strh, "DIB ");
+  for (uint32_t v : {0u, 0u, 0u, 1u, uint32_t(fps), 0u, uint32_t(frames), uint32_t(frameBytes), 0xFFFFFFFFu, 0u})
+    le(strh, v, 4);
+  for (int v : {0, 0, w, h}) le(strh, static_cast<uint32_t>(v), 2);
+  std::string strf;
+  le(strf, 40, 4);
+  le(strf, w, 4);
+  le(strf, h, 4);
+  le(strf, 1, 2);
+  le(strf, 24, 2);
+  for (uint32_t v : {0u, uint32_t(frameBytes), 2835u, 2835u, 0u, 0u}) le(strf, v, 4);
+  auto chunk = [](const char* id, const std::string& data) {
+    std::string c;
+    fourcc(c, id);
+    le(c, static_cast<uint32_t>(data.size()), 4);
+    return c + data;
+  };
+  std::string strl = "strl" + chunk("strh", strh) + chunk("strf", strf);
+  std::string hdrl = "hdrl" + chunk("avih", avih) + chunk("LIST", strl);
+  std::string body = "AVI " + chunk("LIST", hdrl) + chunk("LIST", movi) + chunk("idx1", idx);
+  return chunk("RIFF", body);
+}
+
 }  // namespace
 
 void seedFiles(World& w) {
@@ -115,6 +171,8 @@ void seedFiles(World& w) {
                                  "UPDATE \"HocPhan_DCCT_TaiLieu\" SET \"FileTaiLieu\" = ? WHERE \"TaiLieuID\" = 1"),
               {T("GiaoTrinh_1.pdf")});
   add(sf::kMaterial, 0, "1", "GiaoTrinh_1.pdf", onePagePdf("Giao trinh hoc phan - chuong 1"), true);
+  // The civic-orientation guidance video (plain, like every regulation file).
+  add(sf::kRegulation, sf::kRegulationFile, "25", "SHCD2021.mp4", shortVideo(), false);
   files.flush();
   w.rows += files.count();
 }

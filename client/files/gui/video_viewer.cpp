@@ -72,6 +72,9 @@ VideoViewer::VideoViewer(DataService& data, Dialogs& dialogs, Shell* shell, QObj
       shell_(shell) {
   play = [](TFVideoPlayer* w, const QString& path) {
     if (!w->player) {
+      // The FFmpeg backend ships with Qt Multimedia and needs no codec
+      // plug-ins of the desktop; an operator's choice stands.
+      if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
       w->player = new QMediaPlayer(w);
       w->player->setAudioOutput(new QAudioOutput(w->player));
       w->player->setVideoOutput(w->MP);
