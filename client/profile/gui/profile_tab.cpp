@@ -58,7 +58,7 @@ QLabel* label(const QString& text, const char* name = nullptr) {
 
 }  // namespace
 
-ProfileTab::ProfileTab(TFDangKy& w) : QObject(&w), w_(w), S(w.S) {
+ProfileTab::ProfileTab(TFDangKy& w) : QObject(&w), w_(w), S(w.S), TPhoto(&w.S.data, QStringLiteral("Q")) {
   build();
   connect(&S.TLLSV, &RemoteDataset::afterScroll, this, [this] {
     showRecord();
@@ -163,7 +163,8 @@ void ProfileTab::photoLoad() {
   if (!S.hasStudent()) return;
   QByteArray bytes;
   try {
-    RemoteDataset& q = S.run(files::photoFetch(S.MaSV()));
+    RemoteDataset& q = TPhoto;
+    Session::reopen(q, files::photoFetch(S.MaSV()));
     if (q.IsEmpty() || q.FieldByName(QStringLiteral("Err")).AsInteger() != 0) return;
     bytes = files::unpack(q.FieldByName(QStringLiteral("Data")).AsBlob());
   } catch (const DataError&) {

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QObject>
 
+#include "client/data/remote_dataset.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,6 +64,10 @@ class ProfileTab : public QObject {
   TFDangKy& w_;
   Session& S;
   QImage photo_;
+  // The photo fetch has a statement of its own: it runs inside other
+  // operations (every reopening of the record) and must not replace what
+  // they hold in the scratch query.
+  RemoteDataset TPhoto;
   TFHSSV_ChiTiet* FHSSV_ChiTiet = nullptr;  // owned, kept for the run
 };
 
