@@ -24,10 +24,10 @@ inline constexpr int kProfilePdf = 2;
 inline constexpr int kRegulation = 6;
 
 // Statements, byte for byte as the server declares them.
-QString photoFetch(const QString& maSV);        // three blanks before the quote
-QString profilePdfFetch(const QString& maSV);   // one blank
+QString photoFetch(const QString& maSV);       // three blanks before the quote
+QString profilePdfFetch(const QString& maSV);  // one blank
 QString regulationFetch(const QString& quiDinhID, int kind = kRegulation);
-QString syllabusFileFetch(const QString& id);   // three blanks
+QString syllabusFileFetch(const QString& id);  // three blanks
 QString materialFileFetch(const QString& taiLieuID);
 QString programmeFileFetch(const QString& id);
 inline const QString kUserGuide = QStringLiteral("Select * From Program where ID=7");

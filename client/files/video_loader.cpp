@@ -32,8 +32,7 @@ void VideoLoader::run() {
     if (blob < 0 || row[static_cast<size_t>(blob)].type() != ValueType::Blob) return;
     const std::string& bytes = row[static_cast<size_t>(blob)].asBlob();
     const QFileInfo target(path_);
-    writeFile(target.absolutePath(), target.fileName(),
-              QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    writeFile(target.absolutePath(), target.fileName(), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (!stopped_) emit loaded(path_);
   } catch (const std::exception&) {
     // The viewer's fetch ends without a message: the window keeps its

@@ -24,7 +24,7 @@ class VideoLoader : public QThread {
   bool stopped() const { return stopped_; }
 
  signals:
-  void position(int value);            // the ring's position
+  void position(int value);             // the ring's position
   void loaded(const QString& path);     // written: play it
   void failed(const QString& caption);  // Err != 0: the reason, for the caption
 

@@ -32,11 +32,16 @@ Picture pictureKind(const QByteArray& b) {
 
 const char* pictureFormat(Picture p) {
   switch (p) {
-    case Picture::Bmp: return "BMP";
-    case Picture::Png: return "PNG";
-    case Picture::Gif: return "GIF";
-    case Picture::Jpeg: return "JPEG";
-    case Picture::None: break;
+    case Picture::Bmp:
+      return "BMP";
+    case Picture::Png:
+      return "PNG";
+    case Picture::Gif:
+      return "GIF";
+    case Picture::Jpeg:
+      return "JPEG";
+    case Picture::None:
+      break;
   }
   return "";
 }
@@ -44,22 +49,30 @@ const char* pictureFormat(Picture p) {
 bool looksLikePdf(const QByteArray& bytes) { return bytes.startsWith("%PDF-"); }
 
 QString residenceSave(const QString& maSV, const QString& address, const QString& dateText) {
-  return QStringLiteral("SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='") + nText(maSV) +
-         QStringLiteral("'") + QStringLiteral(",@DCTamTru =N'") + nText(address) + QStringLiteral("'") +
+  return QStringLiteral("SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='") + nText(maSV) + QStringLiteral("'") +
+         QStringLiteral(",@DCTamTru =N'") + nText(address) + QStringLiteral("'") +
          QStringLiteral(",@NgayDKTamTru =N'") + nText(dateText) + QStringLiteral("'");
 }
 
 const std::vector<SaveParameter>& saveParameters() {
   static const std::vector<SaveParameter> list = [] {
-    static const char* const names[] = {
-        "HoLot", "Ten", "NgaySinh", "NoiSinh", "HKTinh", "HKHuyen", "HKTT", "DiaChi", "Tel", "QuocTich", "DanToc",
-        "TonGiao", "DoiTuong", "KhuVuc", "TruongDuThi", "NganhDuThi", "SoBaoDanh", "NamTNPT", "NgayVaoDoan",
-        "NgayVaoDang", "DiemTS1", "DiemTS2", "DiemTS3", "DiemTS4", "DiemTSTC", "SoCMND", "NoiCapCMND",
-        "NgayCapCMND", "HoTenCha", "HoTenMe", "HoTenVC", "DCTamTru", "NguyenQuan", "TaiKhoan_So", "TaiKhoan_TenNH",
-        "TaiKhoan_ChiNhanh", "BaoHiemYTe", "EMail2", "TPGD", "Phai", "XL12HocTap", "XL12HanhKiem",
-        "XL12TotNghiep", "XL12KTKL", "QTHTPT", "LyDoTTCD", "ChaQuocTich", "ChaDanToc", "ChaTonGiao", "ChaHKTT",
-        "ChaTruoc75", "ChaSau75", "MeQuocTich", "MeDanToc", "MeTonGiao", "MeHKTT", "MeTruoc75", "MeSau75",
-        "VCQuocTich", "VCDanToc", "VCTonGiao", "VCHKTT", "VCSau75", "CacCon", "ACE"};
+    static const char* const names[] = {"HoLot",      "Ten",          "NgaySinh",       "NoiSinh",
+                                        "HKTinh",     "HKHuyen",      "HKTT",           "DiaChi",
+                                        "Tel",        "QuocTich",     "DanToc",         "TonGiao",
+                                        "DoiTuong",   "KhuVuc",       "TruongDuThi",    "NganhDuThi",
+                                        "SoBaoDanh",  "NamTNPT",      "NgayVaoDoan",    "NgayVaoDang",
+                                        "DiemTS1",    "DiemTS2",      "DiemTS3",        "DiemTS4",
+                                        "DiemTSTC",   "SoCMND",       "NoiCapCMND",     "NgayCapCMND",
+                                        "HoTenCha",   "HoTenMe",      "HoTenVC",        "DCTamTru",
+                                        "NguyenQuan", "TaiKhoan_So",  "TaiKhoan_TenNH", "TaiKhoan_ChiNhanh",
+                                        "BaoHiemYTe", "EMail2",       "TPGD",           "Phai",
+                                        "XL12HocTap", "XL12HanhKiem", "XL12TotNghiep",  "XL12KTKL",
+                                        "QTHTPT",     "LyDoTTCD",     "ChaQuocTich",    "ChaDanToc",
+                                        "ChaTonGiao", "ChaHKTT",      "ChaTruoc75",     "ChaSau75",
+                                        "MeQuocTich", "MeDanToc",     "MeTonGiao",      "MeHKTT",
+                                        "MeTruoc75",  "MeSau75",      "VCQuocTich",     "VCDanToc",
+                                        "VCTonGiao",  "VCHKTT",       "VCSau75",        "CacCon",
+                                        "ACE"};
     std::vector<SaveParameter> out;
     for (const char* n : names) {
       const QString name = QString::fromLatin1(n);
@@ -73,12 +86,12 @@ const std::vector<SaveParameter>& saveParameters() {
 }
 
 QString profileSave(const QString& maSV, const QStringList& values, bool declareComplete) {
-  QString s = QStringLiteral("SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='") + nText(maSV) +
-              QStringLiteral("'");
+  QString s =
+      QStringLiteral("SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='") + nText(maSV) + QStringLiteral("'");
   const auto& params = saveParameters();
   for (size_t i = 0; i < params.size(); ++i)
-    s += params[i].opening + nText(static_cast<qsizetype>(i) < values.size() ? values[static_cast<qsizetype>(i)]
-                                                                              : QString()) +
+    s += params[i].opening +
+         nText(static_cast<qsizetype>(i) < values.size() ? values[static_cast<qsizetype>(i)] : QString()) +
          QStringLiteral("'");
   if (declareComplete) s += QStringLiteral(",@SVXN =1");
   return s;
@@ -98,10 +111,14 @@ QString districts(const QString& maTinh) {
 
 QString statusText(qint64 svxn) {
   switch (svxn) {
-    case 0: return kStatus0;
-    case 1: return kStatus1;
-    case 2: return kStatus2;
-    default: return {};
+    case 0:
+      return kStatus0;
+    case 1:
+      return kStatus1;
+    case 2:
+      return kStatus2;
+    default:
+      return {};
   }
 }
 

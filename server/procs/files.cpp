@@ -117,9 +117,7 @@ ResultSet programmeFile(ExecContext& ctx, const Args& a) {
   return documentRow(readStored(ctx, sf::kProgramme, 0, a.text("ID")));
 }
 
-[[noreturn]] void refuseUpload(const std::string& text) {
-  throw sql::SqlError(sql::ErrorKind::ProcedureFailed, text);
-}
+[[noreturn]] void refuseUpload(const std::string& text) { throw sql::SqlError(sql::ErrorKind::ProcedureFailed, text); }
 
 // USP_QZV_UpFile MaSV, :para, Loai. Everything is checked before anything
 // is written: the owner, the profile's lock, the size packed and unpacked,
@@ -216,11 +214,11 @@ void registerFileObjects(catalog::Catalog& catalog) {
   // The procedures check their own rights (kinds 1 and 2: the session's
   // own verified student; documents: anyone).
   using catalog::Access;
-  for (const char* example : {"Exec USP_QZV_LoadFile   'SV0001',1", "Exec USP_QZV_LoadFile 'SV0001',2",
-                              "Exec USP_QZV_LoadFile 30,6", "Exec USP_QZV_UpFile 'SV0001',:para,1",
-                              "Exec USP_HocPhan_DeCuongChiTiet_DownLoadFile   31",
-                              "Exec USP_DCCTHP_TaiLieu_DownLoadFile   8", "Exec USP_CTDT_DownLoadFile   4",
-                              "Select * From Program where ID=7"})
+  for (const char* example :
+       {"Exec USP_QZV_LoadFile   'SV0001',1", "Exec USP_QZV_LoadFile 'SV0001',2", "Exec USP_QZV_LoadFile 30,6",
+        "Exec USP_QZV_UpFile 'SV0001',:para,1", "Exec USP_HocPhan_DeCuongChiTiet_DownLoadFile   31",
+        "Exec USP_DCCTHP_TaiLieu_DownLoadFile   8", "Exec USP_CTDT_DownLoadFile   4",
+        "Select * From Program where ID=7"})
     catalog.addShape({example, Access::Anyone});
 }
 

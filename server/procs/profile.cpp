@@ -26,17 +26,23 @@ constexpr char kTooLong[] = "Nội dung quá dài: ";
 constexpr size_t kMaxText = 4000;
 
 // In the order the editor sends them (after @MaSV).
-const char* const kProfileColumns[] = {
-    "HoLot",       "Ten",         "NgaySinh",     "NoiSinh",        "HKTinh",        "HKHuyen",     "HKTT",
-    "DiaChi",      "Tel",         "QuocTich",     "DanToc",         "TonGiao",       "DoiTuong",    "KhuVuc",
-    "TruongDuThi", "NganhDuThi",  "SoBaoDanh",    "NamTNPT",        "NgayVaoDoan",   "NgayVaoDang", "DiemTS1",
-    "DiemTS2",     "DiemTS3",     "DiemTS4",      "DiemTSTC",       "SoCMND",        "NoiCapCMND",  "NgayCapCMND",
-    "HoTenCha",    "HoTenMe",     "HoTenVC",      "DCTamTru",       "NguyenQuan",    "TaiKhoan_So", "TaiKhoan_TenNH",
-    "TaiKhoan_ChiNhanh", "BaoHiemYTe", "EMail2",  "TPGD",           "Phai",          "XL12HocTap",  "XL12HanhKiem",
-    "XL12TotNghiep", "XL12KTKL",  "QTHTPT",       "LyDoTTCD",       "ChaQuocTich",   "ChaDanToc",   "ChaTonGiao",
-    "ChaHKTT",     "ChaTruoc75",  "ChaSau75",     "MeQuocTich",     "MeDanToc",      "MeTonGiao",   "MeHKTT",
-    "MeTruoc75",   "MeSau75",     "VCQuocTich",   "VCDanToc",       "VCTonGiao",     "VCHKTT",      "VCSau75",
-    "CacCon",      "ACE"};
+const char* const kProfileColumns[] = {"HoLot",      "Ten",          "NgaySinh",       "NoiSinh",
+                                       "HKTinh",     "HKHuyen",      "HKTT",           "DiaChi",
+                                       "Tel",        "QuocTich",     "DanToc",         "TonGiao",
+                                       "DoiTuong",   "KhuVuc",       "TruongDuThi",    "NganhDuThi",
+                                       "SoBaoDanh",  "NamTNPT",      "NgayVaoDoan",    "NgayVaoDang",
+                                       "DiemTS1",    "DiemTS2",      "DiemTS3",        "DiemTS4",
+                                       "DiemTSTC",   "SoCMND",       "NoiCapCMND",     "NgayCapCMND",
+                                       "HoTenCha",   "HoTenMe",      "HoTenVC",        "DCTamTru",
+                                       "NguyenQuan", "TaiKhoan_So",  "TaiKhoan_TenNH", "TaiKhoan_ChiNhanh",
+                                       "BaoHiemYTe", "EMail2",       "TPGD",           "Phai",
+                                       "XL12HocTap", "XL12HanhKiem", "XL12TotNghiep",  "XL12KTKL",
+                                       "QTHTPT",     "LyDoTTCD",     "ChaQuocTich",    "ChaDanToc",
+                                       "ChaTonGiao", "ChaHKTT",      "ChaTruoc75",     "ChaSau75",
+                                       "MeQuocTich", "MeDanToc",     "MeTonGiao",      "MeHKTT",
+                                       "MeTruoc75",  "MeSau75",      "VCQuocTich",     "VCDanToc",
+                                       "VCTonGiao",  "VCHKTT",       "VCSau75",        "CacCon",
+                                       "ACE"};
 
 bool isResidence(const std::string& name) { return name == "DCTamTru" || name == "NgayDKTamTru"; }
 
@@ -74,7 +80,8 @@ ResultSet updateProfile(ExecContext& ctx, const Args& a) {
     Value v = Value::text(text);
     if (name == "NgaySinh" || name == "NgayDKTamTru") {
       auto date = dmyDate(text);
-      if (!date) throw sql::SqlError(sql::ErrorKind::ProcedureFailed, name == "NgaySinh" ? kBadBirthDate : kBadResidenceDate);
+      if (!date)
+        throw sql::SqlError(sql::ErrorKind::ProcedureFailed, name == "NgaySinh" ? kBadBirthDate : kBadResidenceDate);
       // An empty birth-date box keeps the birth date (sign-in needs one).
       if (!*date && name == "NgaySinh") return;
       v = *date ? Value::dateTime(**date) : Value::null();
@@ -85,8 +92,7 @@ ResultSet updateProfile(ExecContext& ctx, const Args& a) {
   for (const char* n : kProfileColumns) add(n);
   add("NgayDKTamTru");
   const bool declareComplete = !a.isNull("SVXN") && a.integer("SVXN") == 1;
-  if (!a.isNull("SVXN") && !declareComplete)
-    throw sql::SqlError(sql::ErrorKind::ProcedureFailed, kProfileLocked);
+  if (!a.isNull("SVXN") && !declareComplete) throw sql::SqlError(sql::ErrorKind::ProcedureFailed, kProfileLocked);
 
   ctx.db.write([&](store::Connection& c) {
     ResultSet r = rawQuery(c, "SELECT \"SVXN\" FROM \"SinhVien\" WHERE \"MaSV\" = ?", {Value::text(maSV)});

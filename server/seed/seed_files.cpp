@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "common/pack.h"
 #include "server/seed/bulk_insert.h"
 #include "server/seed/values.h"
 #include "server/seed/world.h"
 #include "server/store/dialect.h"
 #include "server/store/stored_file.h"
-#include "common/pack.h"
 
 namespace qzv::seed {
 
@@ -102,8 +102,8 @@ std::string shortVideo() {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const bool bar = x / 8 == f % 8;
-        px += static_cast<char>(bar ? 255 : 40 + f * 4);  // B
-        px += static_cast<char>(bar ? 255 : 120);         // G
+        px += static_cast<char>(bar ? 255 : 40 + f * 4);   // B
+        px += static_cast<char>(bar ? 255 : 120);          // G
         px += static_cast<char>(bar ? 255 : 200 - f * 4);  // R
       }
     fourcc(idx, "00db");

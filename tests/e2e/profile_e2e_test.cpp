@@ -12,13 +12,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "../client/core/qt_print.h"
 #include "client/files/file_transfer.h"
 #include "client/profile/gui/TFHSSV_ChiTiet.h"
 #include "client/profile/gui/profile_report.h"
 #include "client/profile/gui/profile_tab.h"
 #include "client/profile/profile_rules.h"
 #include "client_fixture.h"
-#include "../client/core/qt_print.h"
 
 namespace qzv::client {
 namespace {

@@ -68,7 +68,10 @@ void TFVideoPlayer::closeEvent(QCloseEvent* e) {
 }
 
 VideoViewer::VideoViewer(DataService& data, Dialogs& dialogs, Shell* shell, QObject* parent)
-    : QObject(parent), TQuiDinhFile(&data, QStringLiteral("TQuiDinhFile")), data_(data), dialogs_(dialogs),
+    : QObject(parent),
+      TQuiDinhFile(&data, QStringLiteral("TQuiDinhFile")),
+      data_(data),
+      dialogs_(dialogs),
       shell_(shell) {
   play = [](TFVideoPlayer* w, const QString& path) {
     if (!w->player) {

@@ -19,7 +19,7 @@ class QVideoWidget;
 namespace qzv::client::files {
 class VideoLoader;
 class RingAnimation;
-}
+}  // namespace qzv::client::files
 
 namespace qzv::client {
 

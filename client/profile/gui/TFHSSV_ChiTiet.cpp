@@ -274,7 +274,9 @@ void TFHSSV_ChiTiet::build() {
     const QString name = QString::fromLatin1(f.name);
     QWidget* w = nullptr;
     switch (f.kind) {
-      case Kind::Line: w = new QLineEdit; break;
+      case Kind::Line:
+        w = new QLineEdit;
+        break;
       case Kind::Masked: {
         auto* e = new QLineEdit;
         e->setInputMask(QStringLiteral("99/99/9999"));

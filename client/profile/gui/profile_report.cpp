@@ -22,14 +22,14 @@ namespace {
 
 // Columns the form prints as text.
 const char* const kTextColumns[] = {
-    "HoTen",       "NgaySinh",     "HKTT",        "DiaChi",     "Tel",        "Phai",        "TenDanToc",
-    "TenTonGiao",  "DoiTuong",     "SoBaoDanh",   "NganhHoc",   "DiemTSTC",   "DiemTS1",     "DiemTS2",
-    "DiemTS3",     "DiemTS4",      "LyDoTTCD",    "XL12HocTap", "XL12HanhKiem", "XL12TotNghiep", "NgayVaoDoan",
-    "NgayVaoDang", "MaSV",         "XL12KTKL",    "QTHTPT",     "HoTenCha",   "ChaQuocTich", "ChaDanToc",
-    "ChaTonGiao",  "ChaHKTT",      "ChaTruoc75",  "ChaSau75",   "HoTenMe",    "MeQuocTich",  "MeDanToc",
-    "MeTonGiao",   "MeHKTT",       "MeTruoc75",   "MeSau75",    "HoTenVC",    "VCQuocTich",  "VCDanToc",
-    "VCTonGiao",   "VCHKTT",       "VCSau75",     "CacCon",     "ACE",        "TPGD",        "DanToc",
-    "KhuVuc",      "TruongDuThi",  "NamTNPT",     "SoCMND"};
+    "HoTen",       "NgaySinh",    "HKTT",       "DiaChi",     "Tel",          "Phai",          "TenDanToc",
+    "TenTonGiao",  "DoiTuong",    "SoBaoDanh",  "NganhHoc",   "DiemTSTC",     "DiemTS1",       "DiemTS2",
+    "DiemTS3",     "DiemTS4",     "LyDoTTCD",   "XL12HocTap", "XL12HanhKiem", "XL12TotNghiep", "NgayVaoDoan",
+    "NgayVaoDang", "MaSV",        "XL12KTKL",   "QTHTPT",     "HoTenCha",     "ChaQuocTich",   "ChaDanToc",
+    "ChaTonGiao",  "ChaHKTT",     "ChaTruoc75", "ChaSau75",   "HoTenMe",      "MeQuocTich",    "MeDanToc",
+    "MeTonGiao",   "MeHKTT",      "MeTruoc75",  "MeSau75",    "HoTenVC",      "VCQuocTich",    "VCDanToc",
+    "VCTonGiao",   "VCHKTT",      "VCSau75",    "CacCon",     "ACE",          "TPGD",          "DanToc",
+    "KhuVuc",      "TruongDuThi", "NamTNPT",    "SoCMND"};
 
 QString cell(RemoteDataset& ds, const QString& name) {
   if (!ds.hasField(name)) return {};
@@ -170,9 +170,9 @@ class Form {
          Qt::AlignCenter);
     y_ += mm(25);
     const double lx = x + mm(15), lw = w - mm(30);
-    for (auto [label, col] : {std::pair{"HỌ VÀ TÊN: ", "HoTen"}, std::pair{"Ngày, tháng, năm sinh: ", "NgaySinh"},
-                              std::pair{"Hộ khẩu thường trú: ", "HKTT"},
-                              std::pair{"Khi cần báo tin cho ai? ở đâu? ", "DiaChi"}}) {
+    for (auto [label, col] :
+         {std::pair{"HỌ VÀ TÊN: ", "HoTen"}, std::pair{"Ngày, tháng, năm sinh: ", "NgaySinh"},
+          std::pair{"Hộ khẩu thường trú: ", "HKTT"}, std::pair{"Khi cần báo tin cho ai? ở đâu? ", "DiaChi"}}) {
       para(QString::fromUtf8(label) + v(col), std::string_view(col) == "HoTen" ? bold_ : normal_, lx, lw);
       y_ += mm(4);
     }
@@ -208,14 +208,14 @@ class Form {
          group(r_, QStringLiteral("NgaySinh"), 6,
                {ngaySinh.mid(0, 1), ngaySinh.mid(1, 1), ngaySinh.mid(3, 1), ngaySinh.mid(4, 1), ngaySinh.mid(8, 1),
                 ngaySinh.mid(9, 1)}));
-    const QString danToc1 = v("TenDanToc").isEmpty() ? QString()
+    const QString danToc1 = v("TenDanToc").isEmpty()                   ? QString()
                             : v("TenDanToc") == QStringLiteral("Kinh") ? QStringLiteral("1")
-                                                                        : QStringLiteral("0");
+                                                                       : QStringLiteral("0");
     item(x, half, QStringLiteral("- Dân tộc (DT Kinh ghi 1, DT khác ghi 0)"), v("TenDanToc"),
          group(r_, QStringLiteral("DanToc"), 1, {danToc1}));
     item(x, half, QStringLiteral("- Tôn giáo: "), v("TenTonGiao"));
-    item(x, half, QStringLiteral("- Thành phần xuất thân (công nhân viên chức\nghi 1, Nông dân ghi 2, Khác ghi 3)"),
-         {}, {v("TPGD").left(1)});
+    item(x, half, QStringLiteral("- Thành phần xuất thân (công nhân viên chức\nghi 1, Nông dân ghi 2, Khác ghi 3)"), {},
+         {v("TPGD").left(1)});
     item(x, half, QStringLiteral("- Đối tượng dự thi: "), v("DoiTuong"),
          group(r_, QStringLiteral("DoiTuong"), 2, chars(v("DoiTuong"), 2)));
     item(x, half, QStringLiteral("- Ký hiệu trường: "), {},
@@ -256,10 +256,11 @@ class Form {
     y_ += mm(6.5);
     y_ = std::max(y_, leftEnd2) + mm(2);
     item(x, w, QStringLiteral("- Khen thưởng, kỷ luật: "), v("XL12KTKL"));
-    item(x, w,
-         QStringLiteral("-Tóm tắt quá trình học tập, công tác và lao động (ghi rõ thời gian, nơi học tập, công tác, lao "
-                        "động hoặc đơn vị phục vụ, chức vụ, danh hiệu nghề nghiệp, bậc lương)."),
-         QStringLiteral("\n") + v("QTHTPT"));
+    item(
+        x, w,
+        QStringLiteral("-Tóm tắt quá trình học tập, công tác và lao động (ghi rõ thời gian, nơi học tập, công tác, lao "
+                       "động hoặc đơn vị phục vụ, chức vụ, danh hiệu nghề nghiệp, bậc lương)."),
+        QStringLiteral("\n") + v("QTHTPT"));
   }
 
   void person(const QString& heading, const QString& prefix, bool spouse) {
@@ -350,8 +351,8 @@ class Form {
 };
 
 void a4(QPagedPaintDevice& device) {
-  device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                                   QPageLayout::Millimeter));
+  device.setPageLayout(
+      QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
 }
 
 }  // namespace
@@ -359,14 +360,14 @@ void a4(QPagedPaintDevice& device) {
 ProfileRecord profileRecord(RemoteDataset& TLLSV, const QString& tenDanToc, const QString& tenTonGiao) {
   ProfileRecord r;
   if (TLLSV.Active() && !TLLSV.IsEmpty())
-    for (const Column& c : TLLSV.columns()) r.values.insert(QString::fromStdString(c.name), cell(TLLSV, QString::fromStdString(c.name)));
+    for (const Column& c : TLLSV.columns())
+      r.values.insert(QString::fromStdString(c.name), cell(TLLSV, QString::fromStdString(c.name)));
   for (const char* n : kTextColumns) {
     const QString name = QString::fromLatin1(n);
     if (!r.values.contains(name)) r.values.insert(name, QString());
   }
   if (r.values.value(QStringLiteral("TenDanToc")).isEmpty()) r.values.insert(QStringLiteral("TenDanToc"), tenDanToc);
-  if (r.values.value(QStringLiteral("TenTonGiao")).isEmpty())
-    r.values.insert(QStringLiteral("TenTonGiao"), tenTonGiao);
+  if (r.values.value(QStringLiteral("TenTonGiao")).isEmpty()) r.values.insert(QStringLiteral("TenTonGiao"), tenTonGiao);
   return r;
 }
 
@@ -395,9 +396,9 @@ void previewProfile(QWidget* parent, const ProfileRecord& record, Dialogs& dialo
     QAction* save = bar->addAction(QStringLiteral("Lưu PDF"));
     save->setObjectName(QStringLiteral("SavePdf"));
     QObject::connect(save, &QAction::triggered, &preview, [&] {
-      auto path = dialogs.saveFile(QStringLiteral("Lưu PDF"), QStringLiteral("PDF file (*.pdf)"),
-                                   QStringLiteral("LLSV_") + record.value(QStringLiteral("MaSV")) +
-                                       QStringLiteral(".pdf"));
+      auto path =
+          dialogs.saveFile(QStringLiteral("Lưu PDF"), QStringLiteral("PDF file (*.pdf)"),
+                           QStringLiteral("LLSV_") + record.value(QStringLiteral("MaSV")) + QStringLiteral(".pdf"));
       if (path && !saveProfilePdf(record, *path)) dialogs.message(QStringLiteral("Không lưu được file ") + *path);
     });
   }

@@ -67,7 +67,7 @@ ProfileTab::ProfileTab(TFDangKy& w) : QObject(&w), w_(w), S(w.S), TPhoto(&w.S.da
   connect(&S.TLLSV, &RemoteDataset::afterClose, this, &ProfileTab::showRecord);
   connect(&S.TThongBao2, &RemoteDataset::afterScroll, this, [this] {
     DBRichEdit3->setPlainText(S.TThongBao2.hasField(QStringLiteral("ThongBao")) ? field(S.TThongBao2, "ThongBao")
-                                                                                 : field(S.TThongBao2, "NoiDung"));
+                                                                                : field(S.TThongBao2, "NoiDung"));
   });
 }
 

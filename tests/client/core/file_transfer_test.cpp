@@ -26,8 +26,8 @@ QCoreApplication* app() {
   static int argc = 1;
   static char name[] = "file-transfer-test";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication* a = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                           : new QCoreApplication(argc, argv);
+  static QCoreApplication* a =
+      QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
   return a;
 }
 
@@ -201,8 +201,9 @@ TEST(ProfileRules, SaveStatements) {
   values[1] = "O'Neil";
   const QString open = profile::profileSave("21000001", values, false);
   EXPECT_EQ(profile::saveParameters().size(), 65u);
-  EXPECT_TRUE(open.startsWith("SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='21000001',@HoLot=N'HoLot',"
-                              "@Ten=N'O''Neil',@NgaySinh=N'NgaySinh',@NoiSinh =N'NoiSinh',@HKTinh =N'HKTinh'"));
+  EXPECT_TRUE(
+      open.startsWith("SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='21000001',@HoLot=N'HoLot',"
+                      "@Ten=N'O''Neil',@NgaySinh=N'NgaySinh',@NoiSinh =N'NoiSinh',@HKTinh =N'HKTinh'"));
   EXPECT_EQ(open.count(",@"), 65);
   EXPECT_TRUE(open.endsWith(",@ACE =N'ACE'"));
   EXPECT_EQ(profile::profileSave("21000001", values, true), open + ",@SVXN =1");

@@ -19,13 +19,13 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "../core/qt_print.h"
 #include "client/files/file_transfer.h"
 #include "client/profile/gui/TFHSSV_ChiTiet.h"
 #include "client/profile/gui/profile_report.h"
 #include "client/profile/gui/profile_tab.h"
 #include "client/profile/profile_rules.h"
 #include "main_window_fixture.h"
-#include "../core/qt_print.h"
 
 namespace qzv::client::testing {
 namespace {
@@ -129,9 +129,9 @@ TEST_F(ProfileTabTest, PhotoReplacementFollowsHinhAndTheStatus) {
     bool allowed;
   };
   for (const Case& c : std::vector<Case>{{"PDF stored, no photo, locked", 1, 10, true},
-                                        {"photo, open profile", 0, 1, true},
-                                        {"photo, locked", 1, 1, false},
-                                        {"photo, approved", 2, 11, false}}) {
+                                         {"photo, open profile", 0, 1, true},
+                                         {"photo, locked", 1, 1, false},
+                                         {"photo, approved", 2, 11, false}}) {
     SCOPED_TRACE(c.name);
     record(c.svxn, c.hinh);
     signInProfile();
@@ -226,11 +226,14 @@ TEST_F(ProfileTabTest, ResidenceSaveSendsTheTwoFieldsAndReopensTheRecord) {
 struct EditorTest : ProfileTabTest {
   TFHSSV_ChiTiet* ed = nullptr;
   EditorTest() {
-    svc.answer("Select * From cbDanToc", makeResult({"madantoc", "t_dantoc"}, {{txt("01"), txt("Kinh")}, {txt("02"), txt("Tày")}}));
+    svc.answer("Select * From cbDanToc",
+               makeResult({"madantoc", "t_dantoc"}, {{txt("01"), txt("Kinh")}, {txt("02"), txt("Tày")}}));
     svc.answer("Select * From cbtgiao", makeResult({"matgiao", "t_tgiao"}, {{txt("00"), txt("Không")}}));
-    svc.answer("Select * From Tinh", makeResult({"MaTinh", "TenTinh"}, {{txt("46"), txt("Thừa Thiên Huế")}, {txt("48"), txt("Đà Nẵng")}}));
-    svc.answer("Select * From Huyen", makeResult({"MaTinh", "MaHuyen", "TenHuyen"},
-                                                 {{txt("46"), txt("46001"), txt("TP Huế")}, {txt("48"), txt("48001"), txt("Hải Châu")}}));
+    svc.answer("Select * From Tinh",
+               makeResult({"MaTinh", "TenTinh"}, {{txt("46"), txt("Thừa Thiên Huế")}, {txt("48"), txt("Đà Nẵng")}}));
+    svc.answer("Select * From Huyen",
+               makeResult({"MaTinh", "MaHuyen", "TenHuyen"},
+                          {{txt("46"), txt("46001"), txt("TP Huế")}, {txt("48"), txt("48001"), txt("Hải Châu")}}));
     svc.answer("Select * From Huyen where MaTinh='48'",
                makeResult({"MaTinh", "MaHuyen", "TenHuyen"}, {{txt("48"), txt("48001"), txt("Hải Châu")}}));
     svc.answer("Select * From ThongBao where ID=1", oneRow({"ID", "ThongBao"}, {num(1), txt("Thông báo")}));
@@ -310,9 +313,15 @@ TEST(ProfileReport, FourA4PagesWithTheNameAndThePhoto) {
   WithGuiApp app;
   QTemporaryDir dir;
   ProfileRecord r;
-  r.values = {{"HoTen", "Nguyễn Văn An"}, {"NgaySinh", "05/09/2004"}, {"MaSV", "21001234"}, {"SoCMND", "191234567"},
-              {"HKTT", "Phường Phú Hội, TP Huế"}, {"TenDanToc", "Kinh"}, {"HoTenCha", "Nguyễn Văn Ba"},
-              {"CacCon", "Không"}, {"QTHTPT", "2019-2022: THPT Quốc Học Huế"}};
+  r.values = {{"HoTen", "Nguyễn Văn An"},
+              {"NgaySinh", "05/09/2004"},
+              {"MaSV", "21001234"},
+              {"SoCMND", "191234567"},
+              {"HKTT", "Phường Phú Hội, TP Huế"},
+              {"TenDanToc", "Kinh"},
+              {"HoTenCha", "Nguyễn Văn Ba"},
+              {"CacCon", "Không"},
+              {"QTHTPT", "2019-2022: THPT Quốc Học Huế"}};
   QImage photo(300, 400, QImage::Format_RGB32);
   photo.fill(QColor(20, 60, 200));
   r.photoPath = dir.filePath("HinhTam.bmp");

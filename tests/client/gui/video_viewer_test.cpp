@@ -12,12 +12,12 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 
+#include "../core/qt_print.h"
 #include "client/app/seams_doubles.h"
 #include "client/data/result_table.h"
 #include "client/data/scripted_data_service.h"
 #include "client/files/gui/video_viewer.h"
 #include "gui_app.h"
-#include "../core/qt_print.h"
 
 namespace qzv::client {
 namespace {
@@ -58,8 +58,8 @@ struct VideoViewerTest : ::testing::Test, WithGuiApp {
                makeResult({"ID", "QuiDinhID", "TenFile", "YouTube"},
                           {{Value::integer(25), Value::integer(25), Value::text("SHCD2021.mp4"),
                             Value::text("https://video.example/shcd")}}));
-    svc.answer(fetch, oneRow({"Err", "ErrorMessage", "Data"}, {Value::integer(0), Value::text(""),
-                                                               Value::blob("video bytes")}));
+    svc.answer(fetch, oneRow({"Err", "ErrorMessage", "Data"},
+                             {Value::integer(0), Value::text(""), Value::blob("video bytes")}));
   }
   QString path() const { return QDir(dir.path()).filePath("SHCD2021.mp4"); }
 };

@@ -9,23 +9,33 @@
 #include "server/procs/rights.h"
 #include "server/procs/support/registration_fixture.h"
 #include "server/sql/error.h"
+#include "server/store/support/backends.h"
 
 namespace qzv::test {
 namespace {
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, '\x11');
 const std::string kPdf = "%PDF-1.4\n% profile\n";
-const char* const kEditorFields[] = {
-    "HoLot", "Ten", "NgaySinh", "NoiSinh", "HKTinh", "HKHuyen", "HKTT", "DiaChi", "Tel", "QuocTich", "DanToc",
-    "TonGiao", "DoiTuong", "KhuVuc", "TruongDuThi", "NganhDuThi", "SoBaoDanh", "NamTNPT", "NgayVaoDoan",
-    "NgayVaoDang", "DiemTS1", "DiemTS2", "DiemTS3", "DiemTS4", "DiemTSTC", "SoCMND", "NoiCapCMND", "NgayCapCMND",
-    "HoTenCha", "HoTenMe", "HoTenVC", "DCTamTru", "NguyenQuan", "TaiKhoan_So", "TaiKhoan_TenNH",
-    "TaiKhoan_ChiNhanh", "BaoHiemYTe", "EMail2", "TPGD", "Phai", "XL12HocTap", "XL12HanhKiem", "XL12TotNghiep",
-    "XL12KTKL", "QTHTPT", "LyDoTTCD", "ChaQuocTich", "ChaDanToc", "ChaTonGiao", "ChaHKTT", "ChaTruoc75",
-    "ChaSau75", "MeQuocTich", "MeDanToc", "MeTonGiao", "MeHKTT", "MeTruoc75", "MeSau75", "VCQuocTich", "VCDanToc",
-    "VCTonGiao", "VCHKTT", "VCSau75", "CacCon", "ACE"};
+const char* const kEditorFields[] = {"HoLot",      "Ten",          "NgaySinh",       "NoiSinh",
+                                     "HKTinh",     "HKHuyen",      "HKTT",           "DiaChi",
+                                     "Tel",        "QuocTich",     "DanToc",         "TonGiao",
+                                     "DoiTuong",   "KhuVuc",       "TruongDuThi",    "NganhDuThi",
+                                     "SoBaoDanh",  "NamTNPT",      "NgayVaoDoan",    "NgayVaoDang",
+                                     "DiemTS1",    "DiemTS2",      "DiemTS3",        "DiemTS4",
+                                     "DiemTSTC",   "SoCMND",       "NoiCapCMND",     "NgayCapCMND",
+                                     "HoTenCha",   "HoTenMe",      "HoTenVC",        "DCTamTru",
+                                     "NguyenQuan", "TaiKhoan_So",  "TaiKhoan_TenNH", "TaiKhoan_ChiNhanh",
+                                     "BaoHiemYTe", "EMail2",       "TPGD",           "Phai",
+                                     "XL12HocTap", "XL12HanhKiem", "XL12TotNghiep",  "XL12KTKL",
+                                     "QTHTPT",     "LyDoTTCD",     "ChaQuocTich",    "ChaDanToc",
+                                     "ChaTonGiao", "ChaHKTT",      "ChaTruoc75",     "ChaSau75",
+                                     "MeQuocTich", "MeDanToc",     "MeTonGiao",      "MeHKTT",
+                                     "MeTruoc75",  "MeSau75",      "VCQuocTich",     "VCDanToc",
+                                     "VCTonGiao",  "VCHKTT",       "VCSau75",        "CacCon",
+                                     "ACE"};
 
 struct FilesFixture : RegistrationFixture {
+  explicit FilesFixture(store::Dialect d) : RegistrationFixture(0, d) {}
   ResultSet send(catalog::SessionState& s, std::string_view text, const std::optional<std::string>& para) {
     catalog::ExecContext ctx(db(), s);
     ctx.now = [] { return kNow; };
@@ -48,6 +58,9 @@ struct FilesFixture : RegistrationFixture {
   void setStatus(int svxn) { exec(R"(UPDATE "SinhVien" SET "SVXN" = ? WHERE "MaSV" = '23000001')", {I(svxn)}); }
 };
 
+class Files : public ::testing::TestWithParam<store::Dialect> {};
+class Profile : public ::testing::TestWithParam<store::Dialect> {};
+
 std::string refusal(const std::function<void()>& fn) {
   try {
     fn();
@@ -57,8 +70,9 @@ std::string refusal(const std::function<void()>& fn) {
   return "(not refused)";
 }
 
-TEST(Files, OwnerStoresReplacesAndReadsBackThePhotoAndPdf) {
-  FilesFixture f;
+TEST_P(Files, OwnerStoresReplacesAndReadsBackThePhotoAndPdf) {
+  FilesFixture f(GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   auto owner = RegistrationFixture::session(kStudent);
   f.upload(owner, 1, CompressMomoryStream(kPng));
   ResultSet r = f.send(owner, "Exec USP_QZV_LoadFile   '23000001',1", std::nullopt);
@@ -80,8 +94,9 @@ TEST(Files, OwnerStoresReplacesAndReadsBackThePhotoAndPdf) {
   EXPECT_EQ(cell(r, 0, "Hinh").asInteger(), 11);
 }
 
-TEST(Files, RefusedUploadsStoreNothing) {
-  FilesFixture f;
+TEST_P(Files, RefusedUploadsStoreNothing) {
+  FilesFixture f(GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   const size_t limit = procs::fileLimits().photoBytes;
   struct Case {
     const char* name;
@@ -115,8 +130,9 @@ TEST(Files, RefusedUploadsStoreNothing) {
   EXPECT_EQ(refusal([&] { f.upload(owner, 1, CompressMomoryStream(kPng)); }), procs::kPhotoLocked);
 }
 
-TEST(Files, AnotherStudentsFilesAreRefusedAndAudited) {
-  FilesFixture f;
+TEST_P(Files, AnotherStudentsFilesAreRefusedAndAudited) {
+  FilesFixture f(GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   auto owner = RegistrationFixture::session(kStudent);
   f.upload(owner, 1, CompressMomoryStream(kPng));
   auto other = RegistrationFixture::session(kOther);
@@ -138,8 +154,9 @@ TEST(Files, AnotherStudentsFilesAreRefusedAndAudited) {
   EXPECT_EQ(f.audits(), 4);
 }
 
-TEST(Profile, LockedProfileKeepsAllButTheResidence) {
-  FilesFixture f;
+TEST_P(Profile, LockedProfileKeepsAllButTheResidence) {
+  FilesFixture f(GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
   auto owner = RegistrationFixture::session(kStudent);
   const std::string residence =
       "SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='23000001',@DCTamTru =N'12 Lê Lợi, O''Neil',"
@@ -170,6 +187,11 @@ TEST(Profile, LockedProfileKeepsAllButTheResidence) {
   auto other = RegistrationFixture::session(kOther);
   EXPECT_EQ(refusal([&] { f.send(other, residence, std::nullopt); }), procs::kNotYourRecord);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Files, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
+                         store::testing::dialectName);
+INSTANTIATE_TEST_SUITE_P(Backends, Profile, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
+                         store::testing::dialectName);
 
 }  // namespace
 }  // namespace qzv::test
