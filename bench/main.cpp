@@ -1,14 +1,22 @@
 // qzv-bench: registration-rush load generator against a running qzv-server.
 //   prepare: give N demo students a known password (writes the database)
-//   rush:    N students sign in and add K sections each, C at a time
+//   rush:    N students sign in, then add K sections each, C at a time
+//   pipeline: what one statement costs at each layer of the server
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#include <algorithm>
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "bench/invariants.h"
+#include "bench/pipeline.h"
 #include "bench/prepare.h"
 #include "bench/rush.h"
+#include "server/store/connection.h"
+#include "server/store/dialect.h"
+#include "server/store/password_hash.h"
 
 namespace {
 
@@ -18,6 +26,26 @@ std::string passwordFrom(const std::string& option) {
   if (!option.empty()) return option;
   const char* env = std::getenv("QZV_BENCH_PASSWORD");
   return env ? env : "";
+}
+
+// Median of five verifications of the first student's stored hash.
+double verificationMs(const std::string& dbUrl, const std::string& maSV, const std::string& password) {
+  auto db = qzv::store::openDatabase(dbUrl);
+  std::string hash;
+  db->read([&](qzv::store::Connection& c) {
+    auto r = c.query(qzv::store::bindMarkers(c.dialect(), "SELECT \"PassHash\" FROM \"SinhVien\" WHERE \"MaSV\" = ?"),
+                     {qzv::Value::text(maSV)});
+    if (!r.rows.empty() && r.rows[0][0].type() == qzv::ValueType::Text) hash = r.rows[0][0].asText();
+  });
+  if (hash.empty()) return 0;
+  std::vector<double> ms;
+  for (int i = 0; i < 5; ++i) {
+    auto t = std::chrono::steady_clock::now();
+    qzv::store::verifyPassword(hash, password);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[2];
 }
 
 }  // namespace
@@ -47,7 +75,8 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   r->add_option("--channels", rush.channels, "gRPC channels shared by the workers (0: one per worker)")
       ->capture_default_str();
-  r->add_option("--server", rush.server, "server address")->capture_default_str();
+  r->add_option("--server", rush.servers, "server address; give it again to spread the students over servers")
+      ->capture_default_str();
   r->add_option("--db", dbUrl, "database URL: check the invariants there afterwards (reads only)");
   r->add_option("--seed", rush.seed, "seed of the students' choices")->capture_default_str();
   r->add_option("--first", rush.firstCode, "first student code")->capture_default_str();
@@ -57,12 +86,37 @@ int main(int argc, char** argv) {
   r->add_option("--section-skew", rush.sectionSkew, "Zipf exponent of the section pick (0: uniform)")
       ->capture_default_str();
 
+  r->add_option("--ramp-ms", rush.rampMs, "sign-in arrivals spread over this many milliseconds")
+      ->capture_default_str();
+  r->add_option("--overlap", rush.overlap,
+                "students after the main group who keep adding and dropping during the sign-in phase")
+      ->capture_default_str();
+  r->add_option("--overlap-pause-ms", rush.overlapPauseMs, "pause between one overlap student's rounds")
+      ->capture_default_str();
+  int passwordWorkers = 0;
+  r->add_option("--password-workers", passwordWorkers,
+                "the server's password_workers, for the sign-in bound (default: its default on this machine)");
+
+  PipelineOptions pipe;
+  std::string pipePassword;
+  auto* p = app.add_subcommand("pipeline", "cost of a statement at each layer, against a running server");
+  p->add_option("--server", pipe.server, "server address")->capture_default_str();
+  p->add_option("--db", pipe.db, "the server's database, also read in this process (sqlite:PATH)");
+  p->add_option("--student", pipe.student, "a prepared student")->capture_default_str();
+  p->add_option("--password", pipePassword, "the password prepare set (default: $QZV_BENCH_PASSWORD)");
+  p->add_option("--iterations", pipe.iterations, "calls per measure")->capture_default_str();
+
   CLI11_PARSE(app, argc, argv);
   try {
     if (*prepare) {
       prep.password = passwordFrom(prepPassword);
       prepareStudents(prep);
       std::cout << "prepared " << prep.students << " students from " << prep.firstCode << "\n";
+      return 0;
+    }
+    if (*p) {
+      pipe.password = passwordFrom(pipePassword);
+      runPipeline(pipe, std::cout);
       return 0;
     }
     rush.password = passwordFrom(rushPassword);
@@ -72,9 +126,29 @@ int main(int argc, char** argv) {
     }
     std::cout << "rush: " << rush.students << " students x " << rush.sectionsPerStudent << " adds, concurrency "
               << rush.concurrency << ", channels " << (rush.channels > 0 ? rush.channels : rush.concurrency)
-              << ", server " << rush.server << "\n\n";
+              << ", servers " << rush.servers.size() << ", overlap " << rush.overlap << "\n";
+    // One verification with the server's parameters (they are in the stored
+    // hash), timed here in the same run: the sign-in phase's yardstick.
+    double verifyMs = 0;
+    if (!dbUrl.empty()) verifyMs = verificationMs(dbUrl, rush.firstCode, rush.password);
     RushResult result = runRush(rush);
-    printReport(std::cout, result.tally, result.seconds);
+    std::cout << "\n== phase sign-in\n";
+    printReport(std::cout, result.signIn.tally, result.signIn.seconds);
+    if (verifyMs > 0) {
+      const int workers = passwordWorkers > 0 ? passwordWorkers
+                                              : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+      const double floor = rush.students * verifyMs / 1000.0 / workers;
+      std::cout << "one verification " << verifyMs << " ms; " << rush.students << " x that / " << workers
+                << " password workers = " << floor << " s; sign-in took " << result.signIn.seconds / floor
+                << " x that\n";
+    }
+    if (rush.overlap > 0) {
+      std::cout << "\n== students adding during the sign-in phase\n";
+      printReport(std::cout, result.overlap.tally, result.overlap.seconds);
+    }
+    std::cout << "\n== phase window open\n";
+    printReport(std::cout, result.window.tally, result.window.seconds);
+    std::cout << "\nwhole run " << result.seconds << " s\n";
     if (dbUrl.empty()) return 0;
     InvariantReport inv = checkInvariants(dbUrl, result.accepted);
     printInvariants(std::cout, inv);

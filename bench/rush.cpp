@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -44,18 +45,55 @@ struct Course {
 
 class Student {
  public:
-  Student(const RushOptions& o, const Credentials& cred, std::shared_ptr<grpc::Channel> ch, Tally& t,
-          std::mt19937_64& rng, int index)
-      : o_(o), cred_(cred), s_(std::move(ch), t, rng), t_(t), rng_(rng), m_(machineOf(index)),
-        maSV_(studentCode(o.firstCode, index)) {}
+  Student(const RushOptions& o, const Credentials& cred, std::shared_ptr<grpc::Channel> ch, Tally& t, int index)
+      : o_(o), cred_(cred), rng_(o.seed * 1000003u + static_cast<uint64_t>(index)), s_(std::move(ch), t, rng_),
+        t_(&t), m_(machineOf(index)), maSV_(studentCode(o.firstCode, index)) {}
 
-  // Start-up, sign-in, the adds, close. Accepted adds go to `accepted`.
-  void run(std::vector<AcceptedAdd>& accepted) {
+  // Calls from now on count in `t`.
+  void countIn(Tally& t) {
+    t_ = &t;
+    s_.countIn(t);
+  }
+
+  // Phase sign-in: start-up and sign-in; the student stays signed in.
+  void arrive() {
     startUp();
-    std::vector<std::string> courses = signIn();
-    adds(courses, accepted);
+    courses_ = signIn();
+  }
+
+  // Phase window open: the adds, then the close. Accepted adds go to
+  // `accepted`.
+  void registerAndLeave(std::vector<AcceptedAdd>& accepted) {
+    adds(accepted);
     close();
   }
+
+  // One round of a student already registering while others sign in: add
+  // a section, then drop it again, so that the next round finds it free.
+  // Answers false when nothing was left to try.
+  bool addAndDrop() {
+    if (courses_.empty()) return false;
+    const size_t ci = skewedIndex(courses_.size(), o_.courseSkew, rng_);
+    const std::string tenLopHP = pickSection(courses_[ci]);
+    if (tenLopHP.empty()) return true;
+    if (!checkAccepts(tenLopHP)) return true;
+    ResultSet added = sendAdd(tenLopHP);
+    if (cellInteger(added, "Err", 0, -1) != 0) return true;
+    ResultSet list = s_.open("FC_KQDK", sql::registeredList(maSV_));
+    for (size_t r = 0; r < list.rows.size(); ++r)
+      if (cellText(list, "TenLopHP", r) == tenLopHP) {
+        ResultSet dropped =
+            s_.open("SP_Del_LopHP_SV", sql::drop(maSV_, cellInteger(list, "KeHoachID", r, 0), m_.mac));
+        const int64_t err = cellInteger(dropped, "Err", 0, -1);
+        if (err != 0) t_->refuse("SP_Del_LopHP_SV", err, cellText(dropped, "NoiDung"));
+        break;
+      }
+    s_.open("FC_KQDK", sql::registeredList(maSV_));
+    s_.open("FC_LLSV", sql::studentRecord(maSV_));
+    return true;
+  }
+
+  void leave() { close(); }
 
  private:
   void startUp() {
@@ -104,45 +142,67 @@ class Student {
     return courses;
   }
 
-  void adds(std::vector<std::string> courses, std::vector<AcceptedAdd>& accepted) {
+  // What the client offers: an open section not full by the list it
+  // shows; "" when there is none.
+  std::string pickSection(const std::string& maHP) {
+    ResultSet sections = s_.open("SP_MaHP_KeHoachDK", sql::sections(maHP, maSV_, 0));
+    std::vector<std::string> open;
+    for (size_t r = 0; r < sections.rows.size(); ++r)
+      if (cellInteger(sections, "TrangThai", r, 0) == 1 &&
+          cellInteger(sections, "SL", r, 0) < cellInteger(sections, "SLMax", r, 0))
+        open.push_back(cellText(sections, "TenLopHP", r));
+    if (open.empty()) {
+      t_->refuse("(section list)", 0, "every section of the course full or closed");
+      return "";
+    }
+    return open[skewedIndex(open.size(), o_.sectionSkew, rng_)];
+  }
+
+  bool checkAccepts(const std::string& tenLopHP) {
+    ResultSet check = s_.open("SP_HocPhanDK", sql::addCheck(maSV_, tenLopHP, 0));
+    lastCheck_ = cellInteger(check, "Error", 0, -1);
+    if (lastCheck_ == kAccepted || lastCheck_ == kWarning) return true;
+    t_->refuse("SP_HocPhanDK", lastCheck_, cellText(check, "NoiDung"));
+    return false;
+  }
+
+  ResultSet sendAdd(const std::string& tenLopHP) {
+    if (cellText(s_.open("MaCode", sql::kMaCode), "KQ").size() != 5) stop("confirmation code not 5 characters");
+    ResultSet added = s_.open("SP_Insert_LopHP_SV", sql::add(maSV_, tenLopHP, m_.mac));
+    ++t_->addsSent;
+    const int64_t err = cellInteger(added, "Err", 0, -1);
+    if (err == 0)
+      ++t_->addsAccepted;
+    else
+      t_->refuse("SP_Insert_LopHP_SV", err, cellText(added, "NoiDung"));
+    return added;
+  }
+
+  void adds(std::vector<AcceptedAdd>& accepted) {
+    auto& courses = courses_;
     int sent = 0;
     // A student whose checks keep refusing gives up, as a person would.
     for (int tries = 0; sent < o_.sectionsPerStudent && tries < 3 * o_.sectionsPerStudent && !courses.empty();
          ++tries) {
       const size_t ci = skewedIndex(courses.size(), o_.courseSkew, rng_);
-      const std::string maHP = courses[ci];
-      ResultSet sections = s_.open("SP_MaHP_KeHoachDK", sql::sections(maHP, maSV_, 0));
-      // What the client offers: open sections not full by the list it shows.
-      std::vector<std::string> open;
-      for (size_t r = 0; r < sections.rows.size(); ++r)
-        if (cellInteger(sections, "TrangThai", r, 0) == 1 &&
-            cellInteger(sections, "SL", r, 0) < cellInteger(sections, "SLMax", r, 0))
-          open.push_back(cellText(sections, "TenLopHP", r));
-      if (open.empty()) {
-        t_.refuse("(section list)", 0, "every section of the course full or closed");
+      const std::string tenLopHP = pickSection(courses[ci]);
+      if (tenLopHP.empty()) {
         courses.erase(courses.begin() + static_cast<long>(ci));
         continue;
       }
-      const std::string tenLopHP = open[skewedIndex(open.size(), o_.sectionSkew, rng_)];
-      ResultSet check = s_.open("SP_HocPhanDK", sql::addCheck(maSV_, tenLopHP, 0));
-      const int64_t error = cellInteger(check, "Error", 0, -1);
-      if (error != kAccepted && error != kWarning) {
-        t_.refuse("SP_HocPhanDK", error, cellText(check, "NoiDung"));
-        if (error != kSectionFull && error != kSectionClosed) courses.erase(courses.begin() + static_cast<long>(ci));
+      if (!checkAccepts(tenLopHP)) {
+        if (lastCheck_ != kSectionFull && lastCheck_ != kSectionClosed)
+          courses.erase(courses.begin() + static_cast<long>(ci));
         continue;
       }
-      if (cellText(s_.open("MaCode", sql::kMaCode), "KQ").size() != 5) stop("confirmation code not 5 characters");
-      ResultSet added = s_.open("SP_Insert_LopHP_SV", sql::add(maSV_, tenLopHP, m_.mac));
+      ResultSet added = sendAdd(tenLopHP);
       ++sent;
-      ++t_.addsSent;
       const int64_t err = cellInteger(added, "Err", 0, -1);
       if (err == 0) {
-        ++t_.addsAccepted;
         accepted.push_back({maSV_, tenLopHP});
         courses.erase(courses.begin() + static_cast<long>(ci));
-      } else {
-        t_.refuse("SP_Insert_LopHP_SV", err, cellText(added, "NoiDung"));
-        if (err != kSectionFull && err != kSectionClosed) courses.erase(courses.begin() + static_cast<long>(ci));
+      } else if (err != kSectionFull && err != kSectionClosed) {
+        courses.erase(courses.begin() + static_cast<long>(ci));
       }
       s_.open("FC_KQDK", sql::registeredList(maSV_));
       s_.open("FC_LLSV", sql::studentRecord(maSV_));
@@ -158,18 +218,19 @@ class Student {
   }
 
   [[noreturn]] void stop(const std::string& why) {
-    ++t_.errors[why.substr(0, why.find(" for "))];
+    ++t_->errors[why.substr(0, why.find(" for "))];
     throw StudentStopped(why);
   }
 
   const RushOptions& o_;
   const Credentials& cred_;
+  std::mt19937_64 rng_;
   StudentSession s_;
-  Tally& t_;
-  std::mt19937_64& rng_;
+  Tally* t_;
   Machine m_;
   std::string maSV_;
-  int64_t idConnect_ = 0, idConnectSvdk_ = 0;
+  std::vector<std::string> courses_;
+  int64_t idConnect_ = 0, idConnectSvdk_ = 0, lastCheck_ = 0;
 };
 
 std::shared_ptr<grpc::Channel> makeChannel(const std::string& server, int n) {
@@ -190,35 +251,106 @@ std::string studentCode(const std::string& firstCode, int index) {
 }
 
 RushResult runRush(const RushOptions& o) {
+  using Clock = std::chrono::steady_clock;
   const Credentials cred = todaysCredentials();
   const int workers = std::max(1, o.concurrency);
-  const int nChannels = o.channels > 0 ? o.channels : workers;
+  const int nChannels = std::max<int>(o.channels > 0 ? o.channels : workers, static_cast<int>(o.servers.size()));
   std::vector<std::shared_ptr<grpc::Channel>> channels;
-  for (int i = 0; i < nChannels; ++i) channels.push_back(makeChannel(o.server, i));
+  for (int i = 0; i < nChannels; ++i) channels.push_back(makeChannel(o.servers[i % o.servers.size()], i));
+  auto channelOf = [&](int student) { return channels[static_cast<size_t>(student % nChannels)]; };
 
+  RushResult r;
+  const auto runStart = Clock::now();
+
+  // The group that registers during the storm signs in first, untimed.
+  std::vector<std::unique_ptr<Student>> early;
+  Tally setup;
+  for (int i = 0; i < o.overlap; ++i) {
+    auto s = std::make_unique<Student>(o, cred, channelOf(i), setup, o.students + i);
+    try {
+      s->arrive();
+      early.push_back(std::move(s));
+    } catch (const StudentStopped&) {
+    }
+  }
+  std::atomic<bool> storm{true};
+  std::vector<Tally> overlapTallies(early.size());
+  std::vector<std::thread> overlapThreads;
+  for (size_t i = 0; i < early.size(); ++i)
+    overlapThreads.emplace_back([&, i] {
+      Student& s = *early[i];
+      s.countIn(overlapTallies[i]);
+      try {
+        while (storm.load() && s.addAndDrop())
+          std::this_thread::sleep_for(std::chrono::milliseconds(o.overlapPauseMs));
+      } catch (const StudentStopped&) {
+        ++overlapTallies[i].studentsFailed;
+      }
+    });
+
+  // Phase sign-in.
+  std::vector<std::unique_ptr<Student>> students(static_cast<size_t>(o.students));
+  std::vector<Tally> signInTallies(static_cast<size_t>(workers)), windowTallies(static_cast<size_t>(workers));
   std::atomic<int> next{0};
-  std::vector<Tally> tallies(static_cast<size_t>(workers));
-  std::vector<std::vector<AcceptedAdd>> accepted(static_cast<size_t>(workers));
   std::vector<std::thread> threads;
-  const auto start = std::chrono::steady_clock::now();
+  const auto signInStart = Clock::now();
   for (int w = 0; w < workers; ++w)
     threads.emplace_back([&, w] {
-      std::mt19937_64 rng(o.seed * 1000003u + static_cast<uint64_t>(w));
-      auto& tally = tallies[static_cast<size_t>(w)];
+      auto& tally = signInTallies[static_cast<size_t>(w)];
       for (int i = next++; i < o.students; i = next++) {
+        if (o.rampMs > 0)
+          std::this_thread::sleep_until(signInStart + std::chrono::microseconds(int64_t{1000} * o.rampMs * i /
+                                                                                 o.students));
+        auto s = std::make_unique<Student>(o, cred, channelOf(i), tally, i);
         try {
-          Student(o, cred, channels[static_cast<size_t>(w % nChannels)], tally, rng, i)
-              .run(accepted[static_cast<size_t>(w)]);
-          ++tally.studentsDone;
+          s->arrive();
+          students[static_cast<size_t>(i)] = std::move(s);
         } catch (const StudentStopped&) {
           ++tally.studentsFailed;
         }
       }
     });
   for (auto& t : threads) t.join();
-  RushResult r;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  for (auto& t : tallies) r.tally.merge(std::move(t));
+  r.signIn.seconds = std::chrono::duration<double>(Clock::now() - signInStart).count();
+  storm = false;
+  for (auto& t : overlapThreads) t.join();
+  for (auto& s : early) {
+    try {
+      s->countIn(setup);
+      s->leave();
+    } catch (const StudentStopped&) {
+    }
+  }
+
+  // Phase window open: every signed-in student at once.
+  threads.clear();
+  next = 0;
+  std::vector<std::vector<AcceptedAdd>> accepted(static_cast<size_t>(workers));
+  const auto windowStart = Clock::now();
+  for (int w = 0; w < workers; ++w)
+    threads.emplace_back([&, w] {
+      auto& tally = windowTallies[static_cast<size_t>(w)];
+      for (int i = next++; i < o.students; i = next++) {
+        auto& s = students[static_cast<size_t>(i)];
+        if (!s) continue;
+        s->countIn(tally);
+        try {
+          s->registerAndLeave(accepted[static_cast<size_t>(w)]);
+          ++tally.studentsDone;
+        } catch (const StudentStopped&) {
+          ++tally.studentsFailed;
+        }
+        s.reset();
+      }
+    });
+  for (auto& t : threads) t.join();
+  r.window.seconds = std::chrono::duration<double>(Clock::now() - windowStart).count();
+  r.seconds = std::chrono::duration<double>(Clock::now() - runStart).count();
+  r.overlap.seconds = r.signIn.seconds;
+  for (auto& t : signInTallies) r.signIn.tally.merge(std::move(t));
+  for (auto& t : windowTallies) r.window.tally.merge(std::move(t));
+  for (auto& t : overlapTallies) r.overlap.tally.merge(std::move(t));
+  r.signIn.tally.studentsDone = o.students - r.signIn.tally.studentsFailed;
   for (auto& a : accepted) r.accepted.insert(r.accepted.end(), a.begin(), a.end());
   return r;
 }

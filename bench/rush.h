@@ -1,6 +1,9 @@
 #pragma once
-// The registration rush: many simulated students, each running over gRPC
-// what the client sends from start-up to its last add.
+// The registration rush as registration day runs it: every student signs in
+// (phase "sign-in", arriving over a ramp), then at a barrier the window
+// opens and every signed-in student sends its adds (phase "window open").
+// An optional group already signed in keeps adding and dropping during the
+// sign-in storm, to show whether sign-in starves registrations.
 
 #include <cstdint>
 #include <string>
@@ -15,20 +18,28 @@ struct RushOptions {
   int sectionsPerStudent = 5;
   int concurrency = 8;
   int channels = 0;  // 0: one per worker
-  std::string server = "127.0.0.1:3042";
+  std::vector<std::string> servers{"127.0.0.1:3042"};  // students spread over them
   std::string firstCode = "21000001";
   std::string password;
   uint64_t seed = 1;
   double courseSkew = 1.1;
   double sectionSkew = 1.5;
+  int rampMs = 0;          // arrivals of the sign-in phase spread over this
+  int overlap = 0;         // students (after the main group) adding during sign-in
+  int overlapPauseMs = 50; // between one overlap student's add/drop rounds
 };
 
 struct AcceptedAdd {
   std::string maSV, tenLopHP;
 };
 
-struct RushResult {
+struct Phase {
   Tally tally;
+  double seconds = 0;
+};
+
+struct RushResult {
+  Phase signIn, window, overlap;
   std::vector<AcceptedAdd> accepted;
   double seconds = 0;
 };

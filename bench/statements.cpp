@@ -61,4 +61,8 @@ std::string add(const std::string& maSV, const std::string& tenLopHP, const std:
   return "Exec SP_Insert_LopHP_SV " + quoted(maSV) + "," + quoted(tenLopHP) + "," + quoted(hostName);
 }
 
+std::string drop(const std::string& maSV, int64_t keHoachID, const std::string& hostName) {
+  return "Exec SP_Del_LopHP_SV " + quoted(maSV) + "," + std::to_string(keHoachID) + "," + quoted(hostName);
+}
+
 }  // namespace qzv::bench::sql

@@ -1,6 +1,6 @@
 #pragma once
 // The statement texts the client sends during start-up, sign-in and a
-// regular-term add, built the same way: values between quotes have their
+// regular-term add or drop, built the same way: values between quotes have their
 // quotes doubled, so the server receives what the client would send.
 
 #include <cstdint>
@@ -32,5 +32,6 @@ std::string registeredList(const std::string& maSV);
 std::string sections(const std::string& maHP, const std::string& maSV, int major);
 std::string addCheck(const std::string& maSV, const std::string& tenLopHP, int major);
 std::string add(const std::string& maSV, const std::string& tenLopHP, const std::string& hostName);
+std::string drop(const std::string& maSV, int64_t keHoachID, const std::string& hostName);
 
 }  // namespace qzv::bench::sql

@@ -39,7 +39,7 @@ Credentials todaysCredentials() {
 }
 
 StudentSession::StudentSession(std::shared_ptr<grpc::Channel> channel, Tally& tally, std::mt19937_64& rng)
-    : stub_(w::Qzv::NewStub(channel)), tally_(tally), rng_(rng) {}
+    : stub_(w::Qzv::NewStub(channel)), tally_(&tally), rng_(rng) {}
 
 template <class Call>
 void StudentSession::call(const std::string& kind, Call&& c) {
@@ -51,20 +51,20 @@ void StudentSession::call(const std::string& kind, Call&& c) {
     grpc::Status st = c(ctx);
     const auto us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-    ++tally_.calls;
+    ++tally_->calls;
     if (st.ok()) {
-      tally_.latencyUs[kind].push_back(us);
+      tally_->latencyUs[kind].push_back(us);
       return;
     }
     if (st.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED && attempt + 1 < kBusyAttempts) {
-      ++tally_.errors["busy (retried): " + kind];
+      ++tally_->errors["busy (retried): " + kind];
       // Spread the retries so that refused callers do not come back together.
       std::uniform_int_distribution<int> pause(1, 5 << std::min(attempt, 5));
       std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng_)));
       continue;
     }
     const std::string what = statusName(st.error_code()) + ": " + kind + ": " + st.error_message();
-    ++tally_.errors[what];
+    ++tally_->errors[what];
     throw StudentStopped(what);
   }
 }
@@ -118,7 +118,7 @@ ResultSet StudentSession::open(const std::string& kind, const std::string& text)
   w::OpenRequest req;
   req.set_command_text(text);
   w::ResultSet reply;
-  ++tally_.statements;
+  ++tally_->statements;
   call(kind, [&](grpc::ClientContext& ctx) {
     reply.Clear();
     return stub_->Open(&ctx, req, &reply);
@@ -126,7 +126,7 @@ ResultSet StudentSession::open(const std::string& kind, const std::string& text)
   try {
     return wire::fromWire(reply);
   } catch (const wire::ConvertError& e) {
-    ++tally_.errors["malformed answer: " + kind];
+    ++tally_->errors["malformed answer: " + kind];
     throw StudentStopped(e.what());
   }
 }

@@ -32,6 +32,8 @@ class StudentStopped : public std::runtime_error {
 class StudentSession {
  public:
   StudentSession(std::shared_ptr<grpc::Channel> channel, Tally& tally, std::mt19937_64& rng);
+  // Calls from now on count in `tally` (a phase's, a worker's).
+  void countIn(Tally& tally) { tally_ = &tally; }
 
   void openSession(const Credentials& c);
   void sendIPHostname(const std::string& ip, const std::string& hostName);
@@ -46,7 +48,7 @@ class StudentSession {
   void call(const std::string& kind, Call&& c);
 
   std::unique_ptr<wire::v1::Qzv::Stub> stub_;
-  Tally& tally_;
+  Tally* tally_;
   std::mt19937_64& rng_;
   std::string token_;
 };

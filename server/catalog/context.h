@@ -26,6 +26,7 @@ struct SessionState {
   DateTime lastUsed;              // last call, for the idle limit
   std::vector<std::string> openedCodes;  // students whose record this session opened
   std::string address;                   // transport address the session was opened from
+  std::string verifiedMark;              // HMAC naming the text last verified, and the hash it matched
 };
 
 // Order of day, month and year in date texts (SET DATEFORMAT).

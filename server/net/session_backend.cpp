@@ -114,14 +114,14 @@ catalog::SessionState SessionBackend::load(const std::string& token) {
   db_.lookup([&](store::Connection& c) {
     ResultSet r = procs::typedQuery(c,
                                     "SELECT \"ConnectID\", \"MaSV\", \"Verified\", \"LogOnID\", \"MD5Key\", "
-                                    "\"HostName\", \"DungCuoi\", \"MaSVDaMo\", \"DiaChi\" FROM \"Session\" "
+                                    "\"HostName\", \"DungCuoi\", \"MaSVDaMo\", \"DiaChi\", \"DaKiemTra\" FROM \"Session\" "
                                     "WHERE \"TokenHash\" = ?",
                                     {Value::text(h)},
                                     {{"ConnectID", ValueType::Integer}, {"MaSV", ValueType::Text},
                                      {"Verified", ValueType::Boolean}, {"LogOnID", ValueType::Integer},
                                      {"MD5Key", ValueType::Blob}, {"HostName", ValueType::Text},
                                      {"DungCuoi", ValueType::DateTime}, {"MaSVDaMo", ValueType::Text},
-                                     {"DiaChi", ValueType::Text}});
+                                     {"DiaChi", ValueType::Text}, {"DaKiemTra", ValueType::Text}});
     if (r.rows.empty()) return;
     found = true;
     const Row& row = r.rows[0];
@@ -140,6 +140,7 @@ catalog::SessionState SessionBackend::load(const std::string& token) {
       b = e + 1;
     }
     s.address = procs::toText(row[8]);
+    s.verifiedMark = procs::toText(row[9]);
   });
   if (!found) throw ServiceError(K::Unauthenticated, kNoSessionText);
   // An address refused too often is only told so until its rate recovers.
@@ -160,19 +161,22 @@ void SessionBackend::save(const catalog::SessionState& before, const catalog::Se
   // Only a changed session, or one unused for a minute, costs a write.
   bool changed = before.studentCode != after.studentCode || before.passwordVerified != after.passwordVerified ||
                  before.logonId != after.logonId || before.connectionId != after.connectionId ||
-                 before.machineLabel != after.machineLabel || before.openedCodes != after.openedCodes;
+                 before.machineLabel != after.machineLabel || before.openedCodes != after.openedCodes ||
+                 before.verifiedMark != after.verifiedMark;
   if (!changed && secondsBetween(before.lastUsed, t) < 60) return;
   std::string opened;
   for (const auto& code : after.openedCodes) opened += code + "\n";
   db_.write([&](store::Connection& c) {
     procs::execute(c, "UPDATE \"Session\" SET \"ConnectID\" = ?, \"MaSV\" = ?, \"Verified\" = ?, "
-                                 "\"LogOnID\" = ?, \"HostName\" = ?, \"DungCuoi\" = ?, \"MaSVDaMo\" = ? "
-                                 "WHERE \"TokenHash\" = ?",
+                                 "\"LogOnID\" = ?, \"HostName\" = ?, \"DungCuoi\" = ?, \"MaSVDaMo\" = ?, "
+                                 "\"DaKiemTra\" = ? WHERE \"TokenHash\" = ?",
               {after.connectionId ? Value::integer(after.connectionId) : Value::null(),
                after.studentCode.empty() ? Value::null() : Value::text(after.studentCode),
                Value::boolean(after.passwordVerified),
                after.logonId ? Value::integer(after.logonId) : Value::null(), Value::text(after.machineLabel),
-               Value::dateTime(t), Value::text(opened), Value::text(tokenHash(after.token))});
+               Value::dateTime(t), Value::text(opened),
+               after.verifiedMark.empty() ? Value::null() : Value::text(after.verifiedMark),
+               Value::text(tokenHash(after.token))});
   });
 }
 

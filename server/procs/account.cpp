@@ -1,6 +1,7 @@
 // The student record and the password checks the client makes by comparing
 // texts. Stored hashes never leave the server: the record's Pass column is
 // a per-session token that FC_MD5 gives back only for the right password.
+#include <openssl/crypto.h>
 #include <openssl/hmac.h>
 
 #include <algorithm>
@@ -219,6 +220,16 @@ Value md5(ExecContext& ctx, const std::vector<Value>& args) {
     return Value::text(passToken(ctx, maSV));
   }
   if (!hash) return Value::text(other);
+  // The same text checked right before in this session (the password
+  // change asks again for the password just signed in with) is answered
+  // from the session. The mark names the stored hash, so it is worth
+  // nothing once the password changes.
+  const std::string mark = hmacHex(ctx.session.md5Key, "verified|" + maSV + "|" + *hash + "|" + text);
+  const std::string& known = ctx.session.verifiedMark;
+  if (known.size() == mark.size() && CRYPTO_memcmp(known.data(), mark.data(), mark.size()) == 0) {
+    ctx.session.passwordVerified = true;
+    return Value::text(passToken(ctx, maSV));
+  }
   const int64_t machine = knownMachine(ctx, maSV);
   switch (countAttempt(ctx, maSV, machine)) {
     case Attempt::Paused:
@@ -232,6 +243,7 @@ Value md5(ExecContext& ctx, const std::vector<Value>& args) {
   }
   if (!PasswordPool::instance().verify(*hash, text)) return Value::text(other);
   ctx.session.passwordVerified = true;
+  ctx.session.verifiedMark = mark;
   // A pause begun meanwhile stands.
   ctx.db.write([&](store::Connection& c) {
     execute(c, "UPDATE \"MatKhauSai\" SET \"SoLan\" = 0 WHERE \"MaSV\" = ? AND \"MayID\" = ? AND \"KhoaDen\" IS NULL",

@@ -18,6 +18,7 @@
 
 #include "server/mail/outbox.h"
 #include "server/procs/address_mask.h"
+#include "server/procs/password_pool.h"
 #include "server/procs/procs.h"
 #include "server/procs/result.h"
 #include "server/procs/rights.h"
@@ -420,9 +421,9 @@ ResultSet changePassword(ExecContext& ctx, const Args& a) {
   if (pass == maSV || trim(pass) == maSV) return rule("Mật khẩu mới không được là mã sinh viên!");
   Limits l = readLimits(ctx);
   if (std::string why = weakness(maSV, pass, l, st.birth); !why.empty()) return rule(why);
-  if (st.passHash && store::verifyPassword(*st.passHash, pass)) return rule("Mật khẩu mới phải khác Mật khẩu cũ!");
+  if (st.passHash && PasswordPool::instance().verify(*st.passHash, pass)) return rule("Mật khẩu mới phải khác Mật khẩu cũ!");
 
-  const std::string hash = store::hashPassword(pass);
+  const std::string hash = PasswordPool::instance().hash(pass);
   const DateTime now = ctx.now();
   ctx.db.write([&](store::Connection& c) {
     execute(c, R"(UPDATE "SinhVien" SET "PassHash" = ?, "PassDoiLuc" = ? WHERE "MaSV" = ?)",
@@ -503,7 +504,7 @@ ResultSet recoverPassword(ExecContext& ctx, const Args& a) {
   }
 
   const std::string fresh = newPassword(maSV, l, st.birth);
-  const std::string hash = store::hashPassword(fresh);
+  const std::string hash = PasswordPool::instance().hash(fresh);
   const std::string machine = machineOf(ctx, a);
   bool taken = false;
   ctx.db.write([&](store::Connection& c) {

@@ -31,7 +31,8 @@ void PasswordPool::configure(int workers, int queue) {
   cv_.notify_all();
 }
 
-void PasswordPool::run(const std::function<void()>& work) {
+void PasswordPool::run(const std::function<void(store::Argon2Scratch&)>& work) {
+  size_t slot = 0;
   {
     std::unique_lock lock(m_);
     if (active_ >= workers_) {
@@ -44,22 +45,36 @@ void PasswordPool::run(const std::function<void()>& work) {
     ++active_;
     ++runs_;
     if (active_ > peak_) peak_ = active_;
+    while (slot < slotBusy_.size() && slotBusy_[slot]) ++slot;
+    if (slot == slotBusy_.size()) {
+      slotBusy_.push_back(false);
+      scratch_.emplace_back();
+    }
+    slotBusy_[slot] = true;
   }
   struct Release {
     PasswordPool& p;
+    size_t slot;
     ~Release() {
       std::lock_guard lock(p.m_);
       --p.active_;
+      p.slotBusy_[slot] = false;
       p.cv_.notify_one();
     }
-  } release{*this};
-  work();
+  } release{*this, slot};
+  work(scratch_[slot]);
 }
 
 bool PasswordPool::verify(const std::string& encodedHash, std::string_view password) {
   bool ok = false;
-  run([&] { ok = store::verifyPassword(encodedHash, password); });
+  run([&](store::Argon2Scratch& scratch) { ok = store::verifyPassword(encodedHash, password, &scratch); });
   return ok;
+}
+
+std::string PasswordPool::hash(std::string_view password) {
+  std::string out;
+  run([&](store::Argon2Scratch&) { out = store::hashPassword(password); });
+  return out;
 }
 
 int PasswordPool::active() const {

@@ -6,10 +6,14 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "server/store/password_hash.h"
 
 namespace qzv::procs {
 
@@ -21,10 +25,13 @@ class PasswordPool {
   PasswordPool(int workers, int queue);
   void configure(int workers, int queue);
 
-  // Runs `work` when a worker is free; throws store::StoreError (Busy) when
-  // the queue is full or no worker frees within the wait limit.
-  void run(const std::function<void()>& work);
+  // Runs `work` when a worker is free, with that worker's scratch memory;
+  // throws store::StoreError (Busy) when the queue is full or no worker
+  // frees within the wait limit.
+  void run(const std::function<void(store::Argon2Scratch&)>& work);
   bool verify(const std::string& encodedHash, std::string_view password);
+  // A new Argon2id hash, on the same workers: it costs as much as a check.
+  std::string hash(std::string_view password);
 
   int active() const;
   int waiting() const;
@@ -44,6 +51,10 @@ class PasswordPool {
   int waiting_ = 0;
   int peak_ = 0;
   int64_t runs_ = 0;
+  // One scratch per worker slot: the memory of verifications stays at
+  // workers x their memory cost, reused from one check to the next.
+  std::deque<store::Argon2Scratch> scratch_;  // grows at the back: references stay valid
+  std::vector<bool> slotBusy_;
 };
 
 }  // namespace qzv::procs

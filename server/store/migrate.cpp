@@ -49,12 +49,18 @@ void addSessionLimitsAndPasswordCounts(Connection& c) {
   for (const auto& sql : createTableStatements(c.dialect(), *findTable("MatKhauSai"))) c.executeScript(sql);
 }
 
+// Version 4: the session's mark of the password text it last verified.
+void addSessionVerifiedMark(Connection& c) {
+  if (!hasColumn(c, "Session", "DaKiemTra")) c.executeScript("ALTER TABLE \"Session\" ADD COLUMN \"DaKiemTra\" text");
+}
+
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
       {1, createAll},
       {2, recreateMailTables},
       {3, addSessionLimitsAndPasswordCounts},
+      {4, addSessionVerifiedMark},
   };
   return list;
 }

@@ -6,6 +6,8 @@
 // SinhVien.PassHash NULL means the student still has the initial password,
 // which is the student code itself; nothing needs hashing for that state.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,7 +23,15 @@ struct Argon2Params {
 std::string hashPassword(std::string_view password, const Argon2Params& params = {});
 // Hash with the given salt (at least 8 bytes); for reproducible demo data.
 std::string hashPasswordWithSalt(std::string_view password, std::string_view salt, const Argon2Params& params = {});
+// Working memory for verifications, kept between them: a check then costs
+// no fresh 19 MiB (no page faults, nothing left behind in the allocator).
+// One scratch serves one verification at a time.
+struct Argon2Scratch {
+  std::unique_ptr<uint8_t[]> memory;
+  size_t size = 0;
+};
+
 // True when `password` matches the encoded hash; false for a malformed hash.
-bool verifyPassword(const std::string& encoded, std::string_view password);
+bool verifyPassword(const std::string& encoded, std::string_view password, Argon2Scratch* scratch = nullptr);
 
 }  // namespace qzv::store

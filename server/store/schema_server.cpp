@@ -40,7 +40,7 @@ void addServerTables(Tables& out) {
   // random key for the per-session password tokens.
   out.push_back(Table("Session", "client sessions",
                       {"TokenHash t*", "ConnectID i", "MaSV t", "Verified l! =0", "LogOnID i", "MD5Key b!",
-                       "HostName t", "TaoLuc d!", "DungCuoi d!", "MaSVDaMo t", "DiaChi t"})
+                       "HostName t", "TaoLuc d!", "DungCuoi d!", "MaSVDaMo t", "DiaChi t", "DaKiemTra t"})
                     .index({"DungCuoi"})
                     .build());
 

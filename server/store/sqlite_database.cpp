@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
+#include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -77,6 +80,7 @@ class SqliteConnection final : public Connection {
   }
 
   Dialect dialect() const override { return Dialect::Sqlite; }
+  sqlite3* handle() const { return db_; }
 
   ResultSet query(const std::string& sql, const std::vector<Value>& params) override {
     Statement st(*this, sql, params);
@@ -295,35 +299,48 @@ class SqliteDatabase final : public Database {
     work(*c);
   }
 
+  // Group commit: concurrent write() calls queue up; one of them leads,
+  // runs every queued work in one transaction, each under its own
+  // savepoint, and commits them with one sync. Each caller still learns its
+  // own outcome, and returns only once its work is durable.
   void write(const std::function<void(Connection&)>& work) override {
     if (current()) return work(*current());  // joins the outer transaction
-    std::unique_lock<std::recursive_timed_mutex> lock(writerMutex_, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(options_.waitMs))) throw busy();
-    for (int attempt = 1;; ++attempt) {
-      try {
-        writer_->executeScript("BEGIN IMMEDIATE");
-      } catch (const StoreError& e) {
-        // Another process holds the lock beyond busy_timeout.
-        if (e.kind() == StoreError::Kind::Busy && attempt < options_.writeAttempts) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
-          continue;
-        }
-        throw;
-      }
-      Scope scope(this, writer_.get());
-      try {
-        work(*writer_);
-        writer_->executeScript("COMMIT");
-        return;
-      } catch (...) {
-        try {
-          writer_->executeScript("ROLLBACK");
-        } catch (...) {
-          // The transaction is already gone (SQLite rolls back on some errors).
-        }
-        throw;
+    WriteRequest req{&work, currentBudget()};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.waitMs);
+    if (current(false) == writer_.get()) {
+      // In memory, inside a read(): this thread holds the one connection.
+      runGroup({&req}, until);
+      if (req.error) std::rethrow_exception(req.error);
+      return;
+    }
+    std::unique_lock<std::mutex> q(groupMutex_);
+    pending_.push_back(&req);
+    while (!req.done && leading_) {
+      if (groupCv_.wait_until(q, until) == std::cv_status::timeout && !req.taken && !req.done) {
+        pending_.erase(std::find(pending_.begin(), pending_.end(), &req));
+        throw busy();
       }
     }
+    if (!req.done) {
+      // Lead groups until this caller's own work has run.
+      leading_ = true;
+      while (!req.done) {
+        std::vector<WriteRequest*> group;
+        while (!pending_.empty() && group.size() < kMaxGroup) {
+          group.push_back(pending_.front());
+          pending_.pop_front();
+          group.back()->taken = true;
+        }
+        q.unlock();
+        runGroup(group, until);
+        q.lock();
+        for (WriteRequest* r : group) r->done = true;
+        groupCv_.notify_all();
+      }
+      leading_ = false;
+      groupCv_.notify_all();
+    }
+    if (req.error) std::rethrow_exception(req.error);
   }
 
  private:
@@ -348,8 +365,107 @@ class SqliteDatabase final : public Database {
 
   static StoreError busy() { return StoreError(StoreError::Kind::Busy, "sqlite: no connection free in time"); }
 
+  struct WriteRequest {
+    const std::function<void(Connection&)>* work;
+    CallBudget budget;  // the caller's, in force while its work runs
+    bool taken = false, done = false;
+    std::exception_ptr error;
+  };
+  static constexpr size_t kMaxGroup = 64;
+
+  // One transaction for the group. A work that fails is rolled back to its
+  // savepoint and its caller gets the error; when SQLite ends the whole
+  // transaction instead (an interrupted or failed write may), the others
+  // run again in a fresh one, so that no caller sees a success that was
+  // not committed.
+  void runGroup(const std::vector<WriteRequest*>& group, std::chrono::steady_clock::time_point until) {
+    std::unique_lock<std::recursive_timed_mutex> lock(writerMutex_, std::defer_lock);
+    if (!lock.try_lock_until(until)) {
+      for (WriteRequest* r : group) r->error = std::make_exception_ptr(busy());
+      return;
+    }
+    for (;;) {
+      std::vector<WriteRequest*> live;
+      for (WriteRequest* r : group)
+        if (!r->error) live.push_back(r);
+      if (live.empty()) return;
+      // Beginning and committing do not belong to any one caller's budget.
+      BudgetScope unbounded(CallBudget{});
+      try {
+        begin();
+      } catch (...) {
+        for (WriteRequest* r : live) r->error = std::current_exception();
+        return;
+      }
+      bool lost = false;
+      for (WriteRequest* r : live) {
+        BudgetScope budget(r->budget);
+        writer_->executeScript("SAVEPOINT w");
+        try {
+          Scope scope(this, writer_.get());
+          (*r->work)(*writer_);
+          writer_->executeScript("RELEASE w");
+        } catch (...) {
+          r->error = std::current_exception();
+          if (sqlite3_get_autocommit(writer_->handle())) {
+            lost = true;
+            break;
+          }
+          try {
+            writer_->executeScript("ROLLBACK TO w; RELEASE w");
+          } catch (...) {
+            lost = true;
+            break;
+          }
+        }
+      }
+      if (lost) {
+        if (!sqlite3_get_autocommit(writer_->handle())) rollback();
+        continue;
+      }
+      try {
+        writer_->executeScript("COMMIT");
+        return;
+      } catch (...) {
+        const std::exception_ptr e = std::current_exception();
+        rollback();
+        for (WriteRequest* r : live)
+          if (!r->error) r->error = e;
+        return;
+      }
+    }
+  }
+
+  void begin() {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        writer_->executeScript("BEGIN IMMEDIATE");
+        return;
+      } catch (const StoreError& e) {
+        // Another process holds the lock beyond busy_timeout.
+        if (e.kind() == StoreError::Kind::Busy && attempt < options_.writeAttempts) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
+          continue;
+        }
+        throw;
+      }
+    }
+  }
+
+  void rollback() {
+    try {
+      writer_->executeScript("ROLLBACK");
+    } catch (...) {
+      // The transaction is already gone (SQLite rolls back on some errors).
+    }
+  }
+
   DatabaseOptions options_;
   std::recursive_timed_mutex writerMutex_;  // recursive: a write() inside an in-memory read()
+  std::mutex groupMutex_;
+  std::condition_variable groupCv_;
+  std::deque<WriteRequest*> pending_;
+  bool leading_ = false;
   std::timed_mutex lookupMutex_;
   std::unique_ptr<SqliteConnection> lookup_;
   std::unique_ptr<SqliteConnection> writer_;

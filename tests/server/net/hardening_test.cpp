@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -228,6 +230,82 @@ TEST_P(Hardening, ParallelWrongGuessesCountExactlyTheLimit) {
   backend_->now = [start] { return addSeconds(start, 16 * 60); };
   EXPECT_TRUE(passwordRight(session(), maSV, right));
   pool.configure(procs::PasswordPool::defaultWorkers(), 64);
+}
+
+// Sign-in costs one Argon2id check; the same text asked again in the
+// session (the password change asks for it) costs none, and the outcomes
+// stay those of a full check, also once the password has changed.
+TEST_P(Hardening, OneVerificationPerSignInAndNoneForTheSameTextAgain) {
+  procs::PasswordPool& pool = procs::PasswordPool::instance();
+  const std::string maSV = "21000004", right = "HaiNganh#2026", next = "HaiNganh#2027x";
+  const int64_t v0 = pool.verifications();
+  std::string t = signedIn(maSV, right);
+  EXPECT_EQ(pool.verifications(), v0 + 1);
+  EXPECT_TRUE(passwordRight(t, maSV, right));
+  EXPECT_EQ(pool.verifications(), v0 + 1);
+  EXPECT_FALSE(passwordRight(t, maSV, "HaiNganh#2025"));
+  EXPECT_EQ(pool.verifications(), v0 + 2);
+  EXPECT_TRUE(passwordRight(t, maSV, right));
+  EXPECT_EQ(pool.verifications(), v0 + 2);
+  // The initial password is told without hashing.
+  std::string initial = session();
+  EXPECT_TRUE(passwordRight(initial, "21000002", "21000002"));
+  EXPECT_EQ(pool.verifications(), v0 + 2);
+
+  // Changed in another session: the first one's mark no longer answers.
+  std::string other = signedIn(maSV, right, "BOARD-2");
+  Answer changed = open(other, "Exec USP_PassSV_Reset @Loai=2,@HostName='PC-" + maSV + "UserName:sv',@MaSV ='" + maSV +
+                                   "',@EMail ='" + maSV + "@st.kelvora.edu.vn',@PassNew='" + next + "'");
+  EXPECT_EQ(cell(changed, "Err"), "0");
+  const int64_t v1 = pool.verifications();
+  EXPECT_FALSE(passwordRight(t, maSV, right));
+  EXPECT_EQ(pool.verifications(), v1 + 1);
+  EXPECT_TRUE(passwordRight(t, maSV, next));
+}
+
+// A sign-in storm fills the password pool: the next check is told "busy"
+// at once, and registration statements keep their answers meanwhile.
+TEST_P(Hardening, AFullPasswordPoolAnswersBusyAndNeverHoldsRegistrations) {
+  procs::PasswordPool& pool = procs::PasswordPool::instance();
+  const std::string maSV = "21000001";
+  std::string student = signedIn(maSV, "HocTap@2026");
+  pool.configure(1, 0);
+  std::mutex m;
+  std::condition_variable cv;
+  bool occupied = false, release = false;
+  std::thread storm([&] {
+    pool.run([&](store::Argon2Scratch&) {
+      std::unique_lock lock(m);
+      occupied = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return release; });
+    });
+  });
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return occupied; });
+  }
+  std::string arriving = session();
+  open(arriving, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('" + maSV + "')");
+  Answer md5 = open(arriving, "Select dbo.FC_MD5('HocTap@2026') as Pass ");
+  EXPECT_EQ(md5.status.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED) << md5.status.error_message();
+  Answer check = open(student, "Exec SP_HocPhanDK '" + maSV + "','ENG102.262.01',0", std::chrono::seconds(5));
+  EXPECT_TRUE(check.status.ok()) << check.status.error_message();
+  EXPECT_FALSE(check.rs.rows.empty());
+  Answer list = open(student,
+                     "SELECT Row_number() over (Order by TenLopHP) as TT, TenTrangThai=case when trangthai=0 then "
+                     "N'Hủy' when TrangThai=1 then N'Mở' when TrangThai=2 then N'Khóa' end,* FROM FC_KQDK ('" +
+                         maSV + "')",
+                     std::chrono::seconds(5));
+  EXPECT_TRUE(list.status.ok()) << list.status.error_message();
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  storm.join();
+  pool.configure(procs::PasswordPool::defaultWorkers(), 64);
+  EXPECT_TRUE(passwordRight(session(), maSV, "HocTap@2026"));
 }
 
 TEST_P(Hardening, PausesCrossMidnight) {

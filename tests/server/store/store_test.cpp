@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -204,6 +206,50 @@ TEST_P(StoreTest, SeatsDecidedFromTheCountReadHoldTheCapacityUnderConcurrency) {
     EXPECT_EQ(c.query("SELECT \"SLDK\" FROM \"Seat\"").rows[0][0], Value::integer(40));
     EXPECT_EQ(c.query("SELECT count(*) FROM \"Taken\"").rows[0][0], Value::integer(40));
   });
+}
+
+// Concurrent writes share transactions on SQLite (group commit): a work
+// that throws, and one stopped by its call budget, must cost only their own
+// rows, and every caller told success must find its row committed.
+TEST_P(StoreTest, ConcurrentWritesKeepEachOutcomeTheirOwn) {
+  QZV_FRESH_DB(db, GetParam());
+  createKinds(*db);
+  constexpr int kThreads = 48;
+  std::vector<int> outcome(kThreads, -1);  // 1 committed, 0 refused, 2 timed out
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      const bool refuses = i % 5 == 1, late = i % 7 == 3 && !refuses;
+      try {
+        CallBudget spent;
+        if (late) spent.deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        BudgetScope scope(spent);
+        db->write([&](Connection& c) {
+          c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\", \"I\") VALUES (?, ?)"),
+                    {Value::integer(i), Value::integer(i)});
+          std::this_thread::yield();
+          if (refuses) throw std::runtime_error("refused by the procedure");
+          if (late)  // long enough for the budget check to stop it
+            c.query("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000000) "
+                    "SELECT count(*) FROM n");
+        });
+        outcome[i] = 1;
+      } catch (const StoreError& e) {
+        outcome[i] = e.kind() == StoreError::Kind::Timeout ? 2 : -2;
+      } catch (const std::runtime_error&) {
+        outcome[i] = 0;
+      }
+    });
+  for (auto& t : threads) t.join();
+  std::set<int64_t> rows;
+  db->read([&](Connection& c) {
+    for (const Row& r : c.query("SELECT \"ID\" FROM \"Kinds\"").rows) rows.insert(r[0].asInteger());
+  });
+  for (int i = 0; i < kThreads; ++i) {
+    const int want = i % 5 == 1 ? 0 : i % 7 == 3 ? 2 : 1;  // as above
+    EXPECT_EQ(outcome[i], want) << "write " << i;
+    EXPECT_EQ(rows.count(i), want == 1 ? 1u : 0u) << "row " << i;
+  }
 }
 
 TEST_P(StoreTest, ReadersSeeOnlyCommittedRows) {
