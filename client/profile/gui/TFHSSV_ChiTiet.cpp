@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -141,7 +142,7 @@ QLabel* wrapped(const QString& t) {
 QLineEdit* digitBox() {
   auto* e = new QLineEdit;
   e->setReadOnly(true);
-  e->setFixedWidth(22);
+  e->setFixedWidth(18);
   e->setMaxLength(1);
   e->setAlignment(Qt::AlignCenter);
   e->setFocusPolicy(Qt::NoFocus);
@@ -239,6 +240,7 @@ void TFHSSV_ChiTiet::build() {
   EHoTen = new QLineEdit;
   EHoTen->setObjectName(QStringLiteral("EHoTen"));
   EHoTen->setReadOnly(true);
+  EHoTen->setMinimumWidth(180);
   EMaSVHeader = new QLineEdit;
   EMaSVHeader->setReadOnly(true);
   Image1 = new QLabel;
@@ -258,13 +260,16 @@ void TFHSSV_ChiTiet::build() {
   header->addWidget(Image1);
   header->addWidget(BInLLSV);
   header->addWidget(ELuu);
-  header->addWidget(Status1);
   header->addWidget(BClose);
   v->addLayout(header);
+  v->addWidget(Status1);
 
   // Part I: two columns of the personal fields.
-  auto* part1 = new QGridLayout;
-  int row[2] = {0, 0};
+  // Two columns, each with rows of its own height.
+  auto* part1 = new QHBoxLayout;
+  QFormLayout* column[2] = {new QFormLayout, new QFormLayout};
+  part1->addLayout(column[0], 1);
+  part1->addLayout(column[1], 1);
   int personal = 0;
   for (const FieldDef& f : kFields)
     if (f.part == 1 && f.kind != Kind::Rich) ++personal;
@@ -286,7 +291,8 @@ void TFHSSV_ChiTiet::build() {
       }
       case Kind::Rich: {
         auto* e = new QPlainTextEdit;
-        e->setMinimumHeight(60);
+        e->setMinimumHeight(48);
+        e->setMaximumHeight(name == QStringLiteral("QTHTPT") ? 160 : 80);
         w = e;
         break;
       }
@@ -311,6 +317,7 @@ void TFHSSV_ChiTiet::build() {
     auto* cell = new QHBoxLayout;
     cell->addWidget(w, 1);
     auto boxes = [&](std::vector<QLineEdit*>& list, int n) {
+      w->setMinimumWidth(90);
       for (int i = 0; i < n; ++i) {
         list.push_back(digitBox());
         list.back()->setObjectName(QStringLiteral("E%1%2").arg(name).arg(i + 1));
@@ -320,17 +327,15 @@ void TFHSSV_ChiTiet::build() {
     if (name == QStringLiteral("NgaySinh")) boxes(ENgaySinhBoxes, 6);
     if (name == QStringLiteral("NamTNPT")) boxes(ENamTNPTBoxes, 4);
     if (name == QStringLiteral("SoCMND")) boxes(ESoCMNDBoxes, 12);
-    part1->addWidget(wrapped(QString::fromUtf8(f.label)), row[col], col * 2);
-    part1->addLayout(cell, row[col]++, col * 2 + 1);
+    column[col]->addRow(wrapped(QString::fromUtf8(f.label)), cell);
     if (name == QStringLiteral("NganhDuThi")) {
       // Shown, never sent: the major, the code and the first e-mail.
-      for (auto [label, column] : {std::pair{"-Ngành học:  ", "NganhHoc"}, std::pair{"-Mã số sinh viên:   ", "MaSV"},
+      for (auto [label, source] : {std::pair{"-Ngành học:  ", "NganhHoc"}, std::pair{"-Mã số sinh viên:   ", "MaSV"},
                                    std::pair{"-Địa chỉ Email 1: ", "EMail1"}}) {
         auto* shown = new QLineEdit;
         shown->setReadOnly(true);
-        shown->setObjectName(QStringLiteral("Shown") + QString::fromLatin1(column));
-        part1->addWidget(wrapped(QString::fromUtf8(label)), row[col], col * 2);
-        part1->addWidget(shown, row[col]++, col * 2 + 1);
+        shown->setObjectName(QStringLiteral("Shown") + QString::fromLatin1(source));
+        column[col]->addRow(wrapped(QString::fromUtf8(label)), shown);
       }
     }
   }

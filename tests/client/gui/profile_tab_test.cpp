@@ -287,6 +287,14 @@ TEST_F(EditorTest, SaveSendsEveryFieldAndCompletingLocksTheForm) {
   EXPECT_TRUE(ed->CXacNhan->isChecked());
   EXPECT_TRUE(static_cast<QLineEdit*>(ed->control("HoLot"))->isReadOnly());
   EXPECT_TRUE(static_cast<QPlainTextEdit*>(ed->control("QTHTPT"))->isReadOnly());
+  // Kept for a look by hand when asked.
+  if (qEnvironmentVariableIsSet("QZV_KEEP_PROFILE_PDF")) {
+    const QDir keep(qEnvironmentVariable("QZV_KEEP_PROFILE_PDF"));
+    w->PageControl2->setCurrentWidget(w->TabThongTinSinhVien);
+    w->resize(1100, 700);
+    w->grab().save(keep.filePath("tab.png"));
+    ed->grab().save(keep.filePath("editor.png"));
+  }
 }
 
 TEST_F(EditorTest, ApprovedProfileOpensReadOnlyAndTheWheelScrollsByAFifth) {
