@@ -118,8 +118,10 @@ void VideoViewer::startAnimation() {
   stopAnimation();
   auto* anim = new files::RingAnimation;
   QPointer<TFVideoPlayer> window = F1;
-  connect(anim, &files::RingAnimation::step, this, [window] {
-    if (!window) return;
+  connect(anim, &files::RingAnimation::step, this, [this, anim, window] {
+    // Steps still queued from a stopped animation change nothing: the
+    // caption may already say why the fetch ended.
+    if (!window || Th1 != anim) return;
     ArcRing* ring = window->FArcGauge;
     ring->setPosition((ring->Position + 1) % ring->Max);
     if (ring->Position == 0) ++ring->LineWidth;
