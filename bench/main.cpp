@@ -28,6 +28,13 @@ std::string passwordFrom(const std::string& option) {
   return env ? env : "";
 }
 
+void printServerUse(std::ostream& out, const qzv::bench::RushOptions& o, const qzv::bench::Phase& p) {
+  if (o.serverPids.empty()) return;
+  out << "server CPU " << p.server.cpuSeconds << " s (" << p.server.cpuSeconds / p.seconds << " cores)";
+  if (p.tally.addsAccepted > 0) out << ", " << 1000.0 * p.server.cpuSeconds / p.tally.addsAccepted << " ms per accepted add";
+  out << "; resident memory " << p.server.rssKiB / 1024 << " MiB\n";
+}
+
 // Median of five verifications of the first student's stored hash.
 double verificationMs(const std::string& dbUrl, const std::string& maSV, const std::string& password) {
   auto db = qzv::store::openDatabase(dbUrl);
@@ -93,6 +100,8 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   r->add_option("--overlap-pause-ms", rush.overlapPauseMs, "pause between one overlap student's rounds")
       ->capture_default_str();
+  r->add_option("--server-pid", rush.serverPids,
+                "a server process on this machine: report its CPU time and memory per phase (repeatable)");
   int passwordWorkers = 0;
   r->add_option("--password-workers", passwordWorkers,
                 "the server's password_workers, for the sign-in bound (default: its default on this machine)");
@@ -134,6 +143,7 @@ int main(int argc, char** argv) {
     RushResult result = runRush(rush);
     std::cout << "\n== phase sign-in\n";
     printReport(std::cout, result.signIn.tally, result.signIn.seconds);
+    printServerUse(std::cout, rush, result.signIn);
     if (verifyMs > 0) {
       const int workers = passwordWorkers > 0 ? passwordWorkers
                                               : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
@@ -148,6 +158,7 @@ int main(int argc, char** argv) {
     }
     std::cout << "\n== phase window open\n";
     printReport(std::cout, result.window.tally, result.window.seconds);
+    printServerUse(std::cout, rush, result.window);
     std::cout << "\nwhole run " << result.seconds << " s\n";
     if (dbUrl.empty()) return 0;
     InvariantReport inv = checkInvariants(dbUrl, result.accepted);

@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <set>
 #include <thread>
@@ -233,6 +237,36 @@ class Student {
   int64_t idConnect_ = 0, idConnectSvdk_ = 0, lastCheck_ = 0;
 };
 
+// CPU seconds so far and resident memory of the given processes.
+ServerUse serverUse(const std::vector<int>& pids) {
+  ServerUse u;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (int pid : pids) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // Fields after the command name, which may hold blanks: state is 3rd,
+    // utime 14th, stime 15th.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; rest >> field; ++i) {
+      if (i == 14) utime = std::stod(field);
+      if (i == 15) {
+        stime = std::stod(field);
+        break;
+      }
+    }
+    u.cpuSeconds += (utime + stime) / tick;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    while (std::getline(status, line))
+      if (line.rfind("VmRSS:", 0) == 0) u.rssKiB += std::stol(line.substr(6));
+  }
+  return u;
+}
+
+ServerUse since(const ServerUse& before, const ServerUse& now) { return {now.cpuSeconds - before.cpuSeconds, now.rssKiB}; }
+
 std::shared_ptr<grpc::Channel> makeChannel(const std::string& server, int n) {
   grpc::ChannelArguments args;
   // Channels to one address share their connection unless told otherwise;
@@ -293,6 +327,7 @@ RushResult runRush(const RushOptions& o) {
   std::vector<Tally> signInTallies(static_cast<size_t>(workers)), windowTallies(static_cast<size_t>(workers));
   std::atomic<int> next{0};
   std::vector<std::thread> threads;
+  const ServerUse beforeSignIn = serverUse(o.serverPids);
   const auto signInStart = Clock::now();
   for (int w = 0; w < workers; ++w)
     threads.emplace_back([&, w] {
@@ -312,6 +347,8 @@ RushResult runRush(const RushOptions& o) {
     });
   for (auto& t : threads) t.join();
   r.signIn.seconds = std::chrono::duration<double>(Clock::now() - signInStart).count();
+  const ServerUse afterSignIn = serverUse(o.serverPids);
+  r.signIn.server = since(beforeSignIn, afterSignIn);
   storm = false;
   for (auto& t : overlapThreads) t.join();
   for (auto& s : early) {
@@ -326,6 +363,7 @@ RushResult runRush(const RushOptions& o) {
   threads.clear();
   next = 0;
   std::vector<std::vector<AcceptedAdd>> accepted(static_cast<size_t>(workers));
+  const ServerUse beforeWindow = serverUse(o.serverPids);
   const auto windowStart = Clock::now();
   for (int w = 0; w < workers; ++w)
     threads.emplace_back([&, w] {
@@ -345,6 +383,7 @@ RushResult runRush(const RushOptions& o) {
     });
   for (auto& t : threads) t.join();
   r.window.seconds = std::chrono::duration<double>(Clock::now() - windowStart).count();
+  r.window.server = since(beforeWindow, serverUse(o.serverPids));
   r.seconds = std::chrono::duration<double>(Clock::now() - runStart).count();
   r.overlap.seconds = r.signIn.seconds;
   for (auto& t : signInTallies) r.signIn.tally.merge(std::move(t));

@@ -27,6 +27,13 @@ struct RushOptions {
   int rampMs = 0;          // arrivals of the sign-in phase spread over this
   int overlap = 0;         // students (after the main group) adding during sign-in
   int overlapPauseMs = 50; // between one overlap student's add/drop rounds
+  std::vector<int> serverPids;  // servers on this machine: their CPU time and memory per phase
+};
+
+// What the servers on this machine spent in a phase.
+struct ServerUse {
+  double cpuSeconds = 0;  // user + system, all servers
+  long rssKiB = 0;        // resident memory at the phase's end, all servers
 };
 
 struct AcceptedAdd {
@@ -36,6 +43,7 @@ struct AcceptedAdd {
 struct Phase {
   Tally tally;
   double seconds = 0;
+  ServerUse server;
 };
 
 struct RushResult {

@@ -35,6 +35,7 @@ void apply(ServerSettings& s, const std::string& key, const std::string& value) 
   else if (key == "max_file_bytes") toInt(s.maxFileBytes);
   else if (key == "statement_ms") toInt(s.statementMs);
   else if (key == "store_wait_ms") toInt(s.storeWaitMs);
+  else if (key == "store_cache_mib") toInt(s.storeCacheMiB);
   else if (key == "password_workers") toInt(s.passwordWorkers);
   else if (key == "password_queue") toInt(s.passwordQueue);
   else if (key == "sessions_per_minute") toInt(s.sessionsPerMinute);
@@ -97,6 +98,7 @@ void ServerSettings::validate() const {
   if (maxInFlight < 1) throw std::runtime_error("settings: max_in_flight must be at least 1");
   if (tlsCert.empty() != tlsKey.empty()) throw std::runtime_error("settings: tls_cert and tls_key go together");
   if (maxMessageBytes < 64 * 1024) throw std::runtime_error("settings: max_message_bytes must be at least 65536");
+  if (storeCacheMiB < 4 || storeCacheMiB > 65536) throw std::runtime_error("settings: store_cache_mib must be between 4 and 65536");
   if (statementMs < 1 || storeWaitMs < 1) throw std::runtime_error("settings: statement_ms and store_wait_ms must be positive");
   if (maxPhotoBytes < 1024 || maxPdfBytes < 1024 || maxPhotoBytes > maxFileBytes || maxPdfBytes > maxFileBytes)
     throw std::runtime_error("settings: max_photo_bytes and max_pdf_bytes must be 1024 .. max_file_bytes");

@@ -24,6 +24,7 @@ struct ServerSettings {
   // Costs bounded per call and per address.
   int statementMs = 5000;             // a call's time in the store
   int storeWaitMs = 5000;             // wait for a store connection, then busy
+  int storeCacheMiB = 64;             // page caches of the SQLite connections, all together
   int passwordWorkers = 0;            // Argon2id checks at once (0: cores - 1, at least 1)
   int passwordQueue = 64;             // checks waiting; beyond: busy
   int sessionsPerMinute = 120;        // new sessions per address

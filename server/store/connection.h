@@ -94,6 +94,7 @@ struct DatabaseOptions {
   int writeAttempts = 40;     // write() attempts on serialization failure / busy
   int waitMs = 10000;         // longest wait for a free connection or the writer, then Busy
   int statementMs = 0;        // PostgreSQL statement_timeout (0: none); SQLite uses the call budget
+  int cacheKiB = 0;           // SQLite page caches together (0: large, for seeding and imports)
 };
 
 // The time the call a thread serves may still spend in the store, and

@@ -51,7 +51,8 @@ ValueType typeOfDeclared(const char* decl) {
 
 class SqliteConnection final : public Connection {
  public:
-  SqliteConnection(const std::string& path, bool readOnly, int busyTimeoutMs) {
+  // cacheKiB 0: the defaults, large for the writer's big transactions.
+  SqliteConnection(const std::string& path, bool readOnly, int busyTimeoutMs, int cacheKiB = 0) {
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI |
                 (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
@@ -70,8 +71,9 @@ class SqliteConnection final : public Connection {
     // synchronous=FULL: a committed registration survives a power loss.
     // A large page cache keeps big transactions (seeding, imports) from
     // spilling pages into the WAL again and again.
-    if (!readOnly) executeScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-131072;");
-    else executeScript("PRAGMA cache_size=-16384;");
+    const int cache = cacheKiB > 0 ? cacheKiB : readOnly ? 16384 : 131072;
+    if (!readOnly) executeScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    executeScript("PRAGMA cache_size=-" + std::to_string(cache) + ";");
   }
 
   ~SqliteConnection() override {
@@ -246,11 +248,16 @@ class SqliteDatabase final : public Database {
  public:
   SqliteDatabase(const std::string& path, const DatabaseOptions& options) : options_(options) {
     bool memory = path == ":memory:" || path.empty();
-    writer_ = std::make_unique<SqliteConnection>(memory ? ":memory:" : path, false, options.busyTimeoutMs);
+    // A budget for all the caches: half for the writer, the rest shared.
+    const int total = options.cacheKiB;
+    const int writerCache = total > 0 ? std::max(1024, total / 2) : 0;
+    const int readerCache = total > 0 ? std::max(512, total / 2 / (std::max(options.readers, 0) + 1)) : 0;
+    writer_ = std::make_unique<SqliteConnection>(memory ? ":memory:" : path, false, options.busyTimeoutMs, writerCache);
     if (!memory) {
       for (int i = 0; i < options.readers; ++i)
-        idle_.push_back(std::make_unique<SqliteConnection>(path, true, options.busyTimeoutMs));
-      if (options.readers > 0) lookup_ = std::make_unique<SqliteConnection>(path, true, options.busyTimeoutMs);
+        idle_.push_back(std::make_unique<SqliteConnection>(path, true, options.busyTimeoutMs, readerCache));
+      if (options.readers > 0)
+        lookup_ = std::make_unique<SqliteConnection>(path, true, options.busyTimeoutMs, readerCache);
     }
     readersTotal_ = idle_.size();
   }

@@ -40,6 +40,7 @@ int runServe(const ServeOptions& opt) {
     store::DatabaseOptions dbOptions;
     dbOptions.waitMs = settings.storeWaitMs;
     dbOptions.statementMs = settings.statementMs;
+    dbOptions.cacheKiB = settings.storeCacheMiB * 1024;
     std::unique_ptr<store::Database> db = store::openDatabase(settings.db, dbOptions);
     store::migrate(*db);
     procs::PasswordPool::instance().configure(

@@ -45,25 +45,35 @@ TEST(BenchSmoke, PreparedStudentsRushAndTheInvariantsHold) {
                        "21000010", "--server", QString("127.0.0.1:%1").arg(server.port())});
   EXPECT_NE(refused.out.indexOf("0 done, 3 stopped by an error"), -1) << refused.out.toStdString();
 
-  BenchRun prep = bench({"prepare", "--db", db, "--students", "30"});
+  BenchRun prep = bench({"prepare", "--db", db, "--students", "32"});
   ASSERT_EQ(prep.exitCode, 0) << prep.out.toStdString();
   // A range the database does not hold is refused, and nothing changes.
   EXPECT_EQ(bench({"prepare", "--db", db, "--students", "500"}).exitCode, 2);
 
+  // Two more students add and drop while the thirty sign in.
   BenchRun rush = bench({"rush", "--students", "30", "--sections-per-student", "2", "--concurrency", "4", "--server",
-                    QString("127.0.0.1:%1").arg(server.port()), "--db", db});
+                         QString("127.0.0.1:%1").arg(server.port()), "--db", db, "--overlap", "2", "--ramp-ms", "300"});
   const std::string out = rush.out.toStdString();
   ASSERT_EQ(rush.exitCode, 0) << out;
   EXPECT_NE(rush.out.indexOf("30 done, 0 stopped by an error"), -1) << out;
   EXPECT_NE(rush.out.indexOf("invariants hold"), -1) << out;
   EXPECT_NE(rush.out.indexOf("SP_Insert_LopHP_SV"), -1) << out;
   EXPECT_NE(rush.out.indexOf("errors none"), -1) << out;
+  EXPECT_NE(rush.out.indexOf("== students adding during the sign-in phase"), -1) << out;
+  EXPECT_NE(rush.out.indexOf("== phase window open"), -1) << out;
 
   // Every add the bench reports accepted is a live row.
   const QStringList live = server.query(
       "SELECT COUNT(*) FROM DangKy WHERE NgayDelete IS NULL AND HostName LIKE '0A%' AND MaSV <= '21000030'");
   ASSERT_EQ(live.size(), 1);
   EXPECT_NE(rush.out.indexOf(QString(" %1 accepted").arg(live[0])), -1) << out << " live " << live[0].toStdString();
+
+  // The cost of a statement at each layer, for a prepared student.
+  BenchRun pipe = bench({"pipeline", "--server", QString("127.0.0.1:%1").arg(server.port()), "--db", db, "--student",
+                         "21000005", "--iterations", "20"});
+  ASSERT_EQ(pipe.exitCode, 0) << pipe.out.toStdString();
+  EXPECT_NE(pipe.out.indexOf("x empty"), -1) << pipe.out.toStdString();
+  EXPECT_NE(pipe.out.indexOf("SP_HocPhanDK"), -1) << pipe.out.toStdString();
 }
 
 }  // namespace
