@@ -24,6 +24,10 @@ std::string CompressMomoryStream(std::string_view source) {
 }
 
 std::string DeCompressMomoryStream(std::string_view packed) {
+  return DeCompressMomoryStream(packed, std::numeric_limits<size_t>::max());
+}
+
+std::string DeCompressMomoryStream(std::string_view packed, size_t maxBytes) {
   z_stream z{};
   if (inflateInit2(&z, 15) != Z_OK) throw PackError("DeCompressMomoryStream: zlib init failed");
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
@@ -40,7 +44,12 @@ std::string DeCompressMomoryStream(std::string_view packed) {
       inflateEnd(&z);
       throw PackError("DeCompressMomoryStream: " + why);
     }
-    out.append(buf, sizeof buf - z.avail_out);
+    const size_t got = sizeof buf - z.avail_out;
+    if (got > maxBytes - out.size()) {
+      inflateEnd(&z);
+      throw PackError("DeCompressMomoryStream: unpacked file larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    out.append(buf, got);
   }
   bool trailing = z.avail_in != 0;
   inflateEnd(&z);

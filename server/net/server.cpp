@@ -12,6 +12,7 @@
 
 #include "server/net/call_metrics.h"
 #include "server/net/rate_limit.h"
+#include "server/procs/files.h"
 
 namespace qzv::net {
 namespace {
@@ -47,6 +48,7 @@ RunningServer::RunningServer(Backend& backend, const ServerSettings& settings)
   // Requests carrying a file may be larger; the service holds every other
   // request to max_message_bytes.
   const int largest = std::max(settings.maxMessageBytes, settings.maxFileBytes);
+  procs::setFileLimits({static_cast<size_t>(settings.maxPhotoBytes), static_cast<size_t>(settings.maxPdfBytes)});
   builder.SetMaxReceiveMessageSize(largest);
   builder.SetMaxSendMessageSize(largest);
   // A second server on a used port must fail, not share it.

@@ -41,6 +41,8 @@ void apply(ServerSettings& s, const std::string& key, const std::string& value) 
   else if (key == "sessions_per_minute") toInt(s.sessionsPerMinute);
   else if (key == "refusals_per_minute") toInt(s.refusalsPerMinute);
   else if (key == "student_opens_per_minute") toInt(s.studentOpensPerMinute);
+  else if (key == "max_photo_bytes") toInt(s.maxPhotoBytes);
+  else if (key == "max_pdf_bytes") toInt(s.maxPdfBytes);
   else if (key == "insecure") s.insecure = value == "1" || value == "true" || value == "yes";
   else if (key == "tls_cert") s.tlsCert = value;
   else if (key == "tls_key") s.tlsKey = value;
@@ -101,6 +103,8 @@ void ServerSettings::validate() const {
   if (storeCacheMiB < 4 || storeCacheMiB > 65536) throw std::runtime_error("settings: store_cache_mib must be between 4 and 65536");
   if (statementMs < 1 || storeWaitMs < 1) throw std::runtime_error("settings: statement_ms and store_wait_ms must be positive");
   if (shutdownSeconds < 0) throw std::runtime_error("settings: shutdown_seconds cannot be negative");
+  if (maxPhotoBytes < 1024 || maxPdfBytes < 1024 || maxPhotoBytes > maxFileBytes || maxPdfBytes > maxFileBytes)
+    throw std::runtime_error("settings: max_photo_bytes and max_pdf_bytes must be 1024 .. max_file_bytes");
   if (passwordWorkers < 0 || passwordQueue < 0) throw std::runtime_error("settings: password_workers and password_queue cannot be negative");
   if (smtp.enabled()) {
     if (smtp.port < 1 || smtp.port > 65535) throw std::runtime_error("settings: smtp_port must be 1..65535");

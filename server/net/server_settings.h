@@ -32,6 +32,8 @@ struct ServerSettings {
   int studentOpensPerMinute = 60;     // different student records opened per address
   std::string metricsListen;          // Prometheus endpoint host:port; empty: off
   int shutdownSeconds = 10;           // on SIGTERM, time calls in flight get to finish
+  int maxPhotoBytes = 2 << 20;        // a student's photo upload, packed and unpacked
+  int maxPdfBytes = 20 << 20;         // a student's profile PDF upload, packed and unpacked
   mail::SmtpSettings smtp;               // the outbox's SMTP relay; its password is a secret too
 
   // Throws std::runtime_error naming the missing or malformed setting.

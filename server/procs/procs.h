@@ -13,6 +13,8 @@ void registerRecordsObjects(catalog::Catalog& catalog);       // results, timeta
 void registerSummerObjects(catalog::Catalog& catalog);        // summer courses, registrations, add and cancel
 void registerRetakeObjects(catalog::Catalog& catalog);        // re-examinations of a D
 void registerEnglishObjects(catalog::Catalog& catalog);       // English entry test plans and registrations
+void registerFileObjects(catalog::Catalog& catalog);          // photo, profile PDF, regulation files, documents
+void registerProfileObjects(catalog::Catalog& catalog);       // the profile save and the editor's lists
 
 inline void registerAll(catalog::Catalog& catalog) {
   registerSessionObjects(catalog);
@@ -23,6 +25,8 @@ inline void registerAll(catalog::Catalog& catalog) {
   registerSummerObjects(catalog);
   registerRetakeObjects(catalog);
   registerEnglishObjects(catalog);
+  registerFileObjects(catalog);
+  registerProfileObjects(catalog);
 }
 
 }  // namespace qzv::procs

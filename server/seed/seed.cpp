@@ -162,6 +162,7 @@ SeedReport seedDemo(store::Database& db, const SeedOptions& options) {
     seedDocuments(w);
     seedResearch(w);
     seedRecords(w);
+    seedFiles(w);
     store::resetIdentitySequences(c);
     report.students = static_cast<int>(w.students.size());
     report.rows = w.rows;

@@ -103,6 +103,7 @@ void seedRecords(World& w);
 // by seedRecords.
 const DemoAccount& graduateAccount();
 void chooseGraduate(World& w);
+void seedFiles(World& w);  // student photos and PDF, a material file
 
 // "dd/mm/yyyy HH:MM", the display form of the settings' window texts.
 std::string displayDateTime(const DateTime& d);

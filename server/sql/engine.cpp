@@ -142,18 +142,26 @@ Engine::Engine(const catalog::Catalog& catalog)
     }
     if (def.access == catalog::Access::OwnStudent && a.studentSlots.empty())
       throw std::logic_error("shape names no student: " + def.example);
-    auto [it, added] = shapes_.emplace(shape.key, a);
-    if (!added && (it->second.def->access != def.access || it->second.kinds != a.kinds))
-      throw std::logic_error("two declarations of one statement shape: " + def.example);
+    bool known = false;
+    for (auto [it, end] = shapes_.equal_range(shape.key); it != end; ++it) {
+      if (it->second.kinds != a.kinds) continue;
+      if (it->second.def->access != def.access)
+        throw std::logic_error("two declarations of one statement shape: " + def.example);
+      known = true;
+    }
+    if (!known) shapes_.emplace(shape.key, a);
   }
 }
 
 const Engine::Admitted* Engine::match(const Shape& shape) const {
-  auto it = shapes_.find(shape.key);
-  if (it == shapes_.end() || it->second.kinds.size() != shape.literals.size()) return nullptr;
-  for (std::size_t i = 0; i < shape.literals.size(); ++i)
-    if (!slotAccepts(it->second.kinds[i], shape.literals[i].kind)) return nullptr;
-  return &it->second;
+  for (auto [it, end] = shapes_.equal_range(shape.key); it != end; ++it) {
+    if (it->second.kinds.size() != shape.literals.size()) continue;
+    bool accepts = true;
+    for (std::size_t i = 0; i < shape.literals.size() && accepts; ++i)
+      accepts = slotAccepts(it->second.kinds[i], shape.literals[i].kind);
+    if (accepts) return &it->second;
+  }
+  return nullptr;
 }
 
 const Engine::Admitted* Engine::admitted(std::string_view text) const { return match(shapeOf(tokenize(text))); }

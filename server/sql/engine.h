@@ -47,7 +47,9 @@ class Engine {
   const catalog::Catalog& catalog_;
   std::unique_ptr<Generator> sqlite_;
   std::unique_ptr<Generator> postgres_;
-  std::map<std::string, Admitted> shapes_;
+  // One statement may be declared with different slot kinds (a code quoted
+  // or bare): each declaration is its own entry under the shape's key.
+  std::multimap<std::string, Admitted> shapes_;
 };
 
 }  // namespace qzv::sql

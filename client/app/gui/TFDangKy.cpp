@@ -21,6 +21,7 @@
 #include "client/extra_registration/gui/retake_tab.h"
 #include "client/extra_registration/gui/summer_tab.h"
 #include "client/records/gui/records_tabs.h"
+#include "client/profile/gui/profile_tab.h"
 #include "client/registration/gui/registration_tab.h"
 
 namespace qzv::client {
@@ -155,6 +156,7 @@ void TFDangKy::buildTabControls() {
     (new QVBoxLayout(box))->addWidget(text);
   }
   new RegistrationTab(*this);
+  new ProfileTab(*this);
 
   LoadHocHe = button("LoadHocHe", QStringLiteral("Load"));
   LoadHocHe->setEnabled(false);

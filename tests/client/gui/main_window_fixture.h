@@ -140,10 +140,14 @@ struct MainWindowTest : ::testing::Test, WithGuiApp {
   }
 
   // Every call since the last clear, as "Open: <text>" or "<method>(<args>)".
+  // The photo fetch that follows every opening of the record is left out
+  // unless a test asks for it (the profile tab's tests do).
+  bool showPhotoFetch = false;
   QStringList sent() const {
     QStringList out;
     for (const auto& c : svc.calls())
-      out << (c.method == "Open" ? "Open: " + c.text : c.method + "(" + c.args.join(" | ") + ")");
+      if (showPhotoFetch || !c.text.startsWith(QStringLiteral("Exec USP_QZV_LoadFile   ")))
+        out << (c.method == "Open" ? "Open: " + c.text : c.method + "(" + c.args.join(" | ") + ")");
     return out;
   }
   QStringList errors() const { return dialogs.texts(ScriptedDialogs::Kind::ErrorBox); }

@@ -169,7 +169,8 @@ TEST_P(Hardening, EveryStatementAnswersOnlyForTheSessionsOwnStudent) {
       }
       bool verdict = true;  // a result code and its reason hold no data
       for (const auto& c : r.rs.columns)
-        verdict = verdict && (c.name == "KQ" || c.name == "Err" || c.name == "NoiDung" || c.name == "Error");
+        verdict = verdict && (c.name == "KQ" || c.name == "Err" || c.name == "NoiDung" || c.name == "Error" ||
+                              c.name == "ErrorMessage");
       if (verdict) continue;
       if (text.find("FC_LLSV") != std::string::npos) {
         ASSERT_EQ(r.rs.rows.size(), 1u);

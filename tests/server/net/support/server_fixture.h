@@ -126,6 +126,8 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
     ctx.set_deadline(std::chrono::system_clock::now() + deadline);
     w::OpenRequest req;
     req.set_command_text(text);
+    // A statement with the blob parameter carries one (a small packed file).
+    if (text.find(":para") != std::string::npos) req.set_para(std::string("\x78\xda\x03\x00\x00\x00\x00\x01", 8));
     w::ResultSet reply;
     Answer a;
     a.status = stub_->Open(&ctx, req, &reply);

@@ -1,0 +1,57 @@
+#pragma once
+// The guidance video's loading worker and the progress animation, each on a
+// thread of its own. Neither touches a widget: they hand their updates to
+// the user-interface thread through queued signals. Stopping is
+// cooperative: a call already under way finishes and its result is dropped.
+
+#include <atomic>
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include "client/data/data_service.h"
+
+namespace qzv::client::files {
+
+// TLoadFileThread: runs the fetch statement on its own statement (the data
+// service is safe from several threads) and writes the plain file.
+class VideoLoader : public QThread {
+  Q_OBJECT
+ public:
+  VideoLoader(DataService& data, QString statement, QString path, QObject* parent = nullptr);
+  void stop() { stopped_ = true; }
+  bool stopped() const { return stopped_; }
+
+ signals:
+  void position(int value);             // the ring's position
+  void loaded(const QString& path);     // written: play it
+  void failed(const QString& caption);  // Err != 0: the reason, for the caption
+
+ protected:
+  void run() override;
+
+ private:
+  DataService& data_;
+  QString statement_, path_;
+  std::atomic<bool> stopped_{false};
+};
+
+// TNewThread: every 10 ms one step of the ring, until stopped.
+class RingAnimation : public QThread {
+  Q_OBJECT
+ public:
+  explicit RingAnimation(QObject* parent = nullptr) : QThread(parent) {}
+  void stop() { stopped_ = true; }
+
+ signals:
+  void step();
+
+ protected:
+  void run() override;
+
+ private:
+  std::atomic<bool> stopped_{false};
+};
+
+}  // namespace qzv::client::files

@@ -1,0 +1,365 @@
+// The profile tab: the photo load at every opening of the record, the rules
+// of photo replacement and the PDF, the PDF view, the residence save; the
+// full editor's save, locking and digit boxes; the printed profile as PDF.
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "../core/qt_print.h"
+#include "client/files/file_transfer.h"
+#include "client/profile/gui/TFHSSV_ChiTiet.h"
+#include "client/profile/gui/profile_report.h"
+#include "client/profile/gui/profile_tab.h"
+#include "client/profile/profile_rules.h"
+#include "main_window_fixture.h"
+
+namespace qzv::client::testing {
+namespace {
+
+const QString kPhoto = "Exec USP_QZV_LoadFile   '21001234',1";
+const QString kPdf = "Exec USP_QZV_LoadFile '21001234',2";
+const QString kUpPhoto = "Exec USP_QZV_UpFile '21001234',:para,1";
+const QString kUpPdf = "Exec USP_QZV_UpFile '21001234',:para,2";
+
+QByteArray picture(const char* format, QColor colour = QColor(200, 40, 40)) {
+  QImage img(30, 40, QImage::Format_RGB32);
+  img.fill(colour);
+  QByteArray out;
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, format);
+  return out;
+}
+
+Value blob(const QByteArray& b) { return Value::blob(b.toStdString()); }
+
+struct ProfileTabTest : MainWindowTest {
+  QTemporaryDir dir;
+  QString oldDir = QDir::currentPath();
+  RecordingShell shell;
+  ProfileTab* tab = nullptr;
+
+  ProfileTabTest() {
+    QStandardPaths::setTestModeEnabled(true);
+    QDir::setCurrent(dir.path());
+    session.shell = &shell;
+    showPhotoFetch = true;
+    record(0, 0);
+    photo(picture("PNG"));
+    svc.answer(kUpPhoto, oneRow({"Err", "ErrorMessage"}, {num(0), txt("")}));
+    svc.answer(kUpPdf, oneRow({"Err", "ErrorMessage"}, {num(0), txt("")}));
+  }
+  ~ProfileTabTest() override { QDir::setCurrent(oldDir); }
+
+  void record(int svxn, int hinh, const char* dcTamTru = "5 Lý Thường Kiệt") {
+    svc.answer(kRecord,
+               makeResult({"MaSV", "HoTen", "HoLot", "Ten", "NgaySinh", "Pass", "NLTA", "SVXN", "Hinh", "DCTamTru",
+                           "NgayDKTamTru", "HKTinh", "HKHuyen", "DanToc", "SoCMND", "HoTenCha", "QTHTPT"},
+                          {{txt("21001234"), txt("Nguyễn Văn An"), txt("Nguyễn Văn"), txt("An"), txt("05/09/2004"),
+                            txt("HASH(Abc@12345)"), num(0), num(svxn), num(hinh), txt(dcTamTru), dt(2023, 9, 5),
+                            txt("46"), txt("46001"), txt("01"), txt("191234567"), txt("Nguyễn Văn Ba"),
+                            txt("2019-2022: THPT Quốc Học Huế")}}));
+  }
+  void photo(const QByteArray& bytes) {
+    svc.answer(kPhoto, oneRow({"Err", "ErrorMessage", "Data"}, {num(0), txt(""), blob(files::pack(bytes))}));
+  }
+  void signInProfile() {
+    start();
+    tab = w->findChild<ProfileTab*>();
+    ASSERT_NE(tab, nullptr);
+    signIn(kCode, "05/09/2004", "Abc@12345");
+    svc.clearCalls();
+    dialogs.clear();
+  }
+  QString file(const char* name, const QByteArray& bytes) { return files::writeFile(dir.path(), name, bytes); }
+  int uploads(const QString& text) const { return svc.countStatement(text); }
+};
+
+TEST_F(ProfileTabTest, PhotoIsShownAndKeptForThePrintoutOnlyWhenItIsAPicture) {
+  signInProfile();
+  ASSERT_FALSE(tab->photo().isNull());
+  EXPECT_EQ(tab->photo().pixelColor(5, 5), QColor(200, 40, 40));
+  const QString bitmap = files::photoBitmapPath();
+  QFile f(bitmap);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.read(2) == "BM");
+  f.close();
+
+  struct Case {
+    const char* name;
+    ResultSet answer;
+    bool shown;
+  };
+  QByteArray gifLike = picture("PNG");
+  gifLike[1] = 'Q';  // a signature of no known format
+  const std::vector<Case> cases = {
+      {"bmp", oneRow({"Err", "Data"}, {num(0), blob(files::pack(picture("BMP")))}), true},
+      {"jpeg", oneRow({"Err", "Data"}, {num(0), blob(files::pack(picture("JPEG")))}), true},
+      {"unknown first bytes", oneRow({"Err", "Data"}, {num(0), blob(files::pack(gifLike))}), false},
+      {"none stored", oneRow({"Err", "ErrorMessage", "Data"}, {num(1), txt("Chưa có file"), Value()}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    svc.answer(kPhoto, c.answer);
+    tab->reopenRecord();
+    EXPECT_EQ(!tab->photo().isNull(), c.shown);
+  }
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(ProfileTabTest, PhotoReplacementFollowsHinhAndTheStatus) {
+  const QString jpg = file("hinh.jpg", picture("JPEG"));
+  struct Case {
+    const char* name;
+    int svxn, hinh;
+    bool allowed;
+  };
+  for (const Case& c : std::vector<Case>{{"PDF stored, no photo, locked", 1, 10, true},
+                                         {"photo, open profile", 0, 1, true},
+                                         {"photo, locked", 1, 1, false},
+                                         {"photo, approved", 2, 11, false}}) {
+    SCOPED_TRACE(c.name);
+    record(c.svxn, c.hinh);
+    signInProfile();
+    if (c.allowed) dialogs.answerOpenFile(jpg);
+    w->findChild<QPushButton*>("BLoadHinh")->click();
+    QStringList expected = {profile::kPhotoRule};
+    if (!c.allowed) expected << profile::kPhotoLocked;
+    EXPECT_EQ(dialogs.messages(), expected);
+    EXPECT_EQ(uploads(kUpPhoto), c.allowed ? 1 : 0);
+    // Allowed: the record and the photo again, whatever happened.
+    EXPECT_EQ(svc.countStatement(kPhoto), c.allowed ? 1 : 0);
+    EXPECT_TRUE(dialogs.allAnswersUsed());
+    w.reset();
+  }
+  // Not a picture, or cancelled: nothing is sent, the photo is fetched again.
+  record(0, 1);
+  signInProfile();
+  dialogs.answerOpenFile(file("fake.jpg", "MZ not a picture at all"));
+  tab->BLoadHinh->click();
+  dialogs.answerOpenFile(std::nullopt);
+  tab->BLoadHinh->click();
+  EXPECT_EQ(dialogs.messages(), QStringList({profile::kPhotoRule, profile::kNotAPicture, profile::kPhotoRule}));
+  EXPECT_EQ(uploads(kUpPhoto), 0);
+  EXPECT_EQ(svc.countStatement(kPhoto), 2);
+}
+
+TEST_F(ProfileTabTest, PdfUploadOnlyWhenCompleteAndViewWhenStored) {
+  const QString pdf = file("llsv.pdf", "%PDF-1.4\n% signed profile\n");
+  for (auto [svxn, message] : {std::pair{2, profile::kPdfLocked}, std::pair{0, profile::kPdfNotYet}}) {
+    record(svxn, 1);
+    signInProfile();
+    tab->BUpFile->click();
+    EXPECT_EQ(dialogs.messages(), QStringList({profile::kPdfRule, message}));
+    EXPECT_EQ(uploads(kUpPdf), 0);
+    w.reset();
+  }
+  record(1, 1);
+  signInProfile();
+  dialogs.answerOpenFile(file("not.pdf", picture("PNG")));
+  tab->BUpFile->click();
+  dialogs.answerOpenFile(pdf);
+  tab->BUpFile->click();
+  EXPECT_EQ(dialogs.messages(), QStringList({profile::kPdfRule, profile::kNotAPdf, profile::kPdfRule}));
+  ASSERT_EQ(uploads(kUpPdf), 1);
+  for (const auto& c : svc.calls())
+    if (c.text == kUpPdf) {
+      EXPECT_EQ(files::unpack(*c.para), "%PDF-1.4\n% signed profile\n");
+    }
+
+  // View: refused before the server is asked while no PDF is stored.
+  dialogs.clear();
+  tab->BLoadFile->click();
+  EXPECT_EQ(dialogs.messages(), QStringList({profile::kNoPdf}));
+  record(1, 11);
+  tab->reopenRecord();
+  svc.answer(kPdf, oneRow({"Err", "ErrorMessage", "Data"}, {num(0), txt(""), blob(files::pack("%PDF-1.4 stored"))}));
+  tab->BLoadFile->click();
+  tab->BLoadFile->click();  // fetched twice: one file, replaced
+  const QString written = QDir(dir.path()).filePath("21001234.PDF");
+  EXPECT_EQ(shell.opened(), QStringList({written, written}));
+  QFile f(written);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "%PDF-1.4 stored");
+}
+
+TEST_F(ProfileTabTest, ResidenceSaveSendsTheTwoFieldsAndReopensTheRecord) {
+  signInProfile();
+  EXPECT_FALSE(tab->BLuuTamTru->isEnabled());
+  EXPECT_EQ(tab->EDCTamTru->text(), "5 Lý Thường Kiệt");
+  EXPECT_EQ(tab->ENgayDKTamTru->text(), "05/09/2023");
+  // Typing enables the save even when the text is changed back.
+  QTest::keyClick(tab->EDCTamTru, Qt::Key_A);
+  QTest::keyClick(tab->EDCTamTru, Qt::Key_Backspace);
+  EXPECT_TRUE(tab->BLuuTamTru->isEnabled());
+  tab->EDCTamTru->setText("12 Lê Lợi, O'Neil");
+  const QString save =
+      "SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='21001234',@DCTamTru =N'12 Lê Lợi, O''Neil',"
+      "@NgayDKTamTru =N'05/09/2023'";
+  svc.answer(save, oneRow({"Err"}, {num(0)}));
+  tab->BLuuTamTru->click();
+  EXPECT_EQ(sent(), QStringList({"Open: " + save, "Open: " + kRecord, "Open: " + kPhoto}));
+  EXPECT_TRUE(tab->BLuuTamTru->isEnabled());
+  // A refusal is the prefixed error; the record stays.
+  svc.failOn(save, "Lý lịch đã được xác nhận, không được sửa nữa.");
+  svc.clearCalls();
+  tab->EDCTamTru->setText("12 Lê Lợi, O'Neil");
+  tab->BLuuTamTru->click();
+  EXPECT_EQ(errors(), QStringList({"USP_HSSV_UpDate_Client: Lý lịch đã được xác nhận, không được sửa nữa."}));
+  EXPECT_EQ(svc.countStatement(kRecord), 0);
+}
+
+struct EditorTest : ProfileTabTest {
+  TFHSSV_ChiTiet* ed = nullptr;
+  EditorTest() {
+    svc.answer("Select * From cbDanToc",
+               makeResult({"madantoc", "t_dantoc"}, {{txt("01"), txt("Kinh")}, {txt("02"), txt("Tày")}}));
+    svc.answer("Select * From cbtgiao", makeResult({"matgiao", "t_tgiao"}, {{txt("00"), txt("Không")}}));
+    svc.answer("Select * From Tinh",
+               makeResult({"MaTinh", "TenTinh"}, {{txt("46"), txt("Thừa Thiên Huế")}, {txt("48"), txt("Đà Nẵng")}}));
+    svc.answer("Select * From Huyen",
+               makeResult({"MaTinh", "MaHuyen", "TenHuyen"},
+                          {{txt("46"), txt("46001"), txt("TP Huế")}, {txt("48"), txt("48001"), txt("Hải Châu")}}));
+    svc.answer("Select * From Huyen where MaTinh='48'",
+               makeResult({"MaTinh", "MaHuyen", "TenHuyen"}, {{txt("48"), txt("48001"), txt("Hải Châu")}}));
+    svc.answer("Select * From ThongBao where ID=1", oneRow({"ID", "ThongBao"}, {num(1), txt("Thông báo")}));
+  }
+  void open() {
+    signInProfile();
+    tab->HSSV_ChiTiet->click();
+    ed = tab->editor();
+    ASSERT_NE(ed, nullptr);
+  }
+};
+
+TEST_F(EditorTest, SaveSendsEveryFieldAndCompletingLocksTheForm) {
+  open();
+  EXPECT_EQ(ed->ENgaySinh->text(), "05/09/2004");
+  QStringList digits;
+  for (QLineEdit* e : ed->ENgaySinhBoxes) digits << e->text();
+  EXPECT_EQ(digits, QStringList({"0", "5", "0", "9", "0", "4"}));
+  QStringList cmnd;
+  for (QLineEdit* e : ed->ESoCMNDBoxes) cmnd << e->text();
+  EXPECT_EQ(cmnd, QStringList({"1", "9", "1", "2", "3", "4", "5", "6", "7", "", "", ""}));
+  EXPECT_EQ(ed->value("DanToc"), "01");
+  EXPECT_EQ(ed->value("HKHuyen"), "46001");
+  EXPECT_TRUE(ed->ELuu->isEnabled());
+  EXPECT_FALSE(ed->CXacNhan->isChecked());
+
+  ed->setValue("HoTenMe", "Lê Thị O'Hoa");
+  const QString open = ed->saveStatement();
+  EXPECT_EQ(open.count(",@"), 65);
+  EXPECT_TRUE(open.contains(",@HoTenMe =N'Lê Thị O''Hoa'"));
+  EXPECT_TRUE(open.contains(",@NgaySinh=N'05/09/2004',@NoiSinh =N''"));
+  EXPECT_FALSE(open.contains("@SVXN"));
+
+  // Province picked: the districts of that province only.
+  ed->ETinh->setCurrentIndex(ed->ETinh->findData("48"));
+  ed->provinceChanged();
+  EXPECT_EQ(ed->EHuyen->count(), 1);
+
+  ed->CXacNhan->setChecked(true);
+  const QString complete = ed->saveStatement();
+  EXPECT_TRUE(complete.endsWith(",@SVXN =1"));
+  svc.answer(complete, oneRow({"Err"}, {num(0)}));
+  record(1, 1);  // the server now holds the completed profile
+  svc.clearCalls();
+  ed->findChild<QPushButton*>("ELuu2")->click();
+  EXPECT_TRUE(errors().isEmpty());
+  EXPECT_EQ(sent().value(0), "Open: " + complete);
+  EXPECT_TRUE(sent().contains("Open: " + kRecord));
+  EXPECT_FALSE(ed->ELuu->isEnabled());
+  EXPECT_FALSE(ed->CXacNhan->isEnabled());
+  EXPECT_TRUE(ed->CXacNhan->isChecked());
+  EXPECT_TRUE(static_cast<QLineEdit*>(ed->control("HoLot"))->isReadOnly());
+  EXPECT_TRUE(static_cast<QPlainTextEdit*>(ed->control("QTHTPT"))->isReadOnly());
+  // Kept for a look by hand when asked.
+  if (qEnvironmentVariableIsSet("QZV_KEEP_PROFILE_PDF")) {
+    const QDir keep(qEnvironmentVariable("QZV_KEEP_PROFILE_PDF"));
+    w->PageControl2->setCurrentWidget(w->TabThongTinSinhVien);
+    w->resize(1100, 700);
+    w->grab().save(keep.filePath("tab.png"));
+    ed->grab().save(keep.filePath("editor.png"));
+  }
+}
+
+TEST_F(EditorTest, ApprovedProfileOpensReadOnlyAndTheWheelScrollsByAFifth) {
+  record(2, 11);
+  open();
+  EXPECT_TRUE(ed->CXacNhan->isChecked());
+  EXPECT_FALSE(ed->CXacNhan->isEnabled());
+  EXPECT_FALSE(ed->ELuu->isEnabled());
+  EXPECT_FALSE(ed->FPanel_Top->BLuu->isEnabled());
+  EXPECT_FALSE(ed->EDanToc->isEnabled());
+  // A failed save keeps what was typed and says why.
+  ed->resize(1065, 740);
+  QScrollBar* bar = ed->Scroll->verticalScrollBar();
+  bar->setValue(100);
+  QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(ed->Scroll->viewport(), &down);
+  EXPECT_EQ(bar->value(), 124);
+  ed->close();
+  EXPECT_FALSE(ed->FPanel_Top->isVisible());
+}
+
+TEST(ProfileReport, FourA4PagesWithTheNameAndThePhoto) {
+  WithGuiApp app;
+  QTemporaryDir dir;
+  ProfileRecord r;
+  r.values = {{"HoTen", "Nguyễn Văn An"},
+              {"NgaySinh", "05/09/2004"},
+              {"MaSV", "21001234"},
+              {"SoCMND", "191234567"},
+              {"HKTT", "Phường Phú Hội, TP Huế"},
+              {"TenDanToc", "Kinh"},
+              {"HoTenCha", "Nguyễn Văn Ba"},
+              {"CacCon", "Không"},
+              {"QTHTPT", "2019-2022: THPT Quốc Học Huế"}};
+  QImage photo(300, 400, QImage::Format_RGB32);
+  photo.fill(QColor(20, 60, 200));
+  r.photoPath = dir.filePath("HinhTam.bmp");
+  ASSERT_TRUE(photo.save(r.photoPath, "BMP"));
+  const QString pdf = dir.filePath("llsv.pdf");
+  ASSERT_TRUE(saveProfilePdf(r, pdf));
+
+  const QString prefix = dir.filePath("page");
+  ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", "40", "-png", pdf, prefix}), 0);
+  const QStringList pages = QDir(dir.path()).entryList({"page-*.png"}, QDir::Files, QDir::Name);
+  ASSERT_EQ(pages.size(), 4);
+  // The name on the cover; the photo (blue) at the top left of page 2.
+  QProcess text;
+  text.start("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
+  ASSERT_TRUE(text.waitForFinished());
+  EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("HỌ VÀ TÊN: Nguyễn Văn An"));
+  QImage page2(dir.filePath(pages[1]));
+  int blue = 0;
+  for (int y = 0; y < page2.height() / 4; ++y)
+    for (int x = 0; x < page2.width() / 3; ++x)
+      if (page2.pixelColor(x, y).blue() > 150 && page2.pixelColor(x, y).red() < 80) ++blue;
+  EXPECT_GT(blue, 100);
+  // Kept for a look by hand when asked.
+  if (qEnvironmentVariableIsSet("QZV_KEEP_PROFILE_PDF")) {
+    QDir().mkpath(qEnvironmentVariable("QZV_KEEP_PROFILE_PDF"));
+    QFile::copy(pdf, QDir(qEnvironmentVariable("QZV_KEEP_PROFILE_PDF")).filePath("llsv.pdf"));
+    for (const QString& p : pages)
+      QFile::copy(dir.filePath(p), QDir(qEnvironmentVariable("QZV_KEEP_PROFILE_PDF")).filePath(p));
+  }
+}
+
+}  // namespace
+}  // namespace qzv::client::testing
