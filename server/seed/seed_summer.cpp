@@ -120,7 +120,9 @@ void reexaminations(World& w) {
       secondSitting(w, marks[b + 3].second, atTime(addDays(today, 2), 7, 30));
     }
     // Fees of the ended terms are paid, so nothing but the rules above decides.
-    exec(w, R"(UPDATE "HocPhi" SET "DaNop" = "SoTien" WHERE "MaSV" = ?)", {T(s->maSV)});
+    // The term in progress keeps what it owes (the fees tab shows it).
+    exec(w, R"(UPDATE "HocPhi" SET "DaNop" = "SoTien" WHERE "MaSV" = ? AND NOT ("NamHoc" = ? AND "HocKy" = ?))",
+         {T(s->maSV), I(w.cal.study.namHoc), I(w.cal.study.hocKy)});
   }
   if (const Student* s = demo(w, 7)) {
     auto marks = reexamMarks(w, *s, false);

@@ -82,8 +82,8 @@ TEST(Operations, SigtermDuringARegistrationRushLosesNothing) {
   ASSERT_GT(server.port(), 0);
   const std::string before = db.scalar("SELECT COUNT(*) FROM DangKy");
   Child rush(rushArgs(server.port(), db, 60, 3, 8), db.dir() / "rush.log", benchEnv());
-  // Stop once the rush is registering.
-  for (int i = 0; i < 1000 && db.scalar("SELECT COUNT(*) FROM DangKy") == before && rush.running(); ++i)
+  // Stop once the rush is registering (after its sign-in phase).
+  for (int i = 0; i < 6000 && db.scalar("SELECT COUNT(*) FROM DangKy") == before && rush.running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const bool rushRunning = rush.running();
   server.child().signal(SIGTERM);
