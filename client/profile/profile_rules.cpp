@@ -1,5 +1,7 @@
 #include "client/profile/profile_rules.h"
 
+#include "common/profile_fields.h"
+
 namespace qzv::client::profile {
 
 namespace {
@@ -56,25 +58,8 @@ QString residenceSave(const QString& maSV, const QString& address, const QString
 
 const std::vector<SaveParameter>& saveParameters() {
   static const std::vector<SaveParameter> list = [] {
-    static const char* const names[] = {"HoLot",      "Ten",          "NgaySinh",       "NoiSinh",
-                                        "HKTinh",     "HKHuyen",      "HKTT",           "DiaChi",
-                                        "Tel",        "QuocTich",     "DanToc",         "TonGiao",
-                                        "DoiTuong",   "KhuVuc",       "TruongDuThi",    "NganhDuThi",
-                                        "SoBaoDanh",  "NamTNPT",      "NgayVaoDoan",    "NgayVaoDang",
-                                        "DiemTS1",    "DiemTS2",      "DiemTS3",        "DiemTS4",
-                                        "DiemTSTC",   "SoCMND",       "NoiCapCMND",     "NgayCapCMND",
-                                        "HoTenCha",   "HoTenMe",      "HoTenVC",        "DCTamTru",
-                                        "NguyenQuan", "TaiKhoan_So",  "TaiKhoan_TenNH", "TaiKhoan_ChiNhanh",
-                                        "BaoHiemYTe", "EMail2",       "TPGD",           "Phai",
-                                        "XL12HocTap", "XL12HanhKiem", "XL12TotNghiep",  "XL12KTKL",
-                                        "QTHTPT",     "LyDoTTCD",     "ChaQuocTich",    "ChaDanToc",
-                                        "ChaTonGiao", "ChaHKTT",      "ChaTruoc75",     "ChaSau75",
-                                        "MeQuocTich", "MeDanToc",     "MeTonGiao",      "MeHKTT",
-                                        "MeTruoc75",  "MeSau75",      "VCQuocTich",     "VCDanToc",
-                                        "VCTonGiao",  "VCHKTT",       "VCSau75",        "CacCon",
-                                        "ACE"};
     std::vector<SaveParameter> out;
-    for (const char* n : names) {
+    for (const char* n : kProfileSaveFields) {
       const QString name = QString::fromLatin1(n);
       // The first three openings have no blank before "=".
       const bool tight = out.size() < 3;

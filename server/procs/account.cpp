@@ -231,7 +231,17 @@ Value md5(ExecContext& ctx, const std::vector<Value>& args) {
     return Value::text(passToken(ctx, maSV));
   }
   const int64_t machine = knownMachine(ctx, maSV);
-  switch (countAttempt(ctx, maSV, machine)) {
+  // The attempt is counted only once a worker has taken it: a "busy" answer
+  // in a sign-in storm is no guess, and the client's retries must not
+  // pause the student's checks.
+  Attempt attempt = Attempt::Allowed;
+  bool right = false;
+  PasswordPool& pool = PasswordPool::instance();
+  pool.run([&](store::Argon2Scratch& scratch) {
+    attempt = countAttempt(ctx, maSV, machine);
+    if (attempt == Attempt::Allowed) right = pool.verifyWith(scratch, *hash, text);
+  });
+  switch (attempt) {
     case Attempt::Paused:
       ctx.refuse("FC_MD5", "password checks of " + maSV + " paused after repeated failures");
       return Value::text(other);
@@ -241,7 +251,7 @@ Value md5(ExecContext& ctx, const std::vector<Value>& args) {
     case Attempt::Allowed:
       break;
   }
-  if (!PasswordPool::instance().verify(*hash, text)) return Value::text(other);
+  if (!right) return Value::text(other);
   ctx.session.passwordVerified = true;
   ctx.session.verifiedMark = mark;
   // A pause begun meanwhile stands.

@@ -43,7 +43,6 @@ void PasswordPool::run(const std::function<void(store::Argon2Scratch&)>& work) {
       if (!free) throw store::StoreError(store::StoreError::Kind::Busy, "password checks: no worker free");
     }
     ++active_;
-    ++runs_;
     if (active_ > peak_) peak_ = active_;
     while (slot < slotBusy_.size() && slotBusy_[slot]) ++slot;
     if (slot == slotBusy_.size()) {
@@ -67,8 +66,17 @@ void PasswordPool::run(const std::function<void(store::Argon2Scratch&)>& work) {
 
 bool PasswordPool::verify(const std::string& encodedHash, std::string_view password) {
   bool ok = false;
-  run([&](store::Argon2Scratch& scratch) { ok = store::verifyPassword(encodedHash, password, &scratch); });
+  run([&](store::Argon2Scratch& scratch) { ok = verifyWith(scratch, encodedHash, password); });
   return ok;
+}
+
+bool PasswordPool::verifyWith(store::Argon2Scratch& scratch, const std::string& encodedHash,
+                              std::string_view password) {
+  {
+    std::lock_guard lock(m_);
+    ++runs_;
+  }
+  return store::verifyPassword(encodedHash, password, &scratch);
 }
 
 std::string PasswordPool::hash(std::string_view password) {

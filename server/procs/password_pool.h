@@ -30,6 +30,8 @@ class PasswordPool {
   // frees within the wait limit.
   void run(const std::function<void(store::Argon2Scratch&)>& work);
   bool verify(const std::string& encodedHash, std::string_view password);
+  // A check inside run(), with that worker's scratch.
+  bool verifyWith(store::Argon2Scratch& scratch, const std::string& encodedHash, std::string_view password);
   // A new Argon2id hash, on the same workers: it costs as much as a check.
   std::string hash(std::string_view password);
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/profile_fields.h"
 #include "server/procs/procs.h"
 #include "server/procs/result.h"
 #include "server/procs/rights.h"
@@ -25,24 +26,7 @@ constexpr char kBadResidenceDate[] = "Ngày bắt đầu tạm trú không hợp
 constexpr char kTooLong[] = "Nội dung quá dài: ";
 constexpr size_t kMaxText = 4000;
 
-// In the order the editor sends them (after @MaSV).
-const char* const kProfileColumns[] = {"HoLot",      "Ten",          "NgaySinh",       "NoiSinh",
-                                       "HKTinh",     "HKHuyen",      "HKTT",           "DiaChi",
-                                       "Tel",        "QuocTich",     "DanToc",         "TonGiao",
-                                       "DoiTuong",   "KhuVuc",       "TruongDuThi",    "NganhDuThi",
-                                       "SoBaoDanh",  "NamTNPT",      "NgayVaoDoan",    "NgayVaoDang",
-                                       "DiemTS1",    "DiemTS2",      "DiemTS3",        "DiemTS4",
-                                       "DiemTSTC",   "SoCMND",       "NoiCapCMND",     "NgayCapCMND",
-                                       "HoTenCha",   "HoTenMe",      "HoTenVC",        "DCTamTru",
-                                       "NguyenQuan", "TaiKhoan_So",  "TaiKhoan_TenNH", "TaiKhoan_ChiNhanh",
-                                       "BaoHiemYTe", "EMail2",       "TPGD",           "Phai",
-                                       "XL12HocTap", "XL12HanhKiem", "XL12TotNghiep",  "XL12KTKL",
-                                       "QTHTPT",     "LyDoTTCD",     "ChaQuocTich",    "ChaDanToc",
-                                       "ChaTonGiao", "ChaHKTT",      "ChaTruoc75",     "ChaSau75",
-                                       "MeQuocTich", "MeDanToc",     "MeTonGiao",      "MeHKTT",
-                                       "MeTruoc75",  "MeSau75",      "VCQuocTich",     "VCDanToc",
-                                       "VCTonGiao",  "VCHKTT",       "VCSau75",        "CacCon",
-                                       "ACE"};
+
 
 bool isResidence(const std::string& name) { return name == "DCTamTru" || name == "NgayDKTamTru"; }
 
@@ -89,7 +73,7 @@ ResultSet updateProfile(ExecContext& ctx, const Args& a) {
     touchesProfile = touchesProfile || !isResidence(name);
     set.emplace_back(name, std::move(v));
   };
-  for (const char* n : kProfileColumns) add(n);
+  for (const char* n : kProfileSaveFields) add(n);
   add("NgayDKTamTru");
   const bool declareComplete = !a.isNull("SVXN") && a.integer("SVXN") == 1;
   if (!a.isNull("SVXN") && !declareComplete) throw sql::SqlError(sql::ErrorKind::ProcedureFailed, kProfileLocked);
@@ -121,7 +105,7 @@ ResultSet updateProfile(ExecContext& ctx, const Args& a) {
 
 void registerProfileObjects(catalog::Catalog& catalog) {
   std::vector<ParameterDef> params = {ParameterDef::required("MaSV", V::Text)};
-  for (const char* n : kProfileColumns) params.push_back(ParameterDef::optional(n, V::Text));
+  for (const char* n : kProfileSaveFields) params.push_back(ParameterDef::optional(n, V::Text));
   params.push_back(ParameterDef::optional("NgayDKTamTru", V::Text));
   params.push_back(ParameterDef::optional("SVXN", V::Integer));
   catalog.addProcedure({"USP_HSSV_UpDate_Client", params, updateProfile});
@@ -129,7 +113,7 @@ void registerProfileObjects(catalog::Catalog& catalog) {
   // The editor's save, with and without the completion; the profile tab's
   // residence save; the editor's lists.
   std::string full = "SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='SV0001'";
-  for (const char* n : kProfileColumns) {
+  for (const char* n : kProfileSaveFields) {
     const std::string name = n;
     const bool tight = name == "HoLot" || name == "Ten" || name == "NgaySinh";
     full += ",@" + name + (tight ? "=N'" : " =N'") + "x'";

@@ -299,8 +299,11 @@ TEST_P(Hardening, AFullPasswordPoolAnswersBusyAndNeverHoldsRegistrations) {
   }
   std::string arriving = session();
   open(arriving, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('" + maSV + "')");
-  Answer md5 = open(arriving, "Select dbo.FC_MD5('HocTap@2026') as Pass ");
-  EXPECT_EQ(md5.status.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED) << md5.status.error_message();
+  // More busy answers than the wrong-password limit: none is a guess.
+  for (int i = 0; i < 12; ++i) {
+    Answer md5 = open(arriving, "Select dbo.FC_MD5('HocTap@2026') as Pass ");
+    EXPECT_EQ(md5.status.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED) << md5.status.error_message();
+  }
   Answer check = open(student, "Exec SP_HocPhanDK '" + maSV + "','ENG102.262.01',0", std::chrono::seconds(5));
   EXPECT_TRUE(check.status.ok()) << check.status.error_message();
   EXPECT_FALSE(check.rs.rows.empty());
@@ -317,6 +320,7 @@ TEST_P(Hardening, AFullPasswordPoolAnswersBusyAndNeverHoldsRegistrations) {
   cv.notify_all();
   storm.join();
   pool.configure(procs::PasswordPool::defaultWorkers(), 16);
+  // The storm paused nobody: the right password still signs in.
   EXPECT_TRUE(passwordRight(session(), maSV, "HocTap@2026"));
 }
 

@@ -4,6 +4,7 @@
 // locked profile but its residence.
 #include <gtest/gtest.h>
 
+#include "common/profile_fields.h"
 #include "common/pack.h"
 #include "server/procs/files.h"
 #include "server/procs/rights.h"
@@ -16,23 +17,7 @@ namespace {
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, '\x11');
 const std::string kPdf = "%PDF-1.4\n% profile\n";
-const char* const kEditorFields[] = {"HoLot",      "Ten",          "NgaySinh",       "NoiSinh",
-                                     "HKTinh",     "HKHuyen",      "HKTT",           "DiaChi",
-                                     "Tel",        "QuocTich",     "DanToc",         "TonGiao",
-                                     "DoiTuong",   "KhuVuc",       "TruongDuThi",    "NganhDuThi",
-                                     "SoBaoDanh",  "NamTNPT",      "NgayVaoDoan",    "NgayVaoDang",
-                                     "DiemTS1",    "DiemTS2",      "DiemTS3",        "DiemTS4",
-                                     "DiemTSTC",   "SoCMND",       "NoiCapCMND",     "NgayCapCMND",
-                                     "HoTenCha",   "HoTenMe",      "HoTenVC",        "DCTamTru",
-                                     "NguyenQuan", "TaiKhoan_So",  "TaiKhoan_TenNH", "TaiKhoan_ChiNhanh",
-                                     "BaoHiemYTe", "EMail2",       "TPGD",           "Phai",
-                                     "XL12HocTap", "XL12HanhKiem", "XL12TotNghiep",  "XL12KTKL",
-                                     "QTHTPT",     "LyDoTTCD",     "ChaQuocTich",    "ChaDanToc",
-                                     "ChaTonGiao", "ChaHKTT",      "ChaTruoc75",     "ChaSau75",
-                                     "MeQuocTich", "MeDanToc",     "MeTonGiao",      "MeHKTT",
-                                     "MeTruoc75",  "MeSau75",      "VCQuocTich",     "VCDanToc",
-                                     "VCTonGiao",  "VCHKTT",       "VCSau75",        "CacCon",
-                                     "ACE"};
+
 
 struct FilesFixture : RegistrationFixture {
   explicit FilesFixture(store::Dialect d) : RegistrationFixture(0, d) {}
@@ -163,7 +148,7 @@ TEST_P(Profile, LockedProfileKeepsAllButTheResidence) {
       "@NgayDKTamTru =N'05/09/2023'";
   // The editor's statement: every field, an empty birth-date mask.
   std::string save = "SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='23000001'";
-  for (const char* n : kEditorFields) {
+  for (const char* n : kProfileSaveFields) {
     const std::string name = n;
     const bool tight = name == "HoLot" || name == "Ten" || name == "NgaySinh";
     const std::string value = name == "Ten" ? "Bé" : name == "NgaySinh" ? "  /  /    " : "O''" + name;
