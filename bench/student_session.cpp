@@ -14,7 +14,8 @@ namespace w = wire::v1;
 namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(30);
-constexpr int kBusyAttempts = 30;
+// A student told "busy" tries again, for up to about a minute.
+constexpr int kBusyAttempts = 60;
 
 std::string statusName(grpc::StatusCode code) {
   switch (code) {
@@ -59,7 +60,7 @@ void StudentSession::call(const std::string& kind, Call&& c) {
     if (st.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED && attempt + 1 < kBusyAttempts) {
       ++tally_->errors["busy (retried): " + kind];
       // Spread the retries so that refused callers do not come back together.
-      std::uniform_int_distribution<int> pause(1, 5 << std::min(attempt, 5));
+      std::uniform_int_distribution<int> pause(1, 5 << std::min(attempt, 8));
       std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng_)));
       continue;
     }
