@@ -19,6 +19,7 @@
 #include "client/app/session.h"
 #include "client/data/data_error.h"
 #include "client/data/gui/data_grid.h"
+#include "client/data/gui/tab_helpers.h"
 #include "client/records/calendar_export.h"
 #include "client/records/rules.h"
 #include "client/records/statements.h"
@@ -28,11 +29,6 @@ namespace {
 
 using namespace records;
 
-QString text(RemoteDataset& ds, const char* field) {
-  const QString name = QString::fromLatin1(field);
-  return ds.Active() && !ds.IsEmpty() && ds.hasField(name) ? ds.FieldByName(name).AsString() : QString();
-}
-
 // Dates of the week bar without the midnight hour.
 QString dateText(RemoteDataset& ds, const char* field) {
   const QString name = QString::fromLatin1(field);
@@ -41,34 +37,14 @@ QString dateText(RemoteDataset& ds, const char* field) {
   return d.isValid() ? d.date().toString(QStringLiteral("dd/MM/yyyy")) : ds.FieldByName(name).AsString();
 }
 
-QLabel* title(const QString& text) {
-  auto* l = new QLabel(text);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  l->setAlignment(Qt::AlignCenter);
-  return l;
-}
-
-DataGrid* grid(const char* name, bool wholeRows = true) {
-  auto* g = new DataGrid;
-  g->setObjectName(name);
-  g->setSelectionBehavior(wholeRows ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->verticalHeader()->setVisible(false);
-  g->horizontalHeader()->setStretchLastSection(true);
-  return g;
-}
-
 QPushButton* button(const char* name, const QString& caption) {
   auto* b = new QPushButton(caption);
   b->setObjectName(name);
   return b;
 }
 
-// A blank title: the column shows no heading. An empty one shows the
-// field's name.
-const QString kNoTitle = QStringLiteral(" ");
+// kNoTitle: the column shows no heading; an empty title shows the field's
+// name.
 const QString kExport = QStringLiteral("Xuất lịch (.ics)");
 
 std::vector<GridColumn> resultColumns(bool fees) {
@@ -160,7 +136,7 @@ void RecordsTabs::build() {
   BitBtn4->setObjectName("BitBtn4");
   BitBtn4->setIcon(BitBtn4->style()->standardIcon(QStyle::SP_DialogOpenButton));
   results->addWidget(BitBtn4, 0, Qt::AlignLeft);
-  DBGrid2 = grid("DBGrid2");
+  DBGrid2 = gridNamed("DBGrid2");
   DBGrid2->setDataset(&S.TKetQua, resultColumns(false));
   DBGrid2->setColourRule([](const RecordView&, int recNo, int, CellState s) { return stripedColour(recNo, s); });
   results->addWidget(DBGrid2, 1);
@@ -170,7 +146,7 @@ void RecordsTabs::build() {
   fees->setContentsMargins(2, 2, 2, 2);
   BXuatLichThi = button("BXuatLichThi", kExport);
   fees->addWidget(BXuatLichThi, 0, Qt::AlignLeft);
-  DBGrid3 = grid("DBGrid3");
+  DBGrid3 = gridNamed("DBGrid3");
   DBGrid3->setDataset(&S.TKetQua, resultColumns(true));
   DBGrid3->setColourRule([](const RecordView&, int recNo, int, CellState s) { return stripedColour(recNo, s); });
   fees->addWidget(DBGrid3, 1);
@@ -242,7 +218,7 @@ QWidget* RecordsTabs::buildTimetable() {
 
   auto* split = new QSplitter(Qt::Vertical);
   split->setObjectName("Splitter6");
-  DBGrid4 = grid("DBGrid4");
+  DBGrid4 = gridNamed("DBGrid4");
   DBGrid4->setDataset(&TTKBSV, {{"TT", kNoTitle, 34},
                                 {"KeHoachID", QStringLiteral("KHID"), 60},
                                 {"TenHPS", QStringLiteral("Tên HP (SL)"), 260},
@@ -261,7 +237,7 @@ QWidget* RecordsTabs::buildTimetable() {
   BitBtn32 = button("BitBtn32", QStringLiteral("TKB HP "));
   BitBtn32->setIcon(BitBtn32->style()->standardIcon(QStyle::SP_BrowserReload));
   h->addWidget(BitBtn32, 0, Qt::AlignTop);
-  GTKBGV = grid("GTKBGV");
+  GTKBGV = gridNamed("GTKBGV");
   GTKBGV->setDataset(&TTKBGV, {{"TT", kNoTitle, 34},
                                {"TenLop", QStringLiteral("Lớp"), 120},
                                {"TenHP", QStringLiteral("Học phần"), 220},
@@ -298,15 +274,15 @@ QWidget* RecordsTabs::buildGraduation() {
 
   auto* split = new QSplitter(Qt::Vertical);
   split->setObjectName("Splitter2TN");
-  DBGrid6 = grid("DBGrid6", false);
+  DBGrid6 = gridNamed("DBGrid6", false);
   DBGrid6->setDataset(&TKQSV, graduationColumns());
   DBGrid6->setColourRule([](const RecordView& r, int, int, CellState s) { return graduationColour(r, s); });
   split->addWidget(DBGrid6);
   auto* lower = new QWidget;
   auto* lv = new QVBoxLayout(lower);
   lv->setContentsMargins(0, 0, 0, 0);
-  lv->addWidget(title(QStringLiteral("CÁC HỌC PHẦN TỰ CHỌN")));
-  GHPTC = grid("GHPTC", false);
+  lv->addWidget(titleLabel(QStringLiteral("CÁC HỌC PHẦN TỰ CHỌN")));
+  GHPTC = gridNamed("GHPTC", false);
   GHPTC->setDataset(&TKQSVHPTC, graduationColumns());
   GHPTC->setColourRule([](const RecordView& r, int, int, CellState s) { return graduationColour(r, s); });
   GHPTC->setVisible(false);
@@ -327,8 +303,8 @@ void RecordsTabs::showWeek() {
 
 void RecordsTabs::showTerm() {
   RemoteDataset& t = S.THocKy;
-  LHocKyTKB->setText(QStringLiteral("Học kỳ: ") + text(t, "HocKy") + QStringLiteral("  Năm học: ") + text(t, "NamHoc") +
-                     QLatin1Char('-') + text(t, "NamHoc2"));
+  LHocKyTKB->setText(QStringLiteral("Học kỳ: ") + fieldText(t, "HocKy") + QStringLiteral("  Năm học: ") + fieldText(t, "NamHoc") +
+                     QLatin1Char('-') + fieldText(t, "NamHoc2"));
 }
 
 void RecordsTabs::reloadWeeks() {

@@ -17,6 +17,7 @@
 #include "client/app/session.h"
 #include "client/data/data_error.h"
 #include "client/data/gui/data_grid.h"
+#include "client/data/gui/tab_helpers.h"
 #include "client/registration/confirmation.h"
 #include "client/registration/grid_colours.h"
 #include "client/registration/rules.h"
@@ -26,33 +27,6 @@ namespace qzv::client {
 namespace {
 
 using namespace registration;
-
-QString text(RemoteDataset& ds, const char* field) {
-  const QString name = QString::fromLatin1(field);
-  return ds.Active() && !ds.IsEmpty() && ds.hasField(name) ? ds.FieldByName(name).AsString() : QString();
-}
-
-QLabel* title(const QString& text) {
-  auto* l = new QLabel(text);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  l->setAlignment(Qt::AlignCenter);
-  return l;
-}
-
-DataGrid* grid(const char* name) {
-  auto* g = new DataGrid;
-  g->setObjectName(name);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->verticalHeader()->setVisible(false);
-  g->horizontalHeader()->setStretchLastSection(true);
-  return g;
-}
-
-// A blank title: the column shows no heading.
-const QString kNoTitle = QStringLiteral(" ");
 
 }  // namespace
 
@@ -96,9 +70,9 @@ void RegistrationTab::build() {
   lv->setContentsMargins(0, 0, 0, 0);
   auto* top = new QHBoxLayout;
   top->addWidget(w_.Load);
-  top->addWidget(title(QStringLiteral("CHƯƠNG TRÌNH ĐÀO TẠO")), 1);
+  top->addWidget(titleLabel(QStringLiteral("CHƯƠNG TRÌNH ĐÀO TẠO")), 1);
   lv->addLayout(top);
-  DBGrid7 = grid("DBGrid7");
+  DBGrid7 = gridNamed("DBGrid7");
   DBGrid7->setDataset(&S.TChuongTrinh, {{"TT", kNoTitle, 34},
                                         {"MaHP", QStringLiteral("Mã HP"), 80},
                                         {"TenHP", QStringLiteral("Tên HP (TC)"), 250},
@@ -122,11 +96,11 @@ void RegistrationTab::build() {
     l->setStyleSheet("color: navy;");
     rv->addWidget(l);
   }
-  rv->addWidget(title(QStringLiteral("DANH SÁCH HỌC PHẦN CÓ KẾ HOẠCH GIẢNG DẠY")));
+  rv->addWidget(titleLabel(QStringLiteral("DANH SÁCH HỌC PHẦN CÓ KẾ HOẠCH GIẢNG DẠY")));
 
   auto* vsplit = new QSplitter(Qt::Vertical);
   vsplit->setObjectName("Splitter2");
-  DBGrid8 = grid("DBGrid8");
+  DBGrid8 = gridNamed("DBGrid8");
   DBGrid8->setDataset(&TLopHocPhan, {{"TT", kNoTitle, 34},
                                      {"TenLopHP", QStringLiteral("Lớp HP"), 110},
                                      {"TenHP", QStringLiteral("Tên HP (TC)"), 220},
@@ -154,8 +128,8 @@ void RegistrationTab::build() {
   PanelLoi->installEventFilter(this);
   bar->addWidget(PanelLoi, 1);
   lov->addLayout(bar);
-  lov->addWidget(title(QStringLiteral("DANH SÁCH HỌC PHẦN ĐÃ ĐĂNG KÝ")));
-  DBGrid1 = grid("DBGrid1");
+  lov->addWidget(titleLabel(QStringLiteral("DANH SÁCH HỌC PHẦN ĐÃ ĐĂNG KÝ")));
+  DBGrid1 = gridNamed("DBGrid1");
   DBGrid1->setDataset(&S.TKQDK, {{"TT", kNoTitle, 34},
                                  {"TenLopHP", QStringLiteral("Mã Lớp HP"), 110},
                                  {"TenHPS", QStringLiteral("Tên học phần"), 220},
@@ -205,17 +179,17 @@ int RegistrationTab::major() const { return w_.Nganh->currentIndex(); }
 
 void RegistrationTab::showSystem() {
   RemoteDataset& h = S.THeThong;
-  LHocKyDangKy->setText(QStringLiteral("Đăng ký học phần Học kỳ: ") + text(h, "HocKyDangKy") +
-                        QStringLiteral("  Năm học: ") + text(h, "NamHocDangKy") + QLatin1Char('-') +
-                        text(h, "NamHocDangKy2"));
-  LDangKySom->setText(QStringLiteral("Đăng ký Sớm và Bình thường từ ngày:  ") + text(h, "BatDauDangKyS") +
-                      QStringLiteral("  Đến ngày: ") + text(h, "KetThucDangKy1S"));
-  LDangKyMuon->setText(QStringLiteral("Đăng ký Muộn từ ngày: ") + text(h, "BatDauDangKy1S") +
-                       QStringLiteral("  Đến ngày: ") + text(h, "KetThucDangKyS") +
+  LHocKyDangKy->setText(QStringLiteral("Đăng ký học phần Học kỳ: ") + fieldText(h, "HocKyDangKy") +
+                        QStringLiteral("  Năm học: ") + fieldText(h, "NamHocDangKy") + QLatin1Char('-') +
+                        fieldText(h, "NamHocDangKy2"));
+  LDangKySom->setText(QStringLiteral("Đăng ký Sớm và Bình thường từ ngày:  ") + fieldText(h, "BatDauDangKyS") +
+                      QStringLiteral("  Đến ngày: ") + fieldText(h, "KetThucDangKy1S"));
+  LDangKyMuon->setText(QStringLiteral("Đăng ký Muộn từ ngày: ") + fieldText(h, "BatDauDangKy1S") +
+                       QStringLiteral("  Đến ngày: ") + fieldText(h, "KetThucDangKyS") +
                        QStringLiteral("  (Chỉ cho phép THÊM↓hoặc BỚT↑ lớp học phần chưa học)"));
 }
 
-void RegistrationTab::showCredits() { LTCDK->setText(text(S.TLLSV, "TCDK")); }
+void RegistrationTab::showCredits() { LTCDK->setText(fieldText(S.TLLSV, "TCDK")); }
 
 void RegistrationTab::programmeScrolled() {
   if (S.ReadOnly) {
