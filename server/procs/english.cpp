@@ -159,7 +159,7 @@ void checkOnOpen(ExecContext& ctx, const std::vector<Value>& args) {
   const int64_t keHoachID = args.size() > 1 ? toInt(args[1]) : 0;
   Verdict v;
   if (!mayChange(ctx, maSV)) {
-    v = {kNotAllowed, ctx.session.studentCode == maSV && !maSV.empty() ? kNotSignedIn : kNotYourRecord, {}};
+    v = {kNotAllowed, refusalText(ctx, maSV), {}};
   } else {
     const DateTime now = ctx.now();
     ctx.db.read([&](store::Connection& c) { v = checkRegister(c, maSV, keHoachID, now); });

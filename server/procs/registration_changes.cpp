@@ -25,8 +25,7 @@ ResultSet checkSection(ExecContext& ctx, const Args& a) {
   // A session that may not change this student's data is told so here,
   // before the student tries; the add itself refuses and audits.
   if (!mayChange(ctx, maSV))
-    return outcome("Error", kNotAllowed,
-                   ctx.session.studentCode == maSV && !maSV.empty() ? kNotSignedIn : kNotYourRecord);
+    return outcome("Error", kNotAllowed, refusalText(ctx, maSV));
   AddVerdict v;
   DateTime now = ctx.now();
   ctx.db.read([&](store::Connection& c) { v = checkAdd(c, maSV, a.text("TenLopHP"), now); });

@@ -17,6 +17,9 @@ inline constexpr char kNotYourRecord[] = "Không được phép thay đổi dữ
 // True when the session may change data of student `maSV`.
 bool mayChange(const catalog::ExecContext& ctx, std::string_view maSV);
 
+// Which of the texts above tells the session why it may not change `maSV`.
+const char* refusalText(const catalog::ExecContext& ctx, std::string_view maSV);
+
 // Throws sql::SqlError (ProcedureFailed, with the text above) and writes
 // the refusal to the audit trail unless the session may change `maSV`'s data.
 void requireOwnStudent(const catalog::ExecContext& ctx, std::string_view maSV, std::string_view kind);

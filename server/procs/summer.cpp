@@ -130,7 +130,7 @@ void checkOnOpen(ExecContext& ctx, const std::vector<Value>& args) {
   const std::string maHP = args.size() > 1 ? toText(args[1]) : std::string();
   Verdict v;
   if (!mayChange(ctx, maSV)) {
-    v = {kNotAllowed, ctx.session.studentCode == maSV && !maSV.empty() ? kNotSignedIn : kNotYourRecord};
+    v = {kNotAllowed, refusalText(ctx, maSV)};
   } else {
     const DateTime now = ctx.now();
     ctx.db.read([&](store::Connection& c) { v = checkSummerAdd(c, maSV, maHP, 0, now); });
