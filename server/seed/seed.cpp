@@ -161,6 +161,7 @@ SeedReport seedDemo(store::Database& db, const SeedOptions& options) {
     seedSummer(w);
     seedDocuments(w);
     seedResearch(w);
+    seedResearchWork(w);
     seedRecords(w);
     seedFiles(w);
     store::resetIdentitySequences(c);

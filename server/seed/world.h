@@ -96,6 +96,7 @@ void seedTeaching(World& w);
 void seedSummer(World& w);  // summer classes, re-examination cases, English test slots
 void seedDocuments(World& w);
 void seedResearch(World& w);
+void seedResearchWork(World& w);  // proposals and projects in every state
 void seedRecords(World& w);
 
 // The graduating demo account: made from the first generated student

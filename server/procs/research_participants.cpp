@@ -1,0 +1,167 @@
+// The people who take part in a proposal or a project: the list
+// (FC_KHThamGia), adding a found student or lecturer, the role number and
+// periods typed in the list, and removal.
+#include "server/procs/research_work.h"
+#include "server/procs/rights.h"
+#include "server/sql/error.h"
+
+namespace qzv::procs::research {
+namespace {
+
+using catalog::Args;
+using catalog::ExecContext;
+using catalog::ParameterDef;
+using T = ValueType;
+
+constexpr int kMaxParticipants = 30;
+constexpr int kMember = 2, kSupervisor = 4;
+
+// Only someone who takes part sees who else does.
+catalog::RelationDef participants() {
+  static const std::vector<OutColumn> columns = {
+      {R"(ROW_NUMBER() OVER (ORDER BY g."ID"))", "TT", T::Integer},
+      {R"(g."ID")", "ID", T::Integer},
+      {R"(g."STT")", "STT", T::Integer},
+      {R"(COALESCE(sv."HoLot" || ' ' || sv."Ten", cb."HoLot" || ' ' || cb."Ten", g."MaNguoi"))", "HoTen", T::Text},
+      {R"(g."SoTiet")", "SoTiet", T::Float},
+      {R"(l."LoaiThamGia")", "LoaiThamGia", T::Text},
+      {R"(g."MaNguoi")", "MaNguoi", T::Text},
+      {R"(g."MaThamGia")", "MaThamGia", T::Text},
+  };
+  catalog::RelationDef def = relation(
+      "FC_KHThamGia", {ParameterDef::required("MaThamGia", T::Text)}, columns,
+      R"(FROM "KHThamGia" g
+         LEFT JOIN "KHLoaiThamGia" l ON l."STT" = g."STT"
+         LEFT JOIN "SinhVien" sv ON sv."MaSV" = g."MaNguoi"
+         LEFT JOIN "CanBo" cb ON cb."IDCB" = g."MaNguoi"
+         WHERE g."MaThamGia" = @MaThamGia
+           AND (EXISTS (SELECT 1 FROM "KHThamGia" v WHERE v."MaThamGia" = @MaThamGia AND v."MaNguoi" = @Viewer)
+             OR EXISTS (SELECT 1 FROM "KHThuyetMinh" t WHERE t."ThuyetMinhID" = @MaThamGia AND t."MaSV" = @Viewer)
+             OR EXISTS (SELECT 1 FROM "KHDeTaiCS" p WHERE p."DeTaiID" = @MaThamGia AND p."MaSV" = @Viewer)))");
+  auto base = def.onOpen;
+  def.onOpen = [base](ExecContext& ctx, const std::vector<Value>& args) {
+    base(ctx, args);
+    std::string viewer = actingStudent(ctx);
+    // No verified student: a code no row carries.
+    ctx.bodyValues["Viewer"] = Value::text(viewer.empty() ? std::string("\x01") : viewer);
+  };
+  return def;
+}
+
+std::optional<Work> workOf(store::Connection& c, const std::string& code, const DateTime& day) {
+  auto w = workByCode(c, code, day);
+  if (!w) throw Refusal{"Không tìm thấy thuyết minh hoặc đề tài " + code + ".", "work " + code + " unknown"};
+  return w;
+}
+
+ResultSet add(ExecContext& ctx, const Args& a) {
+  const std::string key = a.text("MaThamGia"), person = a.text("MaNguoi"), maSV = a.text("MaSV");
+  requireOwnStudent(ctx, maSV, "USP_KHThamGia_Insert");
+  const DateTime day = today(ctx);
+  try {
+    writeOrRefuse(ctx, "USP_KHThamGia_Insert", [&](store::Connection& c) {
+      auto w = workOf(c, key, day);
+      requireChange(c, ctx, *w, false);
+      bool student = false;
+      if (personName(c, person, &student).empty())
+        throw Refusal{"Không tìm thấy sinh viên hoặc giảng viên có mã " + person + ".", "person " + person + " unknown"};
+      if (takesPart(c, *w, person))
+        throw Refusal{"Người này đã có trong danh sách tham gia đề tài.", person + " already takes part in " + key};
+      ResultSet n = rawQuery(c, R"(SELECT COUNT(*) FROM "KHThamGia" WHERE "MaThamGia" = ?)", {Value::text(key)});
+      if (toInt(n.rows.at(0).at(0)) >= kMaxParticipants)
+        throw Refusal{"Danh sách tham gia đã đủ " + std::to_string(kMaxParticipants) + " người.", key + " is full"};
+      execute(c, R"(INSERT INTO "KHThamGia" ("MaThamGia", "MaNguoi", "LaSinhVien", "STT") VALUES (?, ?, ?, ?))",
+              {Value::text(key), Value::text(person), Value::boolean(student),
+               Value::integer(student ? kMember : kSupervisor)});
+    });
+  } catch (const store::StoreError& e) {
+    // The same person dropped twice at once: the second finds the first.
+    if (e.kind() != store::StoreError::Kind::Constraint) throw;
+    ctx.refuse("USP_KHThamGia_Insert", person + " already takes part in " + key + " (concurrent)");
+    throw sql::SqlError(sql::ErrorKind::ProcedureFailed, "Người này đã có trong danh sách tham gia đề tài.");
+  }
+  return oneRow({{"Err", Value::integer(0)}, {"NoiDung", Value::text("")}});
+}
+
+// The row a participant statement names, with its work; throws Refusal.
+std::pair<Work, std::string> participantRow(store::Connection& c, int64_t id, const DateTime& day) {
+  ResultSet r = rawQuery(c, R"(SELECT "MaThamGia", "MaNguoi" FROM "KHThamGia" WHERE "ID" = ?)", {Value::integer(id)});
+  if (r.rows.empty())
+    throw Refusal{"Không tìm thấy người tham gia.", "participant id " + std::to_string(id) + " unknown"};
+  return {*workOf(c, toText(r.rows[0][0]), day), toText(r.rows[0][1])};
+}
+
+// Refusals come back as a verdict row: the client shows NoiDung once the
+// list shows the server's state again.
+ResultSet save(ExecContext& ctx, const Args& a) {
+  const std::string maSV = a.text("MaSV");
+  if (!mayChange(ctx, maSV)) {
+    ctx.refuse("USP_KHThamGia_Upd", "student " + maSV + ": session is " + ctx.session.studentCode);
+    return outcome("Err", 1, refusalText(ctx, maSV));
+  }
+  const DateTime day = today(ctx);
+  try {
+    writeOrRefuse(ctx, "USP_KHThamGia_Upd", [&](store::Connection& c) {
+      auto [w, person] = participantRow(c, a.integer("ID"), day);
+      requireChange(c, ctx, w, false);
+      if (a.isNull("STT")) throw Refusal{"Hãy nhập Loại tham gia.", "no role"};
+      const int64_t stt = a.integer("STT");
+      ResultSet role = rawQuery(c, R"(SELECT COUNT(*) FROM "KHLoaiThamGia" WHERE "STT" = ?)", {Value::integer(stt)});
+      if (toInt(role.rows.at(0).at(0)) == 0) {
+        ResultSet all = rawQuery(c, R"(SELECT "STT", "LoaiThamGia" FROM "KHLoaiThamGia" ORDER BY "STT")");
+        std::string list;
+        for (const Row& r : all.rows)
+          list += (list.empty() ? "" : ", ") + std::to_string(toInt(r[0])) + " " + toText(r[1]);
+        throw Refusal{"Loại tham gia " + std::to_string(stt) + " không có (" + list + ").",
+                      "role " + std::to_string(stt) + " unknown"};
+      }
+      if (person == w.owner && stt != 1)
+        throw Refusal{"Chủ nhiệm đề tài giữ Loại tham gia 1.", "leader's role changed to " + std::to_string(stt)};
+      const Value soTiet = a["SoTiet"];
+      if (!soTiet.isNull() && (toFloat(soTiet) < 0 || toFloat(soTiet) > 1000))
+        throw Refusal{"Số tiết phải từ 0 đến 1000.", "periods out of range"};
+      execute(c, R"(UPDATE "KHThamGia" SET "STT" = ?, "SoTiet" = ? WHERE "ID" = ?)",
+              {Value::integer(stt), soTiet, Value::integer(a.integer("ID"))});
+    });
+  } catch (const sql::SqlError& e) {
+    return outcome("Err", 1, e.what());
+  }
+  return outcome("Err", 0, "");
+}
+
+ResultSet remove(ExecContext& ctx, const Args& a) {
+  const DateTime day = today(ctx);
+  writeOrRefuse(ctx, "USP_KHThamGia_Del", [&](store::Connection& c) {
+    auto [w, person] = participantRow(c, a.integer("ID"), day);
+    requireChange(c, ctx, w, false);
+    if (person == w.owner)
+      throw Refusal{"Không được xóa chủ nhiệm đề tài khỏi danh sách tham gia.", "leader of " + w.code + " removed"};
+    execute(c, R"(DELETE FROM "KHThamGia" WHERE "ID" = ?)", {Value::integer(a.integer("ID"))});
+  });
+  return oneRow({{"Err", Value::integer(0)}, {"NoiDung", Value::text("")}});
+}
+
+}  // namespace
+
+void registerParticipantObjects(catalog::Catalog& catalog) {
+  catalog.addTableFunction(participants());
+  catalog.addProcedure({"USP_KHThamGia_Insert",
+                        {ParameterDef::required("MaThamGia", T::Text), ParameterDef::required("MaNguoi", T::Text),
+                         ParameterDef::required("MaSV", T::Text)},
+                        add});
+  catalog.addProcedure({"USP_KHThamGia_Upd",
+                        {ParameterDef::required("ID", T::Integer), ParameterDef::optional("STT", T::Integer),
+                         ParameterDef::optional("SoTiet", T::Float), ParameterDef::required("MaSV", T::Text)},
+                        save});
+  catalog.addProcedure({"USP_KHThamGia_Del", {ParameterDef::required("ID", T::Integer)}, remove});
+
+  // The list answers only to someone who takes part; the procedures check
+  // their own rights.
+  using catalog::Access;
+  for (const char* example :
+       {"Select * From FC_KHThamGia('TM20260001')", "Exec  USP_KHThamGia_Insert  'TM20260001','GV0001','SV0001'",
+        "Exec USP_KHThamGia_Upd 5 ,2,30,'SV0001'", "Exec USP_KHThamGia_Del 5"})
+    catalog.addShape({example, Access::Anyone});
+}
+
+}  // namespace qzv::procs::research
