@@ -1,8 +1,8 @@
 // The first demo account's proposals and projects in every state, so that
 // the proposal and acceptance tabs show each lock rule: a proposal open,
 // one marked done, one approved and waiting for its project; projects
-// done, approved (with its final report) and past their deadline. The
-// fourth demo account and a lecturer take part in each.
+// in progress, done, approved (with its final report) and past their
+// deadline. The fourth demo account and a lecturer take part in each.
 #include <string>
 
 #include "server/seed/bulk_insert.h"
@@ -82,7 +82,7 @@ void seedResearchWork(World& w) {
     const char* english;
     bool older;  // answers last year's notice
     bool tmXong, tmApproved;
-    int project;  // 0 none, 1 done, 2 approved, 3 past deadline
+    int project;  // 0 none, 1 done, 2 approved, 3 past deadline, 4 in progress
   };
   const Case cases[] = {
       {101, "Chatbot hỗ trợ tư vấn tuyển sinh", "", false, false, false, 0},
@@ -92,6 +92,7 @@ void seedResearchWork(World& w) {
       {105, "Đánh giá chất lượng nước sinh hoạt khu ký túc xá", "Assessing tap water quality in the dormitories",
        true, true, true, 2},
       {106, "Khảo sát thói quen đọc sách của sinh viên", "A survey of students' reading habits", true, true, true, 3},
+      {107, "Bản đồ số khuôn viên trường", "A digital campus map", false, true, true, 4},
   };
 
   BulkInsert dk(w.c, "KHDangKy",

@@ -20,7 +20,11 @@ std::unique_ptr<Generator> makePostgresGenerator() {
       {"right",
        [](const Args& a) { return "right(CAST(" + a[0] + " AS text), CAST(greatest(" + a[1] + ", 0) AS integer))"; }},
       {"isnull", [](const Args& a) { return "coalesce(" + a[0] + ", " + a[1] + ")"; }},
-      {"char", [](const Args& a) { return "(CASE WHEN " + a[0] + " BETWEEN 1 AND 255 THEN chr(" + a[0] + ") END)"; }},
+      // chr takes an integer; a bound number is a bigint.
+      {"char",
+       [](const Args& a) {
+         return "(CASE WHEN " + a[0] + " BETWEEN 1 AND 255 THEN chr(CAST(" + a[0] + " AS integer)) END)";
+       }},
       {"count", [](const Args& a) { return "count(" + a[0] + ")"; }},
   };
   t.concat = "||";

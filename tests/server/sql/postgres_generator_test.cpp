@@ -37,7 +37,7 @@ TEST(Generators, DialectsDifferOnlyInTheirTables) {
        R"(SELECT "t0"."LinhVuc1" AS "LinhVuc1" FROM "KHLinhVuc" AS "t0" GROUP BY left(CAST("t0"."LinhVucID" AS text), CAST(greatest($1, 0) AS integer)), "t0"."LinhVuc1" ORDER BY left(CAST("t0"."LinhVucID" AS text), CAST(greatest($1, 0) AS integer)))",
        R"(SELECT "t0"."LinhVuc1" AS "LinhVuc1" FROM "KHLinhVuc" AS "t0" GROUP BY substr("t0"."LinhVucID", 1, ?1), "t0"."LinhVuc1" ORDER BY substr("t0"."LinhVucID", 1, ?1))"},
       {"Select isnull(TenDM, char(32)) + N'x' as K, cast(GioChuan as nvarchar(3)) as G From KHDanhMuc",
-       R"(SELECT (coalesce("t0"."TenDM", (CASE WHEN $1 BETWEEN 1 AND 255 THEN chr($1) END)) || $2) AS "K", left(CAST(CAST("t0"."GioChuan" AS text) AS text), CAST(greatest(3, 0) AS integer)) AS "G" FROM "KHDanhMuc" AS "t0")",
+       R"(SELECT (coalesce("t0"."TenDM", (CASE WHEN $1 BETWEEN 1 AND 255 THEN chr(CAST($1 AS integer)) END)) || $2) AS "K", left(CAST(CAST("t0"."GioChuan" AS text) AS text), CAST(greatest(3, 0) AS integer)) AS "G" FROM "KHDanhMuc" AS "t0")",
        R"(SELECT (coalesce("t0"."TenDM", (CASE WHEN ?1 BETWEEN 0 AND 255 THEN char(?1) END)) || ?2) AS "K", substr(CAST("t0"."GioChuan" AS TEXT), 1, 3) AS "G" FROM "KHDanhMuc" AS "t0")"},
       {"select * from GetDateSrv  ", R"(SELECT "t0"."GetDateSrv" FROM (SELECT ($1) AS "GetDateSrv") AS "t0")",
        R"(SELECT "t0"."GetDateSrv" FROM (SELECT (?1) AS "GetDateSrv") AS "t0")"},
