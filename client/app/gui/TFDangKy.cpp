@@ -106,6 +106,7 @@ TFDangKy::TFDangKy(Session& session, QWidget* parent)
   connect(Nganh, &RadioGroup::clicked, this, [this] { guarded([this] { NganhClick(); }); });
   connect(DoiMatKhau, &QPushButton::clicked, this, [this] { guarded([this] { DoiMatKhauClick(); }); });
   connect(BResetPass, &QPushButton::clicked, this, [this] { guarded([this] { BResetPassClick(); }); });
+  connect(BNCKH, &QPushButton::clicked, this, [this] { guarded([this] { BNCKHClick(); }); });
   connect(Load, &QPushButton::clicked, this, [this] { guarded([this] { NganhClick(); }); });
   // The term navigator does nothing while the term list is not loaded.
   connect(HocKyPrior, &QToolButton::clicked, this, [this] {

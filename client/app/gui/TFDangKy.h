@@ -13,6 +13,7 @@
 
 #include "client/app/clock_timer.h"
 #include "client/app/session.h"
+#include "client/research/research_state.h"
 
 class QGroupBox;
 class QLabel;
@@ -30,6 +31,9 @@ class SignIn;
 class TFMsgBox;
 class TFSVPass;
 class TFSVResetPass;
+namespace research {
+class TFNCKHSV;
+}
 
 class TFDangKy : public QMainWindow {
   Q_OBJECT
@@ -99,6 +103,11 @@ class TFDangKy : public QMainWindow {
   // The password windows: one of each at most, destroyed when closed.
   QPointer<TFSVPass> FSVPass;
   QPointer<TFSVResetPass> FSVResetPass;
+  // The research window: one at most, destroyed when closed; its state
+  // (picked codes, panel sizes) lives on here.
+  QPointer<research::TFNCKHSV> FNCKHSV;
+  research::ResearchState researchState;
+  void BNCKHClick();
 
   // The run's steps (also driven by tests).
   void FormShow();

@@ -1,0 +1,20 @@
+// The main window's button "Đề tài NCKH": the research window, created on
+// first use and made again after it was closed.
+#include "client/app/gui/TFDangKy.h"
+#include "client/files/gui/video_viewer.h"
+#include "client/research/gui/TFNCKHSV.h"
+
+namespace qzv::client {
+
+void TFDangKy::BNCKHClick() {
+  if (!FNCKHSV) {
+    // The main window's guidance-video viewer; the research window stops
+    // its fetch when it closes.
+    auto* viewer = findChild<VideoViewer*>();
+    if (!viewer) viewer = new VideoViewer(S.data, S.dialogs, S.shell, this);
+    FNCKHSV = new research::TFNCKHSV(S, researchState, viewer);
+  }
+  FNCKHSV->open();
+}
+
+}  // namespace qzv::client
