@@ -11,6 +11,7 @@
 #include "client/data/data_error.h"
 #include "client/files/gui/video_viewer.h"
 #include "client/research/gui/collapsible_panel.h"
+#include "client/research/gui/proposal_tab.h"
 #include "client/research/gui/registration_tab.h"
 #include "client/research/gui/research_widgets.h"
 #include "client/research/gui/side_panel.h"
@@ -124,6 +125,7 @@ void TFNCKHSV::buildWorkTabs() {
 
   // ---- The work tabs "Thuyết minh" and "Nghiệm thu" are constructed here,
   // ---- one line each: proposal = new ...(ctx, ...); acceptance = new ...(ctx, ...);
+  buildProposalAndAcceptanceTabs(ctx, reg->TDangKy, proposal, acceptance);
 
   sPageControl1->addTab(registration, QStringLiteral("Đăng ký"));
   sPageControl1->addTab(proposal ? proposal->page() : emptyPage(QStringLiteral("TabThuyetMinh")),

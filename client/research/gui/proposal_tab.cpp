@@ -1,0 +1,512 @@
+#include "client/research/gui/proposal_tab.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "client/data/data_error.h"
+#include "client/data/gui/data_grid.h"
+#include "client/data/gui/tab_helpers.h"
+#include "client/research/attachments.h"
+#include "client/research/gui/acceptance_tab.h"
+#include "client/research/gui/collapsible_panel.h"
+#include "client/research/gui/participants_list.h"
+#include "client/research/gui/research_widgets.h"
+#include "client/research/gui/work_form.h"
+#include "client/research/statements.h"
+#include "client/research/work_statements.h"
+
+namespace qzv::client::research {
+namespace {
+
+using namespace form;
+
+const QString kHeader = QStringLiteral("ĐỀ TÀI: ");
+const QString kConfirmCaption = QStringLiteral("Thật sự cần Xóa Thuyết minh đề tài ???");
+const QString kConfirmPrompt = QStringLiteral("Hãy nhập nội dung: ");
+const QString kNoRegistrations = QStringLiteral("Chưa có Đăng ký!");
+const QString kAlready = QStringLiteral("Đã có!");
+
+}  // namespace
+
+ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* parent)
+    : QWidget(parent),
+      TThuyetMinh(&ctx.data, QStringLiteral("TThuyetMinh")),
+      TThuyetMinh3(&ctx.data, QStringLiteral("TThuyetMinh3")),
+      ctx_(ctx),
+      TDangKy_(TDangKy) {
+  setObjectName(QStringLiteral("TabThuyetMinh"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(2, 2, 2, 2);
+
+  // Header panel: the pick list "ĐĂNG KÝ:" beside the proposals.
+  CategoryPanel4 = new CollapsiblePanel(kHeader, CollapsiblePanel::Rule::Vertical, &ctx.state.CategoryPanel4Height);
+  CategoryPanel4->setObjectName(QStringLiteral("CategoryPanel4"));
+  auto* lists = new QHBoxLayout;
+  CategoryPanel6 = new CollapsiblePanel(QStringLiteral("ĐĂNG KÝ:"), CollapsiblePanel::Rule::Sideways, nullptr);
+  CategoryPanel6->setObjectName(QStringLiteral("CategoryPanel6"));
+  BThuyetMinhIns = named(new QToolButton, "BThuyetMinhIns");
+  BThuyetMinhIns->setText(QStringLiteral("➕"));
+  BThuyetMinhIns->setToolTip(QStringLiteral("Tạo Thuyết minh từ Đăng ký đã chọn"));
+  BThuyetMinhIns->setEnabled(false);
+  CategoryPanel6->body()->addWidget(BThuyetMinhIns);
+  DBGrid2 = gridNamed("DBGrid2");
+  DBGrid2->setDataset(&ctx.TDangKy2,
+                      {{QStringLiteral("DangKyID"), QStringLiteral("DangKyID")}, {QStringLiteral("NamTB"), QStringLiteral("Năm")}});
+  ctx.paintGrid(DBGrid2, {});
+  CategoryPanel6->body()->addWidget(DBGrid2, 1);
+  lists->addWidget(CategoryPanel6);
+
+  auto* right = new QVBoxLayout;
+  {
+    auto* h = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("THUYẾT MINH"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    h->addWidget(title);
+    BLoadTM = button("BLoadTM", QStringLiteral("Load..."));
+    h->addWidget(BLoadTM);
+    h->addStretch(1);
+    CBXongTM3 = named(new QCheckBox(QStringLiteral("Xong")), "CBXongTM3");
+    BPostTM3 = postButton("BPostTM3");
+    h->addWidget(CBXongTM3);
+    h->addWidget(BPostTM3);
+    right->addLayout(h);
+  }
+  DBGrid3 = gridNamed("DBGrid3");
+  DBGrid3->setDataset(&TThuyetMinh, {{QStringLiteral("TT"), QStringLiteral("TT")},
+                                     {QStringLiteral("DangKyID"), QStringLiteral("DangKyID")},
+                                     {QStringLiteral("DanhMucID"), QStringLiteral("Danh mục")},
+                                     {QStringLiteral("NamTB"), QStringLiteral("Năm")},
+                                     {QStringLiteral("ChuNhiem"), QStringLiteral("Chủ nghiệm")},
+                                     {QStringLiteral("Xong"), QStringLiteral("Xong")},
+                                     {QStringLiteral("DonViDuyet"), QStringLiteral("Khoa")},
+                                     {QStringLiteral("TruongDuyet"), QStringLiteral("Trường")},
+                                     {QStringLiteral("SoTiet"), QStringLiteral("Số tiết")},
+                                     {QStringLiteral("CoFile"), QStringLiteral("File")},
+                                     {QStringLiteral("HetHan1"), QStringLiteral("Hết hạn")}});
+  ctx.paintGrid(DBGrid3, {QStringLiteral("DonViDuyet"), QStringLiteral("TruongDuyet"), QStringLiteral("CoFile"),
+                          QStringLiteral("HetHan1"), QStringLiteral("Xong")});
+  DBGrid3->setTextHook([](const RecordView&, int, int column, CellState) -> std::optional<CellText> {
+    if (column == 2) return CellText{Rgb{255, 0, 0}, true};
+    return std::nullopt;
+  });
+  DBGrid3->setContextMenuPolicy(Qt::CustomContextMenu);
+  PopupTM = new QMenu(this);
+  MXoaThuyetMinh = PopupTM->addAction(QStringLiteral("Xóa Thuyết minh"));
+  right->addWidget(DBGrid3, 1);
+  LTenDeTaiList = named(new QLabel(QStringLiteral("TÊN ĐỀ TÀI: ")), "LTenDeTaiList");
+  right->addWidget(LTenDeTaiList);
+  lists->addLayout(right, 1);
+  CategoryPanel4->body()->addLayout(lists, 1);
+  v->addWidget(CategoryPanel4);
+
+  // Details: the form on the left, the participants on the right.
+  PageThuyetMinh = named(new QTabWidget, "PageThuyetMinh");
+  auto* details = new QWidget;
+  auto* dv = new QVBoxLayout(details);
+  dv->setContentsMargins(2, 2, 2, 2);
+  auto* body = new QHBoxLayout;
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  auto* formHost = new QWidget;
+  auto* fl = new QFormLayout(formHost);
+  {
+    auto* h = new QHBoxLayout;
+    ETenDeTai = named(new QLineEdit, "ETMTenDeTai");
+    CBXongTM = named(new QCheckBox(QStringLiteral("Xong")), "CBXongTM");
+    BPostTM = postButton("BPostTM");
+    h->addWidget(ETenDeTai, 1);
+    h->addWidget(CBXongTM);
+    h->addWidget(BPostTM);
+    fl->addRow(QStringLiteral("1. Tên đề tài: "), h);
+  }
+  EThoiGian = named(new QLineEdit, "ETMThoiGian");
+  fl->addRow(QStringLiteral("3. Thời gian thực hiện: "), EThoiGian);
+  {
+    auto* h = new QHBoxLayout;
+    EBatDau = named(new QLineEdit, "ETMBatDau");
+    EBatDau->setPlaceholderText(QStringLiteral("Lấy 01 nếu không có ngày"));
+    TMBatDau = datePicker("TMBatDau");
+    EKetThuc = named(new QLineEdit, "ETMKetThuc");
+    EKetThuc->setPlaceholderText(QStringLiteral("Lấy 01 nếu không có ngày"));
+    TMKetThuc = datePicker("TMKetThuc");
+    h->addWidget(new QLabel(QStringLiteral("Thời gian bắt đầu: ")));
+    h->addWidget(EBatDau);
+    h->addWidget(TMBatDau);
+    h->addWidget(new QLabel(QStringLiteral("Thời gian kết thúc: ")));
+    h->addWidget(EKetThuc);
+    h->addWidget(TMKetThuc);
+    h->addStretch(1);
+    fl->addRow(QString(), h);
+  }
+  {
+    auto* h = new QHBoxLayout;
+    LKinhPhiTong = named(new QLabel, "LTMKinhPhiTong");
+    EKinhPhiNN = named(new QLineEdit, "ETMKinhPhiNN");
+    EKinhPhiKhac = named(new QLineEdit, "ETMKinhPhiKhac");
+    h->addWidget(LKinhPhiTong);
+    h->addWidget(new QLabel(QStringLiteral("Nguồn Nhà nước: ")));
+    h->addWidget(EKinhPhiNN);
+    h->addWidget(new QLabel(QStringLiteral("Các nguồn khác: ")));
+    h->addWidget(EKinhPhiKhac);
+    h->addStretch(1);
+    fl->addRow(QStringLiteral("4. Kinh phí thực hiện: "), h);
+  }
+  {
+    auto* h = new QHBoxLayout;
+    CLoaiHinhID = named(new QComboBox, "CTMLoaiHinhID");
+    CLoaiHinhID->addItems({QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    LLoaiHinh = named(new QLabel, "LTMLoaiHinh");
+    h->addWidget(CLoaiHinhID);
+    h->addWidget(LLoaiHinh, 1);
+    fl->addRow(QStringLiteral(" Loại hình nghiên cứu: "), h);
+  }
+  {
+    auto* box = new QVBoxLayout;
+    DBTMLinhVucID = new FieldCodeBox;
+    DBTMLinhVucID->setObjectName(QStringLiteral("DBTMLinhVucID"));
+    DBTMLinhVucID->setMaximumWidth(80);
+    LTenLinhVuc = named(new QLabel, "LTMTenLinhVuc");
+    LTenLinhVuc->setAlignment(Qt::AlignCenter);
+    box->addWidget(DBTMLinhVucID);
+    box->addWidget(LTenLinhVuc);
+    fl->addRow(QStringLiteral("Lĩnh vực nghiên cứu: "), box);
+  }
+  EMucTieu = memo("ETMMucTieu");
+  fl->addRow(QStringLiteral("9. Mục tiêu đề tài: "), EMucTieu);
+  ENoiDung = memo("ETMNoiDung", 110);
+  fl->addRow(QStringLiteral("11.2. Nội dung nghiên cứu: "), ENoiDung);
+  fl->addRow(new QLabel(QStringLiteral("14.1. Dự kiến sản phẩm nghiên cứu: ")));
+  ESanPhamKhoaHoc = memo("ETMSanPhamKhoaHoc");
+  fl->addRow(QStringLiteral("+ Sản phẩm khoa học (tối đa 500 ký tự)"), ESanPhamKhoaHoc);
+  ESanPhamDaoTao = memo("ETMSanPhamDaoTao");
+  fl->addRow(QStringLiteral("+ Sản phẩm đào tạo (tối đa 500 ký tự)"), ESanPhamDaoTao);
+  scroll->setWidget(formHost);
+  body->addWidget(scroll, 3);
+  thamGia = new ParticipantsList(ctx, QStringLiteral("TTMThamGia"), "GTMThamGia", false);
+  thamGia->grid->swallowDownArrow = true;
+  body->addWidget(thamGia, 2);
+  dv->addLayout(body, 1);
+  {
+    auto* footer = new QHBoxLayout;
+    LTenDeTaiFooter = named(new QLabel(QStringLiteral("TÊN ĐỀ TÀI: ")), "LTMTenDeTaiFooter");
+    footer->addWidget(LTenDeTaiFooter, 1);
+    BUpFileTM = button("BUpFileTM", QStringLiteral("UpFile Thuyết minh"));
+    BLoadFileTM = button("BLoadFileTM", QStringLiteral("LoadFileThuyết minh"));
+    BUpFileTM2 = button("BUpFileTM2", QStringLiteral("UpFile Kinh phí"));
+    BLoadFileTM2 = button("BLoadFileTM2", QStringLiteral("LoadFile Kinh phí"));
+    BXemThongBao = button("BXemThongBaoTM", QStringLiteral("Xem Thông báo"));
+    BMau4b = button("BMau4b", QStringLiteral("Mẫu 4b"));
+    BHuongDanTM = button("BHuongDanTM", QStringLiteral("Hướng dẫn Thuyết minh"));
+    BMau4c = button("BMau4c", QStringLiteral("Mẫu 4c"));
+    BBieuMauCS = button("BBieuMauCSTM", QStringLiteral("Các biểu mẫu đề tài cơ sở"));
+    BVideoTM = button("BVideoTM", QStringLiteral("Video Hướng dẫn"));
+    BCloseTM = button("BCloseTM", QStringLiteral("Đóng"));
+    for (QPushButton* b : {BUpFileTM, BLoadFileTM, BUpFileTM2, BLoadFileTM2}) b->setEnabled(false);
+    for (QPushButton* b : {BUpFileTM, BLoadFileTM, BUpFileTM2, BLoadFileTM2, BXemThongBao, BMau4b, BHuongDanTM, BMau4c,
+                           BBieuMauCS, BVideoTM, BCloseTM})
+      footer->addWidget(b);
+    dv->addLayout(footer);
+  }
+  PageThuyetMinh->addTab(details, QStringLiteral("Các nội dung Thuyết minh"));
+  PageThuyetMinh->addTab(named(new QWidget, "TabYKienTM"), QStringLiteral("Ý kiến Đánh giá"));
+  v->addWidget(PageThuyetMinh, 1);
+  for (QPushButton* b : {BLoadFileTM, BUpFileTM, BUpFileTM2}) ctx.guardButton(b);
+
+  auto g = [this](std::function<void()> fn) { return [this, fn] { ctx_.guarded(fn); }; };
+  connect(BLoadTM, &QPushButton::clicked, this, g([this] { BLoadTMClick(); }));
+  connect(BThuyetMinhIns, &QToolButton::clicked, this, g([this] { BThuyetMinhInsClick(); }));
+  connect(MXoaThuyetMinh, &QAction::triggered, this, g([this] { XoaThuyetMinhClick(); }));
+  connect(DBGrid3, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PopupTM->popup(DBGrid3->viewport()->mapToGlobal(p)); });
+  connect(BPostTM, &QToolButton::clicked, this, g([this] { postDetails(); }));
+  connect(BPostTM3, &QToolButton::clicked, this, g([this] { postHeader(); }));
+  connect(DBTMLinhVucID, &FieldCodeBox::dropped, this, g([this] { fieldDropped(); }));
+  connect(TMBatDau, &QDateEdit::dateChanged, this, g([this] { datePicked(true); }));
+  connect(TMKetThuc, &QDateEdit::dateChanged, this, g([this] { datePicked(false); }));
+  connect(thamGia->grid, &ParticipantsGrid::dropped, this,
+          [this](std::optional<DragSource> s) { ctx_.guarded([this, s] { participantsDropped(s); }); });
+  connect(thamGia, &ParticipantsList::posted, this, g([this] { participantPosted(); }));
+  connect(BUpFileTM, &QPushButton::clicked, this, g([this] { ctx_.files.upload(kProposalFile, TThuyetMinh, true); }));
+  connect(BUpFileTM2, &QPushButton::clicked, this, g([this] { ctx_.files.upload(kBudgetFile, TThuyetMinh, true); }));
+  connect(BLoadFileTM, &QPushButton::clicked, this, g([this] {
+            ctx_.files.downloadRow(TThuyetMinh, kProposalFile, QStringLiteral("ID"), QStringLiteral("TenFile"), true);
+          }));
+  connect(BLoadFileTM2, &QPushButton::clicked, this, g([this] {
+            ctx_.files.downloadRow(TThuyetMinh, kBudgetFile, QStringLiteral("ID"), QStringLiteral("TenFile2"), false);
+          }));
+  connect(BXemThongBao, &QPushButton::clicked, this, g([this] { ctx_.files.notice(ctx_.TThongBao); }));
+  connect(BMau4b, &QPushButton::clicked, this,
+          g([this] { ctx_.files.templateFile(templateLookup(QStringLiteral("BM02008"))); }));
+  connect(BMau4c, &QPushButton::clicked, this,
+          g([this] { ctx_.files.templateFile(templateLookup(QStringLiteral("BM02009"))); }));
+  connect(BBieuMauCS, &QPushButton::clicked, this,
+          g([this] { ctx_.files.templateFile(templateLookupAll(QStringLiteral("BM02001"))); }));
+  connect(BHuongDanTM, &QPushButton::clicked, this, g([this] { ctx_.files.regulation(17); }));
+  connect(BVideoTM, &QPushButton::clicked, this, g([this] { ctx_.video(13, 6, BVideoTM); }));
+  connect(BCloseTM, &QPushButton::clicked, this, [this] { ctx_.closeWindow(); });
+  connect(&TThuyetMinh, &RemoteDataset::afterScroll, this, g([this] { TThuyetMinhRowChanged(); }));
+  connect(&TThuyetMinh, &RemoteDataset::afterClose, this, g([this] {
+            if (!saving_) TThuyetMinhRowChanged();
+          }));
+  connect(&TThuyetMinh3, &RemoteDataset::afterScroll, this, g([this] { TThuyetMinh3RowChanged(); }));
+  connect(&ctx.TDangKy2, &RemoteDataset::afterScroll, this, g([this] { pickRowChanged(); }));
+  connect(&ctx.TDangKy2, &RemoteDataset::afterOpen, this, g([this] { pickRowChanged(); }));
+}
+
+RemoteDataset& ProposalTab::TTMThamGia() { return thamGia->T; }
+
+void ProposalTab::reload() {
+  CategoryPanel6->setCollapsed(!ctx_.TDangKy2.Active() || ctx_.TDangKy2.IsEmpty());
+  reopen(TThuyetMinh, sql::proposals(ctx_.MaSV()));
+}
+
+void ProposalTab::passOKChanged() {
+  pickRowChanged();
+  if (TThuyetMinh.Active()) TThuyetMinhRowChanged();
+}
+
+void ProposalTab::openRegistrationsChanged(bool hasRows) {
+  if (!hasRows) BThuyetMinhIns->setEnabled(false);
+}
+
+void ProposalTab::BLoadTMClick() { reopen(TThuyetMinh, sql::proposals(ctx_.MaSV())); }
+
+WorkFlags ProposalTab::flagsOf(RemoteDataset& ds) {
+  return {flag(ds, "Xong"), flag(ds, "DonViDuyet"), flag(ds, "TruongDuyet"), flag(ds, "HetHan1"), flag(ds, "HetHan3")};
+}
+
+void ProposalTab::pickRowChanged() {
+  RemoteDataset& p = ctx_.TDangKy2;
+  const bool any = p.Active() && !p.IsEmpty();
+  BThuyetMinhIns->setEnabled(any && createEnabled(flag(p, "HetHan1"), ctx_.state.PassOK));
+}
+
+void ProposalTab::reopenOpenRegistrations(const QString& text) {
+  reopen(ctx_.TDangKy2, text);
+  if (ctx_.TDangKy2.IsEmpty()) BThuyetMinhIns->setEnabled(false);
+}
+
+void ProposalTab::BThuyetMinhInsClick() {
+  reopen(TThuyetMinh, sql::proposals(ctx_.MaSV()));
+  if (!TDangKy_.Active() || TDangKy_.IsEmpty()) {
+    ctx_.dialogs.message(kNoRegistrations);
+    return;
+  }
+  RemoteDataset& picked = ctx_.TDangKy2;
+  const QString dangKyID = text(picked, QStringLiteral("DangKyID"));
+  const QString namTB = text(picked, QStringLiteral("NamTB"));
+  for (int r = 1; r <= TThuyetMinh.RecordCount(); ++r) {
+    RecordView row = TThuyetMinh.record(r);
+    if (row.FieldByName(QStringLiteral("DangKyID")).AsString() == dangKyID &&
+        row.FieldByName(QStringLiteral("NamTB")).AsString() == namTB) {
+      ctx_.dialogs.message(kAlready);
+      return;
+    }
+  }
+  reopen(ctx_.Q, sql::newProposal(dangKyID, ctx_.MaSV()));
+  // Back to the row number the list had, when it still exists.
+  const int recNo = TThuyetMinh.RecNo();
+  TThuyetMinh.Close();
+  TThuyetMinh.Open();
+  if (recNo >= 1 && recNo <= TThuyetMinh.RecordCount()) TThuyetMinh.setRecNo(recNo);
+  if (acceptance_) acceptance_->reopenPickList(sql::proposalsWithoutProject(ctx_.MaSV()));
+  reopenOpenRegistrations(sql::openRegistrationsAfterCreate(ctx_.MaSV()));
+}
+
+void ProposalTab::XoaThuyetMinhClick() {
+  if (!TThuyetMinh.Active() || TThuyetMinh.ReadOnly()) return;
+  QString code;
+  try {
+    reopen(ctx_.Q, sql::kDeleteCode);
+    code = ctx_.Q.FieldByName(QStringLiteral("KQ")).AsString();
+  } catch (const DataError& e) {
+    throw e.withPrefix(sql::kDeleteCodeFailure);
+  }
+  const std::optional<QString> typed = ctx_.dialogs.inputBox(kConfirmCaption, kConfirmPrompt + code, QString());
+  if (!typed || code.isEmpty() || *typed != code) return;
+  reopen(ctx_.Q, sql::deleteProposal(TThuyetMinh.FieldByName(QStringLiteral("ID")).AsString()));
+  reopen(TThuyetMinh, sql::proposals(ctx_.MaSV()));
+  if (TThuyetMinh.IsEmpty()) {
+    BUpFileTM->setEnabled(false);
+    BUpFileTM2->setEnabled(false);
+  }
+  reopenOpenRegistrations(sql::openRegistrations(ctx_.MaSV()));
+}
+
+void ProposalTab::TThuyetMinhRowChanged() {
+  const bool any = TThuyetMinh.Active() && !TThuyetMinh.IsEmpty();
+  const QString id = text(TThuyetMinh, QStringLiteral("ID"));
+  if (any) {
+    reopen(TThuyetMinh3, sql::currentProposal(ctx_.MaSV(), id));
+    thamGia->open(text(TThuyetMinh, QStringLiteral("ThuyetMinhID")));
+  } else {
+    TThuyetMinh3.Close();
+    TThuyetMinh3RowChanged();
+    thamGia->T.Close();
+  }
+  const WorkFlags f = flagsOf(TThuyetMinh);
+  const bool locked = !any || proposalLocked(f);
+  if (any) TThuyetMinh.setReadOnly(locked);
+  thamGia->setLocked(locked);
+  CategoryPanel4->setCaption(any ? QStringLiteral("ĐỀ TÀI (") + text(TThuyetMinh, QStringLiteral("ThuyetMinhID")) +
+                                       QStringLiteral("): ") + text(TThuyetMinh, QStringLiteral("TenDeTai"))
+                                 : kHeader);
+  const bool upload = any && workUploadEnabled(f, ctx_.state.PassOK);
+  BUpFileTM->setEnabled(upload);
+  BUpFileTM2->setEnabled(upload);
+  BLoadFileTM->setEnabled(flag(TThuyetMinh, "CoFile"));
+  BLoadFileTM2->setEnabled(flag(TThuyetMinh, "CoFile2"));
+  showDetails();
+  if (acceptance_) acceptance_->proposalChanged();
+}
+
+void ProposalTab::TThuyetMinh3RowChanged() {
+  const bool any = TThuyetMinh3.Active() && !TThuyetMinh3.IsEmpty();
+  if (any) TThuyetMinh3.setReadOnly(proposalHeaderReadOnly(flagsOf(TThuyetMinh3)));
+  const bool editable = any && !TThuyetMinh3.ReadOnly();
+  const QSignalBlocker block(CBXongTM3);
+  CBXongTM3->setChecked(flag(TThuyetMinh3, "Xong"));
+  CBXongTM3->setEnabled(editable);
+  BPostTM3->setEnabled(editable);
+}
+
+void ProposalTab::showDetails() {
+  filling_ = true;
+  struct Done {
+    bool& f;
+    ~Done() { f = false; }
+  } done{filling_};
+  const std::vector<Bound> boxes = {{ETenDeTai, QStringLiteral("TenDeTai")},
+                                    {EThoiGian, QStringLiteral("ThoiGian")},
+                                    {EBatDau, QStringLiteral("BatDau")},
+                                    {EKetThuc, QStringLiteral("KetThuc")},
+                                    {EKinhPhiNN, QStringLiteral("KinhPhiNN")},
+                                    {EKinhPhiKhac, QStringLiteral("KinhPhiKhac")},
+                                    {CLoaiHinhID, QStringLiteral("LoaiHinhID")},
+                                    {LLoaiHinh, QStringLiteral("LoaiHinh")},
+                                    {DBTMLinhVucID, QStringLiteral("LinhVucID")},
+                                    {LTenLinhVuc, QStringLiteral("TenLinhVuc")},
+                                    {LKinhPhiTong, QStringLiteral("KinhPhiTong")},
+                                    {EMucTieu, QStringLiteral("MucTieu")},
+                                    {ENoiDung, QStringLiteral("NoiDung")},
+                                    {ESanPhamKhoaHoc, QStringLiteral("SanPhamKhoaHoc")},
+                                    {ESanPhamDaoTao, QStringLiteral("SanPhamDaoTao")}};
+  form::show(TThuyetMinh, boxes);
+  const QString title = text(TThuyetMinh, QStringLiteral("TenDeTai"));
+  LTenDeTaiFooter->setText(QStringLiteral("TÊN ĐỀ TÀI: ") + title);
+  LTenDeTaiList->setText(QStringLiteral("TÊN ĐỀ TÀI: ") + title);
+  CBXongTM->setChecked(flag(TThuyetMinh, "Xong"));
+  thamGia->showUnit(text(TThuyetMinh, QStringLiteral("MaDV")), text(TThuyetMinh, QStringLiteral("TenDonVi")));
+  const bool any = TThuyetMinh.Active() && !TThuyetMinh.IsEmpty();
+  if (any && !TThuyetMinh.FieldByName(QStringLiteral("BatDau")).IsNull())
+    TMBatDau->setDate(TThuyetMinh.FieldByName(QStringLiteral("BatDau")).AsDateTime().date());
+  if (any && !TThuyetMinh.FieldByName(QStringLiteral("KetThuc")).IsNull())
+    TMKetThuc->setDate(TThuyetMinh.FieldByName(QStringLiteral("KetThuc")).AsDateTime().date());
+  const bool editable = any && !TThuyetMinh.ReadOnly();
+  setEditable(boxes, editable);
+  for (QWidget* w : std::initializer_list<QWidget*>{CBXongTM, BPostTM, TMBatDau, TMKetThuc}) w->setEnabled(editable);
+}
+
+void ProposalTab::postDetails() {
+  if (!TThuyetMinh.Active() || TThuyetMinh.IsEmpty() || TThuyetMinh.ReadOnly()) return;
+  TThuyetMinh.Edit();
+  try {
+    write(TThuyetMinh, {{ETenDeTai, QStringLiteral("TenDeTai")},
+                        {EThoiGian, QStringLiteral("ThoiGian")},
+                        {EBatDau, QStringLiteral("BatDau")},
+                        {EKetThuc, QStringLiteral("KetThuc")},
+                        {EKinhPhiNN, QStringLiteral("KinhPhiNN")},
+                        {EKinhPhiKhac, QStringLiteral("KinhPhiKhac")},
+                        {CLoaiHinhID, QStringLiteral("LoaiHinhID")},
+                        {EMucTieu, QStringLiteral("MucTieu")},
+                        {ENoiDung, QStringLiteral("NoiDung")},
+                        {ESanPhamKhoaHoc, QStringLiteral("SanPhamKhoaHoc"), 500},
+                        {ESanPhamDaoTao, QStringLiteral("SanPhamDaoTao"), 500}});
+    TThuyetMinh.FieldByName(QStringLiteral("Xong")).setAsBoolean(CBXongTM->isChecked());
+  } catch (...) {
+    TThuyetMinh.Cancel();
+    throw;
+  }
+  TThuyetMinh.Post();
+  afterSave(TThuyetMinh);
+}
+
+void ProposalTab::postHeader() {
+  if (!TThuyetMinh3.Active() || TThuyetMinh3.IsEmpty() || TThuyetMinh3.ReadOnly()) return;
+  TThuyetMinh3.Edit();
+  TThuyetMinh3.FieldByName(QStringLiteral("Xong")).setAsBoolean(CBXongTM3->isChecked());
+  TThuyetMinh3.Post();
+  afterSave(TThuyetMinh3);
+}
+
+void ProposalTab::afterSave(RemoteDataset& saved) {
+  reopen(ctx_.Q, sql::proposalUpdate(saved, ctx_.MaSV()));
+  DBGrid3->setUpdatesEnabled(false);
+  try {
+    refreshInPlace(TThuyetMinh);
+  } catch (...) {
+    DBGrid3->setUpdatesEnabled(true);
+    throw;
+  }
+  DBGrid3->setUpdatesEnabled(true);
+}
+
+void ProposalTab::fieldDropped() {
+  if (!TThuyetMinh.Active() || TThuyetMinh.IsEmpty() ||
+      !fieldDropSets(ctx_.state.BeginDrags, TThuyetMinh.ReadOnly()))
+    return;
+  TThuyetMinh.Edit();
+  TThuyetMinh.FieldByName(QStringLiteral("LinhVucID")).setAsString(ctx_.state.LinhVucID);
+  TThuyetMinh.Post();
+  afterSave(TThuyetMinh);
+}
+
+void ProposalTab::datePicked(bool start) {
+  if (filling_ || !TThuyetMinh.Active() || TThuyetMinh.IsEmpty() || TThuyetMinh.ReadOnly()) return;
+  const QDate d = (start ? TMBatDau : TMKetThuc)->date();
+  (start ? EBatDau : EKetThuc)->setText(d.toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+void ProposalTab::participantsDropped(std::optional<DragSource> source) {
+  const bool locked = !TThuyetMinh.Active() || TThuyetMinh.IsEmpty() || TThuyetMinh.ReadOnly();
+  thamGia->drop(source, locked, text(TThuyetMinh, QStringLiteral("ThuyetMinhID")));
+}
+
+void ProposalTab::participantPosted() {
+  const auto [err, noiDung] = thamGia->saveCurrent();
+  // Both lists again, each back on its row.
+  RemoteDataset& tg = thamGia->T;
+  const int proposalRow = TThuyetMinh.RecNo(), personRow = tg.RecNo();
+  saving_ = true;
+  struct Done {
+    bool& f;
+    ~Done() { f = false; }
+  } done{saving_};
+  tg.Close();
+  TThuyetMinh.Close();
+  TThuyetMinh.Open();
+  saving_ = false;
+  if (proposalRow >= 1 && proposalRow <= TThuyetMinh.RecordCount()) TThuyetMinh.setRecNo(proposalRow);
+  if (!tg.Active()) tg.Open();
+  if (personRow >= 1 && personRow <= tg.RecordCount()) tg.setRecNo(personRow);
+  if (err > 0) ctx_.dialogs.message(noiDung);
+}
+
+void buildProposalAndAcceptanceTabs(ResearchContext& ctx, RemoteDataset& TDangKy, WorkTab*& proposal,
+                                    WorkTab*& acceptance) {
+  auto* p = new ProposalTab(ctx, TDangKy);
+  auto* a = new AcceptanceTab(ctx, p->TThuyetMinh);
+  p->setAcceptance(a);
+  proposal = p;
+  acceptance = a;
+}
+
+}  // namespace qzv::client::research

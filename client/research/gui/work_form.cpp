@@ -1,0 +1,59 @@
+#include "client/research/gui/work_form.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace qzv::client::research::form {
+namespace {
+
+bool isDate(RemoteDataset& ds, const QString& field) {
+  for (const auto& c : ds.columns())
+    if (QString::fromStdString(c.name).compare(field, Qt::CaseInsensitive) == 0) return c.type == ValueType::DateTime;
+  return false;
+}
+
+}  // namespace
+
+void show(RemoteDataset& ds, const std::vector<Bound>& boxes) {
+  for (const Bound& b : boxes) {
+    const QString value = isDate(ds, b.field) ? dateText(ds, b.field) : text(ds, b.field);
+    if (auto* e = qobject_cast<QLineEdit*>(b.box))
+      e->setText(value);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(b.box))
+      m->setPlainText(value);
+    else if (auto* c = qobject_cast<QComboBox*>(b.box)) {
+      const int i = c->findText(value);
+      c->setCurrentIndex(i < 0 ? 0 : i);
+    } else if (auto* l = qobject_cast<QLabel*>(b.box))
+      l->setText(value);
+  }
+}
+
+void write(RemoteDataset& ds, const std::vector<Bound>& boxes) {
+  for (const Bound& b : boxes) {
+    QString value;
+    if (auto* e = qobject_cast<QLineEdit*>(b.box))
+      value = e->text();
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(b.box))
+      value = m->toPlainText();
+    else if (auto* c = qobject_cast<QComboBox*>(b.box))
+      value = c->currentText();
+    else
+      continue;  // labels show, they do not write
+    if (b.maxLength > 0) value = value.left(b.maxLength);
+    setText(ds, b.field, value);
+  }
+}
+
+void setEditable(const std::vector<Bound>& boxes, bool editable) {
+  for (const Bound& b : boxes) {
+    if (auto* e = qobject_cast<QLineEdit*>(b.box))
+      e->setReadOnly(!editable);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(b.box))
+      m->setReadOnly(!editable);
+    else if (qobject_cast<QComboBox*>(b.box))
+      b.box->setEnabled(editable);
+  }
+}
+
+}  // namespace qzv::client::research::form
