@@ -170,6 +170,11 @@ bool Engine::admit(const std::vector<Token>& tokens, catalog::ExecContext& ctx) 
   Shape shape = shapeOf(tokens);
   const Admitted* found = match(shape);
   if (!found) {
+    // A procedure may say in its callers' words what was wrong with a call.
+    if (tokens.size() > 1 && (tokens[0].is("exec") || tokens[0].is("execute")) &&
+        tokens[1].kind == TokenKind::Identifier)
+      if (const catalog::ProcedureDef* p = catalog_.procedure(tokens[1].text); p && !p->malformedCall.empty())
+        throw SqlError(ErrorKind::Refused, p->malformedCall);
     Batch batch = parseTokens(tokens);
     bindNames(batch, catalog_);
     throw refused("this statement is not one the client sends");
