@@ -108,6 +108,10 @@ struct ProcedureDef {
   std::string name;
   std::vector<ParameterDef> params;
   ProcedureFn call;
+  // Shown, and audited, when a call of this procedure is not of a declared
+  // shape (a bare value that is neither a number nor a flag); empty: the
+  // engine's own refusal.
+  std::string malformedCall;
 };
 
 // A statement the client sends, declared by one example of it: the text

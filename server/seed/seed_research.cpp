@@ -27,17 +27,19 @@ void seedResearch(World& w) {
           I(static_cast<int64_t>(notice.size())), D(atTime(today, 8, 0))});
   sf.flush();
 
+  // KH00 is the student-topic section the registration tab asks for.
+  const char* sections[][3] = {{"KH00", "Đề tài nghiên cứu khoa học sinh viên", "1"},
+                               {"KH01", "Bài báo khoa học", "2"},
+                               {"KH02", "Báo cáo hội thảo", "2"}};
   BulkInsert phan(w.c, "KHDanhMucPhan", {"Phan", "TenDM", "Loai"});
-  phan.add({T("I"), T("Đề tài nghiên cứu khoa học sinh viên"), I(1)});
-  phan.add({T("II"), T("Bài báo khoa học"), I(2)});
-  phan.add({T("III"), T("Báo cáo hội thảo"), I(2)});
+  for (const auto& p : sections) phan.add({T(p[0]), T(p[1]), I(std::stoi(p[2]))});
   phan.flush();
-  BulkInsert dm(w.c, "KHDanhMuc", {"DanhMucID", "Phan", "NoiDung", "GioChuan", "DVT"});
-  dm.add({T("KH00000"), T("I"), T("Đề tài NCKH sinh viên cấp Khoa"), F(50), T("Đề tài")});
-  dm.add({T("KH00001"), T("I"), T("Đề tài NCKH sinh viên cấp Trường"), F(100), T("Đề tài")});
-  dm.add({T("KH00002"), T("II"), T("Bài báo đăng tạp chí trong nước"), F(150), T("Bài")});
-  dm.add({T("KH00003"), T("II"), T("Bài báo đăng tạp chí quốc tế"), F(300), T("Bài")});
-  dm.add({T("KH00004"), T("III"), T("Báo cáo tại hội thảo cấp Trường"), F(40), T("Báo cáo")});
+  BulkInsert dm(w.c, "KHDanhMuc", {"DanhMucID", "Phan", "NoiDung", "GioChuan", "DVT", "TenDM", "Muc"});
+  dm.add({T("KH00000"), T("KH00"), T("Đề tài NCKH sinh viên cấp Khoa"), F(50), T("Đề tài"), T(sections[0][1]), T("1")});
+  dm.add({T("KH00001"), T("KH00"), T("Đề tài NCKH sinh viên cấp Trường"), F(100), T("Đề tài"), T(sections[0][1]), T("2")});
+  dm.add({T("KH01001"), T("KH01"), T("Bài báo đăng tạp chí trong nước"), F(150), T("Bài"), T(sections[1][1]), T("1")});
+  dm.add({T("KH01002"), T("KH01"), T("Bài báo đăng tạp chí quốc tế"), F(300), T("Bài"), T(sections[1][1]), T("2")});
+  dm.add({T("KH02001"), T("KH02"), T("Báo cáo tại hội thảo cấp Trường"), F(40), T("Báo cáo"), T(sections[2][1]), T("1")});
   dm.flush();
   BulkInsert lv(w.c, "KHLinhVuc", {"LinhVucID", "LinhVuc1", "TenLinhVuc"});
   const char* fields[][3] = {{"101", "Khoa học tự nhiên", "Toán học"},
@@ -62,6 +64,48 @@ void seedResearch(World& w) {
   ltg.add({I(3), T("Thư ký")});
   ltg.add({I(4), T("Người hướng dẫn")});
   ltg.flush();
+  // Form templates by code, and the regulation and guidance documents the
+  // research window offers (QuiDinhFile numbers as the buttons ask).
+  BulkInsert qt(w.c, "KHQuiTrinhBieuMau", {"ID", "TBBMID", "TenBieuMau", "TenFile"});
+  BulkInsert docs(w.c, "StoredFile", {"Nhom", "Loai", "Khoa", "TenFile", "Data", "KichThuoc", "NgayInsert"});
+  auto stored = [&](const char* nhom, int loai, const std::string& khoa, const std::string& name,
+                    const std::string& data) {
+    docs.add({T(nhom), I(loai), T(khoa), T(name), Value::blob(data), I(static_cast<int64_t>(data.size())),
+              D(atTime(today, 8, 0))});
+  };
+  const char* forms[][3] = {{"BM02001", "Các biểu mẫu đề tài cơ sở", "BM02001_BieuMau.rtf"},
+                            {"BM02003", "Mẫu 1b: Phiếu đăng ký đề tài", "BM02003_Mau1b.rtf"},
+                            {"BM02008", "Mẫu 4b: Thuyết minh đề tài", "BM02008_Mau4b.rtf"},
+                            {"BM02009", "Mẫu 4c: Dự toán kinh phí", "BM02009_Mau4c.rtf"},
+                            {"BM02015", "Mẫu 9: Báo cáo tổng kết", "BM02015_Mau9.rtf"},
+                            {"BM02019", "Mẫu 12: Biên bản nghiệm thu", "BM02019_Mau12.rtf"}};
+  for (int i = 0; i < 6; ++i) {
+    const int id = 11 + i;
+    qt.add({I(id), T(forms[i][0]), T(forms[i][1]), T(forms[i][2])});
+    stored(store::stored_file::kResearch, 1, std::to_string(id), forms[i][2],
+           std::string("{\\rtf1\\ansi ") + forms[i][0] + "\\par}");
+  }
+  qt.flush();
+  BulkInsert qd(w.c, "QuiDinhFile", {"ID", "QuiDinhID", "TenFile", "YouTube", "TieuDe"});
+  const char* guides[][3] = {{"2", "NghiQuyet41.rtf", "Nghị quyết 41 về nghiên cứu khoa học"},
+                             {"4", "QD_PhanLoai_12_2008.rtf", "Quyết định phân loại lĩnh vực 12/2008"},
+                             {"16", "HD_DangKy_NCKH.rtf", "Hướng dẫn đăng ký đề tài"},
+                             {"17", "HD_ThuyetMinh_NCKH.rtf", "Hướng dẫn thuyết minh đề tài"},
+                             {"18", "HD_NghiemThu_NCKH.rtf", "Hướng dẫn nhập nghiệm thu"},
+                             {"12", "Video_DangKy_NCKH.mp4", "Video hướng dẫn đăng ký"},
+                             {"13", "Video_ThuyetMinh_NCKH.mp4", "Video hướng dẫn thuyết minh"},
+                             {"14", "Video_NghiemThu_NCKH.mp4", "Video hướng dẫn nghiệm thu"}};
+  for (const auto& g : guides) {
+    qd.add({I(std::stoi(g[0])), I(std::stoi(g[0])), T(g[1]), N(), T(g[2])});
+    stored(store::stored_file::kRegulation, store::stored_file::kRegulationFile, g[0], g[1],
+           std::string("{\\rtf1\\ansi ") + g[1] + "\\par}");
+  }
+  qd.add({I(20), I(20), T("HD_SuDung_NCKH.mp4"), T("https://www.youtube.com/@kelvora-nckh"),
+          T("Hướng dẫn sử dụng phần mềm nghiên cứu khoa học")});
+  qd.flush();
+  docs.flush();
+  w.rows += qt.count() + qd.count() + docs.count();
+
   w.rows += tb.count() + sf.count() + phan.count() + dm.count() + lv.count() + lh.count() + ltg.count();
 
   if (w.students.size() < 4) return;
@@ -73,23 +117,35 @@ void seedResearch(World& w) {
                 {"ID", "DangKyID", "MaSV", "ThongBaoID", "DanhMucID", "TenDeTai", "Loai", "ChuNhiem", "NgayInsert",
                  "Xong", "DonViDuyet", "TruongDuyet", "KinhPhiTong", "KinhPhiNN", "KinhPhiKhac", "MucTieu", "NoiDung",
                  "SanPhamKhoaHoc", "SanPhamDaoTao", "ThoiGian", "BatDau", "KetThuc", "LoaiHinhID", "LinhVucID",
-                 "NguoiHD"});
+                 "NguoiHD", "TenFile"});
   DateTime start = DateTime{year, 3, 1}, end = DateTime{year, 11, 30};
   auto reg = [&](int id, const std::string& code, const Student& s, const std::string& title, bool done, bool faculty,
-                 bool uni, const char* field) {
-    dk.add({I(id), T(code), T(s.maSV), T(tbID), T("KH00000"), T(title), T("Sinh viên"), T(s.maSV),
+                 bool uni, const char* field, const std::string& notice) {
+    dk.add({I(id), T(code), T(s.maSV), T(notice), T("KH00000"), T(title), T("Sinh viên"), T(s.maSV),
             D(atTime(addDays(today, -20 + id), 9, 0)), B(done), B(faculty), B(uni), F(10000000), F(8000000),
             F(2000000), T("Xây dựng giải pháp cho " + title), T("Khảo sát, thiết kế, thử nghiệm và đánh giá."),
             T("01 báo cáo tổng kết, 01 bài báo"), T("01 khóa luận tốt nghiệp"), T("9 tháng"), D(start), D(end),
-            T("2"), T(field), T(adviser)});
+            T("2"), T(field), T(adviser), id == 1 ? T("DangKy_DK0001.rtf") : N()});
   };
   reg(1, "DK" + std::to_string(year) + "0001", a, "Ứng dụng học máy dự báo kết quả học tập của sinh viên", true,
-      true, true, "102");
+      true, true, "102", tbID);
   reg(2, "DK" + std::to_string(year) + "0002", a, "Hệ thống điểm danh bằng nhận dạng khuôn mặt", false, false, false,
-      "102");
+      "102", tbID);
   reg(3, "DK" + std::to_string(year) + "0003", d, "Phân tích chi phí dịch vụ điện toán đám mây cho doanh nghiệp nhỏ",
-      true, false, false, "502");
+      true, false, false, "502", tbID);
+  // The first account's other states: done and awaiting the faculty, and
+  // one left open under last year's notice, now expired.
+  reg(4, "DK" + std::to_string(year) + "0004", a, "Khảo sát thói quen tự học của sinh viên năm nhất", true, false,
+      false, "502", tbID);
+  reg(5, "DK" + std::to_string(year - 1) + "0005", a, "Thiết kế ứng dụng tra cứu thời khóa biểu trên di động", false,
+      false, false, "102", "TB" + std::to_string(year - 1) + "01");
   dk.flush();
+  BulkInsert dkf(w.c, "StoredFile", {"Nhom", "Loai", "Khoa", "TenFile", "Data", "KichThuoc", "NgayInsert"});
+  const std::string regDoc = "{\\rtf1\\ansi Phieu dang ky de tai.\\par}";
+  dkf.add({T(store::stored_file::kResearch), I(4), T("1"), T("DangKy_DK0001.rtf"), Value::blob(regDoc),
+           I(static_cast<int64_t>(regDoc.size())), D(atTime(today, 8, 0))});
+  dkf.flush();
+  w.rows += dkf.count();
   BulkInsert tm(w.c, "KHThuyetMinh",
                 {"ID", "ThuyetMinhID", "DangKyID", "MaSV", "DanhMucID", "TenDeTai", "ChuNhiem", "NgayInsert", "Xong",
                  "DonViDuyet", "TruongDuyet", "SoTiet", "ThoiGian", "BatDau", "KetThuc", "KinhPhiTong", "KinhPhiNN",

@@ -123,6 +123,26 @@ void bindNames(const Batch& batch, const catalog::Catalog& catalog) {
     bindQuery(std::get<Query>(last).select, catalog, types);
 }
 
+// The procedure a text starting "Exec name" calls, read without the lexer
+// (the text may not lex); nullptr for anything else.
+const catalog::ProcedureDef* calledProcedure(std::string_view text, const catalog::Catalog& catalog) {
+  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  auto isWord = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  std::size_t i = 0;
+  auto word = [&] {
+    while (i < text.size() && isSpace(text[i])) ++i;
+    std::size_t start = i;
+    while (i < text.size() && isWord(text[i])) ++i;
+    return text.substr(start, i - start);
+  };
+  std::string_view first = word();
+  if (!equalsIgnoreCase(first, "exec") && !equalsIgnoreCase(first, "execute")) return nullptr;
+  std::string_view name = word();
+  return name.empty() ? nullptr : catalog.procedure(name);
+}
+
 std::string excerpt(std::string_view text) {
   constexpr std::size_t kMax = 200;
   return std::string(text.substr(0, kMax)) + (text.size() > kMax ? "…" : "");
@@ -205,6 +225,13 @@ ResultSet Engine::run(std::string_view text, const std::optional<std::string>& p
     if (!ctx.anyStatement) emptyAnswer = admit(tokens, ctx);
     batch = parseTokens(std::move(tokens));
   } catch (const SqlError& e) {
+    // A procedure may say in its callers' words what was wrong with a call
+    // it does not accept (a bare value that is neither a number nor a flag).
+    if (e.kind() == ErrorKind::Refused || e.kind() == ErrorKind::Syntax)
+      if (const catalog::ProcedureDef* p = calledProcedure(text, catalog_); p && !p->malformedCall.empty()) {
+        ctx.refuse("statement", excerpt(text));
+        throw SqlError(ErrorKind::Refused, p->malformedCall);
+      }
     // A form outside the subset is a deliberate attempt more often than a
     // slip: it goes to the audit trail.
     if (e.kind() == ErrorKind::Refused) ctx.refuse("statement", e.what());

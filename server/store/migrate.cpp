@@ -59,6 +59,15 @@ void addEnglishTestSlots(Connection& c) {
   for (const auto& sql : createTableStatements(c.dialect(), *findTable("LichThiNLTA"))) c.executeScript(sql);
 }
 
+// Version 6: the research catalogue's section name and item number beside
+// each item, and the form templates by code.
+void addResearchCatalogueAndTemplates(Connection& c) {
+  for (const char* column : {"TenDM", "Muc"})
+    if (!hasColumn(c, "KHDanhMuc", column))
+      c.executeScript("ALTER TABLE \"KHDanhMuc\" ADD COLUMN " + quoteIdentifier(column) + " text");
+  for (const auto& sql : createTableStatements(c.dialect(), *findTable("KHQuiTrinhBieuMau"))) c.executeScript(sql);
+}
+
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
@@ -67,6 +76,7 @@ const std::vector<Migration>& migrations() {
       {3, addSessionLimitsAndPasswordCounts},
       {4, addSessionVerifiedMark},
       {5, addEnglishTestSlots},
+      {6, addResearchCatalogueAndTemplates},
   };
   return list;
 }

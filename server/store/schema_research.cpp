@@ -12,13 +12,20 @@ void addResearchTables(Tables& out) {
                     .build());
 
   out.push_back(Table("KHDanhMucPhan", "catalogue sections", {"Phan t*", "TenDM t!", "Loai i! =1"}).build());
+  // TenDM repeats the section's name: the client groups the items by it.
   out.push_back(Table("KHDanhMuc", "catalogue items (hours credited per unit)",
-                      {"DanhMucID t*", "Phan t!", "NoiDung t!", "GioChuan f! =0", "DVT t"})
+                      {"DanhMucID t*", "Phan t!", "NoiDung t!", "GioChuan f! =0", "DVT t", "TenDM t", "Muc t"})
                     .references({"Phan"}, "KHDanhMucPhan", {"Phan"})
                     .build());
   out.push_back(Table("KHLinhVuc", "fields of science", {"LinhVucID t*", "LinhVuc1 t!", "TenLinhVuc t!"}).build());
   out.push_back(Table("KHLoaiHinh", "kinds of research", {"LoaiHinhID t*", "LoaiHinh t!"}).build());
   out.push_back(Table("KHBieuMau", "research form templates", {"ID i*", "TenBieuMau t!", "TenFile t!"}).build());
+  // Form templates by template code (TBBMID); the file is StoredFile
+  // research kind 1 keyed by ID.
+  out.push_back(Table("KHQuiTrinhBieuMau", "research form templates by code",
+                      {"ID i*", "TBBMID t!", "TenBieuMau t!", "TenFile t"})
+                    .index({"TBBMID"})
+                    .build());
   out.push_back(Table("KHLoaiThamGia", "participant roles", {"STT i*", "LoaiThamGia t!"}).build());
 
   // MaSV is the owner (the student who registered); the approvals are the
