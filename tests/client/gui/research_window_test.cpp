@@ -32,6 +32,7 @@
 #include "client/research/gui/registration_tab.h"
 #include "client/research/gui/side_panel.h"
 #include "client/research/statements.h"
+#include "client/research/work_statements.h"
 #include "gui_app.h"
 
 namespace qzv::client::research {
@@ -119,6 +120,9 @@ struct ResearchWindowTest : ::testing::Test, WithGuiApp {
                           {{Value::text("KH00"), Value::text("1"), Value::text("KH00000"), Value::text("Cấp Khoa"),
                             Value::integer(50), Value::text("Đề tài")}}));
     svc.answer(sql::kDeleteCode, oneRow({"KQ"}, {Value::text("A1b")}));
+    // The proposal and acceptance tabs' lists, empty here.
+    for (const QString& list : {sql::proposals(kMaSV), sql::proposalsWithoutProject(kMaSV), sql::projects(kMaSV)})
+      svc.answer(list, makeResult({"ID", "ThuyetMinhID", "DeTaiID"}));
     for (const char* p : {"Exec USP_KHDangKy_Upd ", "Exec USP_KHDangKy_Del ", "Exec  USP_KHDangKy_Insert ",
                           "Exec USP_QLKH_UpFile "})
       svc.answerPrefix(p, oneRow({"Err", "NoiDung"}, {Value::integer(0), Value::text("")}));
