@@ -65,8 +65,10 @@ inline QString dateText(RemoteDataset& ds, const QString& field) {
   return f.IsNull() ? QString() : f.AsDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+// A yes/no field; a list without it (a project has no HetHan1) answers no.
 inline bool flag(RemoteDataset& ds, const char* field) {
-  return ds.Active() && !ds.IsEmpty() && ds.FieldByName(QString::fromLatin1(field)).AsBoolean();
+  const QString name = QString::fromLatin1(field);
+  return ds.Active() && !ds.IsEmpty() && ds.hasField(name) && ds.FieldByName(name).AsBoolean();
 }
 
 // A box and the field it shows.
