@@ -149,10 +149,12 @@ void registerParticipantObjects(catalog::Catalog& catalog) {
                         {ParameterDef::required("MaThamGia", T::Text), ParameterDef::required("MaNguoi", T::Text),
                          ParameterDef::required("MaSV", T::Text)},
                         add});
-  catalog.addProcedure({"USP_KHThamGia_Upd",
-                        {ParameterDef::required("ID", T::Integer), ParameterDef::optional("STT", T::Integer),
-                         ParameterDef::optional("SoTiet", T::Float), ParameterDef::required("MaSV", T::Text)},
-                        save});
+  catalog::ProcedureDef saveDef{"USP_KHThamGia_Upd",
+                                {ParameterDef::required("ID", T::Integer), ParameterDef::optional("STT", T::Integer),
+                                 ParameterDef::optional("SoTiet", T::Float), ParameterDef::required("MaSV", T::Text)},
+                                save};
+  saveDef.malformedCall = "Loại tham gia và số tiết phải là số. Dữ liệu không được lưu.";
+  catalog.addProcedure(saveDef);
   catalog.addProcedure({"USP_KHThamGia_Del", {ParameterDef::required("ID", T::Integer)}, remove});
 
   // The list answers only to someone who takes part; the procedures check

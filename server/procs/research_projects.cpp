@@ -256,7 +256,11 @@ void registerProjectObjects(catalog::Catalog& catalog) {
   upd.push_back(ParameterDef::optional("Xong", T::Boolean));
   for (const char* date : {"BatDau", "KetThuc", "TienDo", "GiaHan", "NghiemThu"})
     upd.push_back(ParameterDef::optional(date, T::DateTime));
-  catalog.addProcedure({"USP_KHDeTaiNCKH_Upd", upd, update});
+  catalog::ProcedureDef updDef{"USP_KHDeTaiNCKH_Upd", upd, update};
+  updDef.malformedCall =
+      "Giá trị không hợp lệ trong nội dung đề tài: số tiền, loại hình phải là số, Xong phải là True hoặc False. "
+      "Dữ liệu không được lưu.";
+  catalog.addProcedure(updDef);
   catalog.addProcedure({"USP_KHDeTaiNCKH_Del", {ParameterDef::required("ID", T::Integer)}, remove});
   catalog.addProcedure(
       {"USP_KHDeTai_UpThanhVien", {ParameterDef::required("DeTaiID", T::Text)}, rebuildMembers});

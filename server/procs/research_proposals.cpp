@@ -228,7 +228,11 @@ void registerProposalObjects(catalog::Catalog& catalog) {
   upd.push_back(ParameterDef::optional("Xong", T::Boolean));
   upd.push_back(ParameterDef::optional("BatDau", T::DateTime));
   upd.push_back(ParameterDef::optional("KetThuc", T::DateTime));
-  catalog.addProcedure({"USP_KHThuyetMinh_Upd", upd, update});
+  catalog::ProcedureDef updDef{"USP_KHThuyetMinh_Upd", upd, update};
+  updDef.malformedCall =
+      "Giá trị không hợp lệ trong nội dung thuyết minh: số tiền, loại hình, đánh giá phải là số, Xong phải là True "
+      "hoặc False. Dữ liệu không được lưu.";
+  catalog.addProcedure(updDef);
   catalog.addProcedure({"USP_KHThuyetMinh_Del", {ParameterDef::required("ID", T::Integer)}, remove});
 
   using catalog::Access;

@@ -241,7 +241,12 @@ TEST_P(ResearchWork, EachRefusalIsAuditedAndChangesNothing) {
       {"field of science unknown", kOther, proposalUpdate(otherKey, kOther, "x", "5", "False", "999"),
        "Lĩnh vực nghiên cứu không có trong danh mục: 999."},
       {"negative budget", kOther, proposalUpdate(otherKey, kOther, "x", "-5"), "Kinh phí Nhà nước không được âm."},
-      {"bare value that is no number", kOther, proposalUpdate(otherKey, kOther, "x", "abc"), ""},
+      {"bare value that is no number", kOther, proposalUpdate(otherKey, kOther, "x", "abc"),
+       "Giá trị không hợp lệ trong nội dung thuyết minh: số tiền, loại hình, đánh giá phải là số, Xong phải là True "
+       "hoặc False. Dữ liệu không được lưu."},
+      {"participant's role that is no number", kOther,
+       "Exec USP_KHThamGia_Upd " + std::to_string(memberRow) + " ,x,NULL,'23000002'",
+       "Loại tham gia và số tiết phải là số. Dữ liệu không được lưu."},
       {"approved proposal", kStudent, proposalUpdate(tmKey, kStudent, "x"), procs::research::kProposalApproved},
       {"approved proposal deleted", kStudent, "Exec USP_KHThuyetMinh_Del " + id, procs::research::kProposalApproved},
       {"proposal from another's registration", kStudent, "Exec  USP_KHThuyetMinh_Insert 'DK3','23000001',1",
