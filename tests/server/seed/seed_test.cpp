@@ -123,8 +123,9 @@ TEST_P(SeedTest, DemoAccountsAreInTheirStates) {
     EXPECT_EQ(dropable.rows[0][0], Value::integer(1));
     auto loans = c.query("SELECT count(*) FROM \"TV_MuonTra\" WHERE \"MaBD\" = '21000001' AND \"NgayGioTra\" IS NULL");
     EXPECT_GE(loans.rows[0][0].asInteger(), 1);
+    // Research: approved, open, done and one under an expired notice.
     auto research = c.query("SELECT count(*) FROM \"KHDangKy\" WHERE \"MaSV\" = '21000001'");
-    EXPECT_EQ(research.rows[0][0], Value::integer(2));
+    EXPECT_EQ(research.rows[0][0], Value::integer(4));
     // Counters agree with the rows they count.
     auto mismatch = c.query("SELECT count(*) FROM \"LopHocPhan\" l WHERE \"SL\" <> (SELECT count(*) FROM \"DangKy\" d "
                             "WHERE d.\"KeHoachID\" = l.\"KeHoachID\" AND d.\"NgayDelete\" IS NULL)");
