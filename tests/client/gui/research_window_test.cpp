@@ -29,6 +29,7 @@
 #include "client/identity/settings.h"
 #include "client/research/gui/TFNCKHSV.h"
 #include "client/research/gui/collapsible_panel.h"
+#include "client/research/gui/research_widgets.h"
 #include "client/research/gui/registration_tab.h"
 #include "client/research/gui/side_panel.h"
 #include "client/research/statements.h"
@@ -231,6 +232,25 @@ TEST_F(ResearchWindowTest, SaveSendsTheNamedParameterUpdate) {
             "@KetThuc =NULL");
   // The list is reloaded in place after the save.
   EXPECT_TRUE(sent.contains(kList));
+}
+
+TEST_F(ResearchWindowTest, AFieldOfScienceDroppedOnTheCodeBoxIsSaved) {
+  regs = {registration(1, false, false, false, false), registration(2, false, false, false, true)};
+  open();
+  state.LinhVucID = "102";
+  state.BeginDrags = kDragDanhMucID;  // a catalogue drag changes nothing
+  svc.clearCalls();
+  emit reg().ELinhVucID->dropped();
+  EXPECT_TRUE(svc.statements().isEmpty());
+  state.BeginDrags = kDragLinhVucID;
+  emit reg().ELinhVucID->dropped();
+  ASSERT_FALSE(svc.statements().isEmpty());
+  EXPECT_TRUE(svc.statements().first().contains(",@LinhVucID ='102',"));
+  // Not on a locked registration.
+  reg().TDangKy.setRecNo(2);
+  svc.clearCalls();
+  emit reg().ELinhVucID->dropped();
+  EXPECT_TRUE(svc.statements().isEmpty());
 }
 
 TEST_F(ResearchWindowTest, WithdrawalNeedsTheExactCode) {
