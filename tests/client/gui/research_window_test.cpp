@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -338,6 +339,41 @@ TEST_F(ResearchWindowTest, GuardedButtonActsOnlyUnderThePointer) {
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(reg().BLoadFileDK, &leave);
   EXPECT_FALSE(state.Mouse);
+}
+
+TEST_F(ResearchWindowTest, PanelsCollapseToTheirHeaderOrStripAndComeBack) {
+  int height = 249;
+  CollapsiblePanel top("ĐỀ TÀI:", CollapsiblePanel::Rule::Vertical, &height);
+  top.show();
+  EXPECT_EQ(top.height(), 249);
+  top.setFixedHeight(300);  // the group as it was before collapsing
+  top.collapse();
+  EXPECT_EQ(height, 300);
+  EXPECT_LT(top.height(), 60);
+  top.expand();
+  EXPECT_EQ(top.height(), 300);
+
+  CollapsiblePanel pick("ĐĂNG KÝ:", CollapsiblePanel::Rule::Sideways, nullptr);
+  pick.collapse();
+  EXPECT_EQ(pick.width(), CollapsiblePanel::kStrip);
+  pick.expand();
+  EXPECT_EQ(pick.width(), 200);
+
+  // The side panel remembers its last width over 30 pixels.
+  open();
+  w->resize(1200, 800);
+  w->show();
+  w->Splitter1->setSizes({260, 900});
+  QCoreApplication::processEvents();
+  EXPECT_GT(state.CategoryPanelGroup2Width, 30);
+  const int wide = state.CategoryPanelGroup2Width;
+  w->CategoryPanel2->collapse();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->CategoryPanelGroup2->width(), CollapsiblePanel::kStrip);
+  EXPECT_EQ(state.CategoryPanelGroup2Width, wide);
+  w->CategoryPanel2->expand();
+  QCoreApplication::processEvents();
+  EXPECT_GT(w->CategoryPanelGroup2->width(), 30);
 }
 
 TEST_F(ResearchWindowTest, ClosingWhileAVideoFetchRunsStopsItAndLeavesNothing) {
