@@ -1,6 +1,7 @@
 #include "client/research/gui/TFNCKHSV.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -150,12 +151,11 @@ QString TFNCKHSV::studentTitle(const QString& ending) const {
 }
 
 void TFNCKHSV::guarded(const std::function<void()>& fn) {
+  // The program's error display, as the main window shows it.
   try {
     fn();
-  } catch (const DataError& e) {
-    S.dialogs.errorBox(QStringLiteral("Phần mềm Quản lý đào tạo"), e.text());
   } catch (const std::exception& e) {
-    S.dialogs.errorBox(QStringLiteral("Phần mềm Quản lý đào tạo"), QString::fromUtf8(e.what()));
+    S.dialogs.errorBox(QGuiApplication::applicationDisplayName(), QString::fromUtf8(e.what()));
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -29,6 +30,7 @@
 #include "client/identity/settings.h"
 #include "client/research/gui/TFNCKHSV.h"
 #include "client/research/gui/collapsible_panel.h"
+#include "client/research/gui/research_widgets.h"
 #include "client/research/gui/registration_tab.h"
 #include "client/research/gui/side_panel.h"
 #include "client/research/statements.h"
@@ -237,6 +239,25 @@ TEST_F(ResearchWindowTest, SaveSendsTheNamedParameterUpdate) {
   EXPECT_TRUE(sent.contains(kList));
 }
 
+TEST_F(ResearchWindowTest, AFieldOfScienceDroppedOnTheCodeBoxIsSaved) {
+  regs = {registration(1, false, false, false, false), registration(2, false, false, false, true)};
+  open();
+  state.LinhVucID = "102";
+  state.BeginDrags = kDragDanhMucID;  // a catalogue drag changes nothing
+  svc.clearCalls();
+  emit reg().ELinhVucID->dropped();
+  EXPECT_TRUE(svc.statements().isEmpty());
+  state.BeginDrags = kDragLinhVucID;
+  emit reg().ELinhVucID->dropped();
+  ASSERT_FALSE(svc.statements().isEmpty());
+  EXPECT_TRUE(svc.statements().first().contains(",@LinhVucID ='102',"));
+  // Not on a locked registration.
+  reg().TDangKy.setRecNo(2);
+  svc.clearCalls();
+  emit reg().ELinhVucID->dropped();
+  EXPECT_TRUE(svc.statements().isEmpty());
+}
+
 TEST_F(ResearchWindowTest, WithdrawalNeedsTheExactCode) {
   regs = {registration(1, false, false, false, false)};
   open();
@@ -322,6 +343,41 @@ TEST_F(ResearchWindowTest, GuardedButtonActsOnlyUnderThePointer) {
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(reg().BLoadFileDK, &leave);
   EXPECT_FALSE(state.Mouse);
+}
+
+TEST_F(ResearchWindowTest, PanelsCollapseToTheirHeaderOrStripAndComeBack) {
+  int height = 249;
+  CollapsiblePanel top("ĐỀ TÀI:", CollapsiblePanel::Rule::Vertical, &height);
+  top.show();
+  EXPECT_EQ(top.height(), 249);
+  top.setFixedHeight(300);  // the group as it was before collapsing
+  top.collapse();
+  EXPECT_EQ(height, 300);
+  EXPECT_LT(top.height(), 60);
+  top.expand();
+  EXPECT_EQ(top.height(), 300);
+
+  CollapsiblePanel pick("ĐĂNG KÝ:", CollapsiblePanel::Rule::Sideways, nullptr);
+  pick.collapse();
+  EXPECT_EQ(pick.width(), CollapsiblePanel::kStrip);
+  pick.expand();
+  EXPECT_EQ(pick.width(), 200);
+
+  // The side panel remembers its last width over 30 pixels.
+  open();
+  w->resize(1200, 800);
+  w->show();
+  w->Splitter1->setSizes({260, 900});
+  QCoreApplication::processEvents();
+  EXPECT_GT(state.CategoryPanelGroup2Width, 30);
+  const int wide = state.CategoryPanelGroup2Width;
+  w->CategoryPanel2->collapse();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->CategoryPanelGroup2->width(), CollapsiblePanel::kStrip);
+  EXPECT_EQ(state.CategoryPanelGroup2Width, wide);
+  w->CategoryPanel2->expand();
+  QCoreApplication::processEvents();
+  EXPECT_GT(w->CategoryPanelGroup2->width(), 30);
 }
 
 TEST_F(ResearchWindowTest, ClosingWhileAVideoFetchRunsStopsItAndLeavesNothing) {

@@ -247,6 +247,36 @@ TEST_P(Research, PeopleSearchIsForSignedInStudentsAndBounded) {
   EXPECT_NE(refusal([&] { f.run(early, "Exec SP_TV_TimSV N'Trần',N'',NULL"); }), "(not refused)");
 }
 
+TEST_P(Research, NoticesCatalogueAndFieldsReadAsTheClientAsks) {
+  ResearchFixture f(GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  ResultSet r = f.runAs(kStudent, "Select * From FC_KHThongBao(1)");
+  ASSERT_EQ(r.rows.size(), 2u);
+  // The current notice is the last row; the deadline reads day first.
+  EXPECT_EQ(cell(r, 1, "ThongBaoID").asText(), "TB202601");
+  EXPECT_EQ(cell(r, 1, "NgayCuoi1").asText(), "15/01/2027");
+  EXPECT_FALSE(cell(r, 1, "HetHan1").asBoolean());
+  EXPECT_TRUE(cell(r, 0, "HetHan1").asBoolean());
+  r = f.runAs(kStudent, "Select Phan,TenDM From KHDanhMuc group by Phan,TenDM Having Phan='KH00' order by Phan");
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(cell(r, 0, "TenDM").asText(), "Đề tài SV");
+  r = f.runAs(kStudent,
+              "Select Phan,Muc,DanhMucID,NoiDung,GioChuan,DVT From KHDanhMuc  where DanhMucID='KH00000' and  "
+              "Phan='KH00'");
+  ASSERT_EQ(r.rows.size(), 1u);
+  r = f.runAs(kStudent,
+              "Select LinhVuc1 From KHLinhVuc group by left(LinhVucID,1) , LinhVuc1 order by left(LinhVucID,1)");
+  ASSERT_EQ(r.rows.size(), 2u);
+  EXPECT_EQ(cell(r, 0, "LinhVuc1").asText(), "Khoa học tự nhiên");
+  r = f.runAs(kStudent, "Select * From KHLinhVuc  where LinhVuc1=N'Khoa học xã hội'");
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(cell(r, 0, "LinhVucID").asText(), "502");
+  r = f.runAs(kStudent, "Select * From FC_KHDangKy('23000001') where ID=3");
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_TRUE(cell(r, 0, "TruongDuyet").asBoolean());
+  EXPECT_EQ(cell(r, 0, "TenLinhVuc").asText(), "Kinh tế");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Research, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
                          store::testing::dialectName);
 

@@ -123,8 +123,10 @@ TEST_P(SeedTest, DemoAccountsAreInTheirStates) {
     EXPECT_EQ(dropable.rows[0][0], Value::integer(1));
     auto loans = c.query("SELECT count(*) FROM \"TV_MuonTra\" WHERE \"MaBD\" = '21000001' AND \"NgayGioTra\" IS NULL");
     EXPECT_GE(loans.rows[0][0].asInteger(), 1);
+    // Research: approved, open, done and one under an expired notice.
     auto research = c.query("SELECT count(*) FROM \"KHDangKy\" WHERE \"MaSV\" = '21000001'");
-    EXPECT_GE(research.rows[0][0].asInteger(), 2);
+    // ... and seven more carried on into proposals and projects in every state.
+    EXPECT_EQ(research.rows[0][0], Value::integer(4 + 7));
     // Counters agree with the rows they count.
     auto mismatch = c.query("SELECT count(*) FROM \"LopHocPhan\" l WHERE \"SL\" <> (SELECT count(*) FROM \"DangKy\" d "
                             "WHERE d.\"KeHoachID\" = l.\"KeHoachID\" AND d.\"NgayDelete\" IS NULL)");
