@@ -67,8 +67,8 @@ std::string reportPdf(const std::string& title) {
 
 void seedResearchWork(World& w) {
   if (w.students.size() < 4) return;
-  auto [notice, olderNotice] = notices(w);
-  if (notice.empty()) return;
+  const std::string olderNotice = notices(w).second;
+  if (olderNotice.empty()) return;
   const DateTime& today = w.cal.today;
   const int year = today.year;
   const Student& a = w.students[0];
@@ -80,7 +80,7 @@ void seedResearchWork(World& w) {
     int n;
     const char* title;
     const char* english;
-    bool older;  // answers last year's notice
+    bool older;  // last year's work
     bool tmXong, tmApproved;
     int project;  // 0 none, 1 done, 2 approved, 3 past deadline, 4 in progress
   };
@@ -120,8 +120,10 @@ void seedResearchWork(World& w) {
     const DateTime start{y, 3, 1}, end = c.older ? DateTime{y, 11, 30} : DateTime{year + 1, 2, 28};
     const std::string dkID = code("DK", y, c.n), tmID = code("TM", y, c.n), dtID = code("DT", y, c.n);
     const std::string aims = "Xây dựng giải pháp cho đề tài: " + std::string(c.title);
-    const DateTime registered = c.older ? DateTime{y, 2, 10, 9, 0} : atTime(addDays(today, -40 + c.n % 10), 9, 0);
-    dk.add({I(c.n), T(dkID), T(a.maSV), T(c.older ? olderNotice : notice), T("KH00000"), T(c.title), T("Sinh viên"),
+    // Every one answers last year's notice: the current notice's registrations
+    // stay the student's own to make (the server allows a few per notice).
+    const DateTime registered{year - 1, 2, 10 + c.n % 10, 9, 0};
+    dk.add({I(c.n), T(dkID), T(a.maSV), T(olderNotice), T("KH00000"), T(c.title), T("Sinh viên"),
             T(a.maSV), D(registered), B(true), B(true), B(c.older), F(12000000), F(10000000), F(2000000), T(aims),
             T("Khảo sát hiện trạng, thiết kế, thử nghiệm và đánh giá."), T("01 báo cáo tổng kết, 01 bài báo"),
             T("01 khóa luận tốt nghiệp"), T("10 tháng"), D(start), D(end), T("2"), T("102"), T(adviser)});

@@ -60,7 +60,9 @@ TEST_F(ResearchE2E, StudentRegistersSavesAttachesFetchesAndWithdraws) {
   research::RegistrationTab& reg = *r.registration;
   ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
   EXPECT_EQ(r.windowTitle(), "21000001_Nguyễn Văn An nghiên cứu khoa học");
-  ASSERT_EQ(reg.TDangKy.RecordCount(), 4);  // open, done, approved, expired
+  // Open, done, approved, expired, and seven carried on into proposals.
+  const int seeded = 4 + 7;
+  ASSERT_EQ(reg.TDangKy.RecordCount(), seeded);
 
   // Pick "KH00000" in the catalogue and register under the current notice.
   QTreeWidget* tree = r.side->TVDMKH;
@@ -69,8 +71,8 @@ TEST_F(ResearchE2E, StudentRegistersSavesAttachesFetchesAndWithdraws) {
   tree->setCurrentItem(tree->topLevelItem(0)->child(0));
   ASSERT_TRUE(reg.BDangKyIns->isEnabled());
   reg.BDangKyIns->click();
-  ASSERT_EQ(reg.TDangKy.RecordCount(), 5);
-  EXPECT_EQ(reg.TDangKy.RecNo(), 5);
+  ASSERT_EQ(reg.TDangKy.RecordCount(), seeded + 1);
+  EXPECT_EQ(reg.TDangKy.RecNo(), seeded + 1);
   EXPECT_FALSE(reg.TDangKy.ReadOnly());
   const QString id = reg.TDangKy.FieldByName("ID").AsString();
 
@@ -82,7 +84,7 @@ TEST_F(ResearchE2E, StudentRegistersSavesAttachesFetchesAndWithdraws) {
   reg.EBatDau->setText("01/03/2026");
   reg.BPostDK->click();
   ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
-  EXPECT_EQ(reg.TDangKy.RecNo(), 5);
+  EXPECT_EQ(reg.TDangKy.RecNo(), seeded + 1);
   EXPECT_EQ(reg.TDangKy.FieldByName("TenDeTai").AsString(), "Ứng dụng của O'Neil");
   EXPECT_DOUBLE_EQ(reg.TDangKy.FieldByName("KinhPhiNN").AsFloat(), 3000000);
   EXPECT_TRUE(reg.TDangKy.FieldByName("KinhPhiKhac").IsNull());
@@ -112,7 +114,7 @@ TEST_F(ResearchE2E, StudentRegistersSavesAttachesFetchesAndWithdraws) {
   // Withdraw it with the code typed back.
   reg.MXoaDangKy->trigger();
   ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
-  EXPECT_EQ(reg.TDangKy.RecordCount(), 4);
+  EXPECT_EQ(reg.TDangKy.RecordCount(), seeded);
   EXPECT_FALSE(reg.TDangKy.Locate("ID", id));
 
   // An approved registration stays locked whatever the client tries.
