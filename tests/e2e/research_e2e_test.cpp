@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -19,6 +20,7 @@
 #include "client/research/gui/TFNCKHSV.h"
 #include "client/research/gui/registration_tab.h"
 #include "client/research/gui/side_panel.h"
+#include "client/research/statements.h"
 #include "client_fixture.h"
 
 namespace qzv::client {
@@ -123,6 +125,15 @@ TEST_F(ResearchE2E, StudentRegistersSavesAttachesFetchesAndWithdraws) {
   dialogs.clear();
   r.guarded([&] { r.Q.Close(); r.Q.setCommandText("Exec USP_KHDangKy_Del 1"); r.Q.Open(); });
   EXPECT_EQ(dialogs.texts(ScriptedDialogs::Kind::ErrorBox).size(), 1);
+
+  // A bare value that is not a number reaches the student in Vietnamese.
+  dialogs.clear();
+  QString bad = research::sql::registrationUpdate(reg.TDangKy);
+  bad.replace(QRegularExpression("@KinhPhiNN =[^,]*,"), "@KinhPhiNN =abc,");
+  r.guarded([&] { r.Q.Close(); r.Q.setCommandText(bad); r.Q.Open(); });
+  ASSERT_EQ(dialogs.texts(ScriptedDialogs::Kind::ErrorBox).size(), 1);
+  EXPECT_TRUE(dialogs.texts(ScriptedDialogs::Kind::ErrorBox).front().startsWith("Giá trị không hợp lệ"))
+      << dialogs.texts(ScriptedDialogs::Kind::ErrorBox).front().toStdString();
   r.close();
 }
 

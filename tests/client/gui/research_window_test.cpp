@@ -345,6 +345,27 @@ TEST_F(ResearchWindowTest, GuardedButtonActsOnlyUnderThePointer) {
   EXPECT_FALSE(state.Mouse);
 }
 
+TEST_F(ResearchWindowTest, TemplateAndGuidanceButtonsLookUpThenFetch) {
+  open();
+  svc.answer(templateLookup("BM02003"), makeResult({"TT", "ID", "TBBMID", "TenFile"},
+                                                    {{Value::integer(1), Value::integer(12), Value::text("BM02003"),
+                                                      Value::text("Mau1b.rtf")}}));
+  svc.answer(regulationLookup(16), makeResult({"ID", "QuiDinhID", "TenFile"},
+                                              {{Value::integer(16), Value::integer(16), Value::text("HD.rtf")}}));
+  svc.answer("Exec USP_QZV_LoadFile 16,6",
+             oneRow({"Err", "ErrorMessage", "Data"}, {Value::integer(0), Value::text(""), Value::blob("rtf")}));
+  svc.clearCalls();
+  reg().BMau1b->click();
+  reg().BHuongDanDK->click();
+  EXPECT_EQ(svc.statements(), QStringList({templateLookup("BM02003"), "Exec USP_QLKH_LoadFile 12,1",
+                                           regulationLookup(16), "Exec USP_QZV_LoadFile 16,6"}));
+  EXPECT_EQ(shell.opened(), QStringList({QDir(dir.path()).filePath("Mau1b.rtf"), QDir(dir.path()).filePath("HD.rtf")}));
+  // The notice's document: kind 3 of the current notice.
+  svc.clearCalls();
+  reg().BXemThongBao->click();
+  EXPECT_EQ(svc.statements(), QStringList({"Exec USP_QLKH_LoadFile 1,3"}));
+}
+
 TEST_F(ResearchWindowTest, PanelsCollapseToTheirHeaderOrStripAndComeBack) {
   int height = 249;
   CollapsiblePanel top("ĐỀ TÀI:", CollapsiblePanel::Rule::Vertical, &height);
