@@ -67,6 +67,12 @@ void addLibrarySearch(Connection& c) {
   rebuildLibrarySearch(c);
 }
 
+// Version 7: the SHA-256 of each version's program file, announced with the
+// version check.
+void addClientVersionHash(Connection& c) {
+  if (!hasColumn(c, "ClientVersion", "SHA256")) c.executeScript("ALTER TABLE \"ClientVersion\" ADD COLUMN \"SHA256\" text");
+}
+
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
@@ -76,6 +82,7 @@ const std::vector<Migration>& migrations() {
       {4, addSessionVerifiedMark},
       {5, addEnglishTestSlots},
       {6, addLibrarySearch},
+      {7, addClientVersionHash},
   };
   return list;
 }
