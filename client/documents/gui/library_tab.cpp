@@ -234,7 +234,8 @@ void LibraryTab::EMaVachDblClick() {
 }
 
 void LibraryTab::BitBtn8Click() {
-  Session::reopen(TMuonTra, docs::loans(S.hasStudent(), S.MaSV(), RLoai->currentIndex()));
+  const bool signedIn = S.hasStudent();
+  Session::reopen(TMuonTra, docs::loans(signedIn, signedIn ? S.MaSV() : QString(), RLoai->currentIndex()));
 }
 
 bool LibraryTab::eventFilter(QObject* o, QEvent* e) {
