@@ -176,7 +176,7 @@ QString syllabusHtml(const SyllabusReport& r) {
            "<td align=\"center\" width=\"33%\"><b>Trưởng khoa</b></td>"
            "<td align=\"center\" width=\"33%\"><b>Trưởng Bộ môn</b></td>"
            "<td align=\"center\" width=\"34%\"><b>Người biên soạn</b></td></tr>"
-           "<tr><td height=\"70\"></td><td></td><td></td></tr>"
+           "<tr><td><br/><br/><br/><br/></td><td></td><td></td></tr>"
            "<tr><td></td><td></td><td align=\"center\">") +
        r.value(QStringLiteral("NguoiBienSoan")).toHtmlEscaped() + QStringLiteral("</td></tr></table>");
   h += QStringLiteral("</body></html>");

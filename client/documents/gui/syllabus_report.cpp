@@ -26,13 +26,14 @@ void a4(QPagedPaintDevice& device) {
 int paintSyllabus(QPagedPaintDevice& device, const docs::SyllabusReport& report) {
   QPainter p(&device);
   if (!p.isActive()) return 0;
-  const QRect page = device.pageLayout().paintRectPixels(device.logicalDpiX());
-  // The document is laid out in points, then scaled to the device.
-  const double scale = device.logicalDpiX() / 72.0;
-  const double footer = 24;  // room for the page number, in points
-  const QSizeF body(page.width() / scale, page.height() / scale - footer);
+  // Laid out on the device itself, in its own pixels, so that point sizes
+  // are the printed sizes on any resolution.
+  const QRect area = p.viewport();
+  const double footer = 30.0 * device.logicalDpiY() / 72.0;  // room for the page number
+  const QSizeF body(area.width(), area.height() - footer);
 
   QTextDocument doc;
+  doc.documentLayout()->setPaintDevice(&device);
   doc.setDocumentMargin(0);
   QFont font(QStringLiteral("Times New Roman"));
   font.setPointSizeF(12);
@@ -47,19 +48,15 @@ int paintSyllabus(QPagedPaintDevice& device, const docs::SyllabusReport& report)
   for (int i = 0; i < pages; ++i) {
     if (i > 0) device.newPage();
     p.save();
-    p.scale(scale, scale);
     p.translate(0, -i * body.height());
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.clip = QRectF(0, i * body.height(), body.width(), body.height());
     p.setClipRect(ctx.clip);
     doc.documentLayout()->draw(&p, ctx);
     p.restore();
-    p.save();
-    p.scale(scale, scale);
     p.setFont(numberFont);
-    p.drawText(QRectF(0, body.height(), body.width(), footer), Qt::AlignHCenter | Qt::AlignBottom,
+    p.drawText(QRectF(0, body.height(), body.width(), footer), Qt::AlignHCenter | Qt::AlignVCenter,
                QString::number(i + 1));
-    p.restore();
   }
   return pages;
 }
