@@ -17,7 +17,7 @@ using catalog::RelationDef;
 using V = ValueType;
 
 // Longest list a catalogue search answers: the first matches, by title.
-constexpr int kMaxTitles = 500;
+constexpr int kMaxTitles = 200;
 
 RelationDef syllabusVersions() {
   return {"FC_DCCTHP_MaHP",
