@@ -15,6 +15,7 @@
 #include "client/documents/gui/library_tab.h"
 #include "client/documents/gui/syllabus_tab.h"
 #include "client/files/file_transfer.h"
+#include "client/files/gui/video_viewer.h"
 #include "client/identity/settings.h"
 #include "main_window_fixture.h"
 
@@ -290,6 +291,33 @@ TEST_F(DocumentsTest, TheHelpTabShowsTheNoticeAndItsLinks) {
   EXPECT_TRUE(help->sWebLabel1->text().contains(QStringLiteral("Click open mail: ")));
   help->sButton1->click();
   EXPECT_EQ(shell.opened().size(), 1);
+}
+
+TEST_F(DocumentsTest, TheGuidanceVideoButtonsOpenTheirViewer) {
+  svc.answer(QStringLiteral("Select * From QuiDinhFile where ID= 25"),
+             oneRow({"ID", "QuiDinhID", "TenFile", "YouTube"}, {num(25), num(25), txt("SHCD2021.mp4"), txt("")}));
+  svc.answer(QStringLiteral("Select * From QuiDinhFile where ID= 19"),
+             oneRow({"ID", "QuiDinhID", "TenFile", "YouTube"}, {num(19), num(19), txt("HD_PM_QLKH.mp4"), txt("")}));
+  // Both videos are on disk already: played from there, nothing fetched.
+  for (const char* name : {"SHCD2021.mp4", "HD_PM_QLKH.mp4"}) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("video");
+  }
+  start();
+  auto* help = tab<HelpTab>();
+  help->viewer->folder = dir.path();
+  QStringList played;
+  help->viewer->play = [&](TFVideoPlayer*, const QString& p) { played << p; };
+  for (QPushButton* b : {w->BSHCD, w->BHDPMQLKH}) {
+    b->click();
+    EXPECT_FALSE(b->isEnabled());
+    ASSERT_NE(help->viewer->window(), nullptr);
+    help->viewer->window()->close();
+    EXPECT_TRUE(b->isEnabled());
+  }
+  EXPECT_EQ(svc.countStatement(QStringLiteral("Exec USP_QZV_LoadFile 25,6")), 0);
+  EXPECT_TRUE(dialogs.texts(ScriptedDialogs::Kind::ErrorBox).isEmpty());
 }
 
 }  // namespace
