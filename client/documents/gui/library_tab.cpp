@@ -138,6 +138,8 @@ void LibraryTab::build() {
   (new QVBoxLayout(other))->addWidget(MTacGia2);
   detail->addWidget(main, 1, 1);
   detail->addWidget(other, 1, 2, 1, 2);
+  detail->setColumnStretch(1, 1);
+  detail->setColumnStretch(2, 1);
   s->addLayout(detail);
 
   auto* copies = new QHBoxLayout;

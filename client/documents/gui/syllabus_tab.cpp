@@ -95,6 +95,7 @@ void SyllabusTab::build() {
   page->addWidget(split);
 
   auto* left = new QWidget;
+  left->setMinimumWidth(380);
   auto* l = new QVBoxLayout(left);
   l->addWidget(titleLabel(QStringLiteral("CÁC HỌC PHẦN")));
   DBGrid21 = gridNamed("DBGrid21");
@@ -135,14 +136,19 @@ void SyllabusTab::build() {
   strip->addWidget(new QLabel(QStringLiteral("Mã HP")), 0, 0);
   strip->addWidget(LMaHP, 0, 1);
   strip->addWidget(new QLabel(QStringLiteral("Tên học phần")), 0, 2);
-  strip->addWidget(LTenHP, 0, 3, 1, 3);
+  strip->addWidget(LTenHP, 0, 3);
   strip->addWidget(new QLabel(QStringLiteral("Áp dụng từ năm")), 1, 0);
-  strip->addWidget(CBTuNam, 1, 1);
-  strip->addWidget(LTuNam, 1, 2);
-  strip->addWidget(BDCHP_LoadFile, 1, 3);
-  strip->addWidget(BDCHP_Print, 1, 4);
-  strip->addWidget(CBDuyet, 1, 5);
-  strip->addWidget(LNguoiDuyet, 1, 6);
+  auto* version = new QHBoxLayout;
+  version->addWidget(CBTuNam);
+  version->addWidget(LTuNam);
+  version->addSpacing(12);
+  version->addWidget(BDCHP_LoadFile);
+  version->addWidget(BDCHP_Print);
+  version->addSpacing(12);
+  version->addWidget(CBDuyet);
+  version->addWidget(LNguoiDuyet);
+  version->addStretch(1);
+  strip->addLayout(version, 1, 1, 1, 3);
   strip->setColumnStretch(3, 1);
   r->addLayout(strip);
 
