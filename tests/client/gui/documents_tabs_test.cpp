@@ -293,6 +293,13 @@ TEST_F(DocumentsTest, TheHelpTabShowsTheNoticeAndItsLinks) {
   EXPECT_EQ(shell.opened().size(), 1);
 }
 
+TEST_F(DocumentsTest, TheVersionCheckKeepsTheAnnouncedHash) {
+  svc.answer(kVersion, oneRow({"DK", "KQ", "SHA256"}, {num(1), txt(""), txt("ab12")}));
+  start();
+  EXPECT_EQ(session.AppVersion, QStringLiteral("V1.0.1.5"));
+  EXPECT_EQ(session.NewVersionSHA256, QStringLiteral("ab12"));
+}
+
 TEST_F(DocumentsTest, TheGuidanceVideoButtonsOpenTheirViewer) {
   svc.answer(QStringLiteral("Select * From QuiDinhFile where ID= 25"),
              oneRow({"ID", "QuiDinhID", "TenFile", "YouTube"}, {num(25), num(25), txt("SHCD2021.mp4"), txt("")}));

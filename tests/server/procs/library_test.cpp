@@ -187,6 +187,21 @@ TEST_P(Library, SyllabusVersionsOfACourse) {
   EXPECT_TRUE(cell(r, 0, "FileName").isNull());
 }
 
+TEST_P(Library, TheVersionCheckAnnouncesTheNewestAdmittedProgramsHash) {
+  LibraryFixture f(GetParam());
+  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  const std::string current(64, 'a'), old(64, 'b'), withdrawn(64, 'c');
+  f.exec(R"(DELETE FROM "ClientVersion")");
+  f.exec(R"(INSERT INTO "ClientVersion" ("PhienBan", "DK", "KQ", "SHA256") VALUES
+            ('V1.0.1.5', 1, '', ?), ('V1.0.1.4', 2, 'Đã có phiên bản mới', ?), ('V1.0.1.6', 0, 'Rút lại', ?))",
+         {T(current), T(old), T(withdrawn)});
+  auto anyone = RegistrationFixture::session("");
+  for (const char* version : {"V1.0.1.4", "V1.0.0.1", "V1.0.1.5"}) {
+    ResultSet r = f.run(anyone, std::string("Exec NewVersion_Client_SVDK N'") + version + " @ x'");
+    EXPECT_EQ(cell(r, 0, "SHA256").asText(), current) << version;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Library, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
                          store::testing::dialectName);
 
