@@ -89,14 +89,20 @@ AddVerdict checkAdd(store::Connection& c, const std::string& maSV, const std::st
     return refuse(v, kFeesOwed, "Sinh viên còn nợ học phí các học kỳ trước, không được đăng ký học phần!");
 
   // Periods TietBD .. TietBD+SoTiet-1 of the same day of the same week meet.
+  // Walked from the student's few live registrations, each meeting matched
+  // against the new section's meetings by key: CROSS JOIN keeps SQLite's
+  // order and the unary plus keeps it off the (week, day) index, which
+  // would visit every meeting of the university on that day (10x slower).
   ResultSet clash = rawQuery(c,
-                             R"(SELECT r."TenLopHP" FROM "LichHoc" a
-                                JOIN "LichHoc" b ON b."TuanID" = a."TuanID" AND b."Thu" = a."Thu"
-                                     AND a."TietBD" < b."TietBD" + b."SoTiet" AND b."TietBD" < a."TietBD" + a."SoTiet"
-                                JOIN "DangKy" d ON d."KeHoachID" = b."KeHoachID"
+                             R"(SELECT r."TenLopHP" FROM "DangKy" d
+                                CROSS JOIN "LichHoc" b
+                                CROSS JOIN "LichHoc" a
                                 JOIN "LopHocPhan" r ON r."KeHoachID" = b."KeHoachID"
                                 WHERE a."KeHoachID" = ? AND d."MaSV" = ? AND d."NgayDelete" IS NULL
-                                  AND d."NamHoc" = ? AND d."HocKy" = ? AND b."KeHoachID" <> a."KeHoachID"
+                                  AND d."NamHoc" = ? AND d."HocKy" = ?
+                                  AND b."KeHoachID" = d."KeHoachID" AND b."KeHoachID" <> a."KeHoachID"
+                                  AND +a."TuanID" = b."TuanID" AND +a."Thu" = b."Thu"
+                                  AND a."TietBD" < b."TietBD" + b."SoTiet" AND b."TietBD" < a."TietBD" + a."SoTiet"
                                 ORDER BY r."TenLopHP" LIMIT 1)",
                              {id, sv, nh, hk});
   if (!clash.rows.empty())

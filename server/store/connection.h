@@ -103,7 +103,19 @@ struct DatabaseOptions {
 struct CallBudget {
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   std::function<bool()> cancelled;
-  bool over() const { return std::chrono::steady_clock::now() > deadline || (cancelled && cancelled()); }
+  // Asking gRPC whether the caller left takes its locks and a system call,
+  // and SQLite asks every thousand steps: the answer is fetched at most
+  // every few milliseconds and kept once it is yes.
+  mutable std::chrono::steady_clock::time_point nextCancelCheck{};
+  mutable bool callerLeft = false;
+  bool over() const {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > deadline || callerLeft) return true;
+    if (!cancelled || now < nextCancelCheck) return false;
+    nextCancelCheck = now + std::chrono::milliseconds(5);
+    callerLeft = cancelled();
+    return callerLeft;
+  }
 };
 const CallBudget& currentBudget();
 // Sets the budget of this thread for its lifetime.
