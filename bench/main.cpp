@@ -2,6 +2,7 @@
 //   prepare: give N demo students a known password (writes the database)
 //   rush:    N students sign in, then add K sections each, C at a time
 //   pipeline: what one statement costs at each layer of the server
+//   catalogue: library catalogue searches through the whole server
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <thread>
 
+#include "bench/catalogue.h"
 #include "bench/invariants.h"
 #include "bench/pipeline.h"
 #include "bench/prepare.h"
@@ -119,6 +121,12 @@ int main(int argc, char** argv) {
   p->add_option("--password", pipePassword, "the password prepare set (default: $QZV_BENCH_PASSWORD)");
   p->add_option("--iterations", pipe.iterations, "calls per measure")->capture_default_str();
 
+  CatalogueOptions cat;
+  auto* c = app.add_subcommand("catalogue", "library catalogue searches through the whole server, before sign-in");
+  c->add_option("--server", cat.server, "server address")->capture_default_str();
+  c->add_option("--searches", cat.searches, "searches measured")->capture_default_str()->check(CLI::PositiveNumber);
+  c->add_option("--seed", cat.seed, "seed of the criteria")->capture_default_str();
+
   CLI11_PARSE(app, argc, argv);
   try {
     if (*prepare) {
@@ -127,6 +135,7 @@ int main(int argc, char** argv) {
       std::cout << "prepared " << prep.students << " students from " << prep.firstCode << "\n";
       return 0;
     }
+    if (*c) return runCatalogueSearch(cat, std::cout) ? 0 : 1;
     if (*p) {
       pipe.password = passwordFrom(pipePassword);
       runPipeline(pipe, std::cout);

@@ -31,3 +31,7 @@ if(_len LESS 4)
 endif()
 set(QZV_WEBMAIL_URL "https://mail.kelvora.edu.vn/"
     CACHE STRING "The university's web-mail inbox, opened from the password recovery window")
+set(QZV_WEB_SITE "https://www.kelvora.edu.vn"
+    CACHE STRING "The university's web site; the new client version is fetched from its /phanmem/ folder")
+set(QZV_HELP_VIDEO_URL "https://www.youtube.com/@kelvora-email"
+    CACHE STRING "Guidance video on signing in to the web mail, linked from the help tab")

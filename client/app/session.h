@@ -42,6 +42,7 @@ class Session {
   int ThoiGianToiDa = 0;   // run limit in session ticks (minutes)
   int ThoiGianKetNoi = 0;  // ticks so far
   QString AppVersion;
+  QString NewVersionSHA256;  // of the new version's program file, from the version check
   QString HostName;  // machine label sent with every change
 
   // Sign-in.

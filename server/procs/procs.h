@@ -15,6 +15,7 @@ void registerRetakeObjects(catalog::Catalog& catalog);        // re-examinations
 void registerEnglishObjects(catalog::Catalog& catalog);       // English entry test plans and registrations
 void registerFileObjects(catalog::Catalog& catalog);          // photo, profile PDF, regulation files, documents
 void registerProfileObjects(catalog::Catalog& catalog);       // the profile save and the editor's lists
+void registerLibraryObjects(catalog::Catalog& catalog);       // syllabus versions, catalogue search, copies, loans
 void registerResearchObjects(catalog::Catalog& catalog);      // notices, people search, attachments, registrations
 void registerResearchWorkObjects(catalog::Catalog& catalog);  // research proposals, projects, participants
 
@@ -29,6 +30,7 @@ inline void registerAll(catalog::Catalog& catalog) {
   registerEnglishObjects(catalog);
   registerFileObjects(catalog);
   registerProfileObjects(catalog);
+  registerLibraryObjects(catalog);
   registerResearchObjects(catalog);
   registerResearchWorkObjects(catalog);
 }

@@ -48,20 +48,30 @@ ResultSet versionCheck(ExecContext& ctx, const Args& a) {
   while (!version.empty() && version.back() == ' ') version.pop_back();
   ResultSet known;
   ctx.db.read([&](store::Connection& c) {
-    known = rawQuery(c, "SELECT \"PhienBan\", \"DK\", \"KQ\" FROM \"ClientVersion\"");
+    known = rawQuery(c, "SELECT \"PhienBan\", \"DK\", \"KQ\", \"SHA256\" FROM \"ClientVersion\"");
   });
+  // The program file of the newest admitted version: the client starts a
+  // downloaded new version only when its SHA-256 is this one.
+  std::string sha256;
+  std::vector<int> newest;
+  for (const Row& r : known.rows)
+    if (toInt(r[1]) != 0 && !r[3].isNull() && versionParts(toText(r[0])) > newest) {
+      newest = versionParts(toText(r[0]));
+      sha256 = toText(r[3]);
+    }
+  auto answer = [&](int64_t dk, const std::string& kq) {
+    return oneRow({{"DK", Value::integer(dk)}, {"KQ", Value::text(kq)}, {"SHA256", Value::text(sha256)}});
+  };
   std::vector<int> mine = versionParts(version);
   bool older = false;
   for (const Row& r : known.rows) {
-    if (toText(r[0]) == version) return oneRow({{"DK", Value::integer(toInt(r[1]))}, {"KQ", Value::text(toText(r[2]))}});
+    if (toText(r[0]) == version) return answer(toInt(r[1]), toText(r[2]));
     // A version older than one the server admits must update.
     if (toInt(r[1]) != 0 && versionParts(toText(r[0])) > mine) older = true;
   }
   if (older)
-    return oneRow({{"DK", Value::integer(0)},
-                   {"KQ", Value::text("Phiên bản " + version +
-                                      " đã cũ, chương trình sẽ tải phiên bản mới. Vui lòng chạy lại sau khi cập nhật!")}});
-  return oneRow({{"DK", Value::integer(1)}, {"KQ", Value::text("")}});
+    return answer(0, "Phiên bản " + version + " đã cũ, chương trình sẽ tải phiên bản mới. Vui lòng chạy lại sau khi cập nhật!");
+  return answer(1, "");
 }
 
 ResultSet databaseCheck(ExecContext& ctx, const Args&) {

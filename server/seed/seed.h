@@ -16,6 +16,9 @@ namespace qzv::seed {
 struct SeedOptions {
   int students = 500;  // at least the demo accounts are always made
   uint64_t seed = 1;
+  // Titles of the library catalogue (at least 100). init-demo asks for
+  // 100 000; the small default keeps the many test universities quick.
+  int libraryTitles = 2000;
   // The day the registration windows are placed around; today's local date
   // when not given.
   std::optional<DateTime> today;

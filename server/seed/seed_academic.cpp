@@ -154,7 +154,7 @@ void coursesAndMajors(World& w) {
   tq.flush();
   BulkInsert ng(w.c, "Nganh", {"MaNganh", "TenNganh", "MaDV", "FileCTDT"});
   for (const auto& m : w.majors)
-    ng.add({T(m.maNganh), T(m.ten), T(m.maDV), m.shortName == "CNTT" ? T("CTDT_" + m.maNganh + ".rtf") : N()});
+    ng.add({T(m.maNganh), T(m.ten), T(m.maDV), T("CTDT_" + m.maNganh + ".rtf")});
   ng.flush();
   w.rows += hp.count() + tq.count() + ng.count();
 }

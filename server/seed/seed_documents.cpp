@@ -9,6 +9,7 @@
 #include "server/seed/names.h"
 #include "server/seed/world.h"
 #include "server/seed/values.h"
+#include "server/store/library_search.h"
 #include "server/store/stored_file.h"
 
 namespace qzv::seed {
@@ -83,8 +84,7 @@ void files(World& w) {
        rtf("QUY ĐỊNH NGHIÊN CỨU KHOA HỌC CỦA SINH VIÊN",
            "Sinh viên đăng ký đề tài theo thông báo, nộp thuyết minh và báo cáo đúng hạn."));
   for (const auto& m : w.majors)
-    if (m.shortName == "CNTT")
-      file(store::stored_file::kProgramme, 0, m.maNganh, "CTDT_" + m.maNganh + ".rtf",
+    file(store::stored_file::kProgramme, 0, m.maNganh, "CTDT_" + m.maNganh + ".rtf",
            pack(rtf("CHƯƠNG TRÌNH ĐÀO TẠO NGÀNH " + m.ten, "Tổng số tín chỉ và các học phần theo học kỳ.")));
   // Research templates (kind 1, keyed by template ID).
   const char* templates[][2] = {{"Mẫu đăng ký đề tài", "M01_DangKyDeTai.rtf"},
@@ -138,7 +138,7 @@ void syllabi(World& w) {
               T("Trang bị cho sinh viên kiến thức nền tảng về " + c.ten + "."),
               T("Sinh viên nắm vững kiến thức và vận dụng " + c.ten + " vào thực tiễn."),
               T("CĐR1: Hiểu; CĐR2: Vận dụng; CĐR3: Phân tích."), T("Dự lớp đầy đủ, làm bài tập, thi kết thúc."),
-              T("Chuyên cần 10%, giữa kỳ 30%, cuối kỳ 60%"), T("Đánh giá mức độ đạt chuẩn đầu ra"),
+              T("60"), T("Đánh giá mức độ đạt chuẩn đầu ra"),
               T("Tự luận hoặc trắc nghiệm"), T("CĐR1, CĐR2, CĐR3")});
       ids.push_back(id);
     }
@@ -149,7 +149,7 @@ void syllabi(World& w) {
       ct.add({I(sid), I(k), T("Chương " + std::to_string(k)), I(k == 3 ? 15 : 10), T("[1], [2]")});
       bp.add({I(sid), I(k), T(k == 1 ? "Chuyên cần" : k == 2 ? "Giữa kỳ" : "Cuối kỳ"), T("Đánh giá quá trình"),
               T(k == 3 ? "Thi viết" : "Quan sát, bài tập"), T("CĐR" + std::to_string(k)),
-              Value::real(k == 1 ? 0.1 : k == 2 ? 0.3 : 0.6)});
+              Value::real(k == 1 ? 20 : k == 2 ? 30 : 50)});
     }
     kh.add({I(sid), T("Buổi 1-3"), T("Giới thiệu và cơ sở lý thuyết"), T("CĐR1"), T("Giảng, thảo luận"), T("Bài tập")});
     kh.add({I(sid), T("Buổi 4-10"), T("Nội dung chính và vận dụng"), T("CĐR2, CĐR3"), T("Giảng, thực hành"),
@@ -175,16 +175,31 @@ void library(World& w) {
   kho.add({T("KM"), T("Kho mượn")});
   kho.add({T("KD"), T("Kho đọc")});
   kho.flush();
-  int titles = std::clamp(100 + static_cast<int>(w.students.size()) / 20, 100, 3000);
+  const int titles = std::max(100, w.options.libraryTitles);
   BulkInsert dau(w.c, "TV_DauSach", {"DauID", "TenTaiLieu", "TenTacGia1", "TenTacGia2", "Cutter", "PhanLoai",
                                      "MaLoaiTL", "NhaXB", "NamXB", "LanXB"});
   static const std::vector<std::string> nxb = {"NXB Giáo dục Việt Nam", "NXB Đại học Quốc gia Hà Nội",
-                                               "NXB Khoa học và Kỹ thuật", "NXB Thống kê", "NXB Xây dựng"};
-  static const std::vector<std::string> forms = {"Giáo trình ", "Bài tập ", "Cơ sở ", "Thực hành "};
+                                               "NXB Khoa học và Kỹ thuật", "NXB Thống kê", "NXB Xây dựng",
+                                               "NXB Tài chính", "NXB Lao động", "NXB Trẻ"};
+  static const std::vector<std::string> forms = {"Giáo trình ", "Bài tập ", "Cơ sở ", "Thực hành ", "Nhập môn ",
+                                                 "Hướng dẫn ôn tập ", "Tuyển tập ", "Chuyên đề "};
+  // The programme's courses first, then the library's wider shelves.
+  std::vector<std::string> subjects;
+  for (const Course& c : w.courses) subjects.push_back(c.ten);
+  for (const char* s :
+       {"Toán cao cấp", "Giải tích", "Đại số tuyến tính", "Xác suất thống kê", "Vật lý đại cương", "Hóa học đại cương",
+        "Kinh tế vi mô", "Kinh tế vĩ mô", "Lập trình C++", "Cơ sở dữ liệu", "Mạng máy tính", "Trí tuệ nhân tạo",
+        "Kế toán tài chính", "Quản trị học", "Marketing căn bản", "Pháp luật đại cương", "Tiếng Anh chuyên ngành",
+        "Lịch sử Việt Nam", "Văn học Việt Nam", "Địa lý kinh tế", "Sức bền vật liệu", "Cơ học kết cấu",
+        "Kỹ thuật điện", "Điện tử số", "Nguyên lý thống kê", "Tài chính doanh nghiệp", "Luật dân sự",
+        "Tâm lý học đại cương", "Sinh học phân tử", "Môi trường và phát triển", "Quy hoạch đô thị",
+        "Thủy lực công trình", "Vật liệu xây dựng", "Hệ điều hành", "Cấu trúc dữ liệu và giải thuật"})
+    subjects.push_back(s);
   std::vector<std::string> dauIDs;
+  dauIDs.reserve(static_cast<size_t>(titles));
   for (int i = 0; i < titles; ++i) {
-    const Course& c = w.courses[static_cast<size_t>(i) % w.courses.size()];
-    int round = i / static_cast<int>(w.courses.size());
+    const std::string& subject = subjects[static_cast<size_t>(i) % subjects.size()];
+    const int round = i / static_cast<int>(subjects.size());
     char id[16];
     std::snprintf(id, sizeof id, "DS%06d", i + 1);
     dauIDs.push_back(id);
@@ -193,49 +208,57 @@ void library(World& w) {
     size_t letter = 1;
     while (letter < a1.ten.size() && (static_cast<unsigned char>(a1.ten[letter]) & 0xC0) == 0x80) ++letter;
     std::string cutter = a1.ten.substr(0, letter) + std::to_string(100 + r.below(900));
-    dau.add({T(id), T(forms[static_cast<size_t>(round) % forms.size()] + c.ten), T(a1.full()),
-             r.chance(0.5) ? T(a2.full()) : N(), T(cutter), T(std::to_string(300 + r.below(400)) + "." + std::to_string(r.below(10))),
-             T(round == 0 ? "GT" : "TK"), T(r.pick(nxb)), I(2005 + r.below(18)), I(1 + r.below(3))});
+    std::string title = forms[static_cast<size_t>(round) % forms.size()] + subject;
+    if (round >= static_cast<int>(forms.size())) title += " - Tập " + std::to_string(1 + round / static_cast<int>(forms.size()) % 9);
+    dau.add({T(id), T(title), T(a1.full()), r.chance(0.5) ? T(a2.full()) : N(), T(cutter),
+             T(std::to_string(300 + r.below(400)) + "." + std::to_string(r.below(10))),
+             T(round % forms.size() == 0 ? "GT" : round % 11 == 5 ? "LV" : "TK"), T(r.pick(nxb)),
+             I(2005 + r.below(18)), I(1 + r.below(3))});
   }
   dau.flush();
   BulkInsert cuon(w.c, "TV_Cuon", {"CuonID", "DauID", "MaVach", "MaKho", "ThanhLy"});
   std::vector<std::string> copies;
   int serial = 0;
   for (const auto& d : dauIDs) {
-    int n = r.between(2, 6);
+    int n = r.between(1, 3);
     for (int k = 0; k < n; ++k) {
       char cid[16], mv[16];
       ++serial;
       std::snprintf(cid, sizeof cid, "C%07d", serial);
       std::snprintf(mv, sizeof mv, "TV%08d", serial);
       bool writtenOff = r.chance(0.03);
-      cuon.add({T(cid), T(d), T(mv), T(k == 0 ? "KD" : "KM"), B(writtenOff)});
-      if (k > 0 && !writtenOff) copies.push_back(cid);
+      cuon.add({T(cid), T(d), T(mv), T(k == 0 && n > 1 ? "KD" : "KM"), B(writtenOff)});
+      if (!(k == 0 && n > 1) && !writtenOff) copies.push_back(cid);
     }
   }
   cuon.flush();
-  // Loans: returned ones in the past, and at most one open loan per copy.
+  // Loans: returned ones in the past, a few of today, and at most one open
+  // loan per copy.
   BulkInsert mt(w.c, "TV_MuonTra",
                 {"CuonID", "MaBD", "NgayGioMuon", "HanTra", "NgayGioTra", "USMuon", "USTra", "GiaHan"});
   std::set<std::string> lent;
   size_t borrowers = std::max<size_t>(1, w.students.size() / 5);
   for (size_t i = 0; i < borrowers && !copies.empty(); ++i) {
     const Student& s = w.students[i * w.students.size() / borrowers];
-    int loans = s.demo == 1 ? 2 : r.between(1, 3);
+    int loans = s.demo == 1 ? 3 : r.between(1, 3);
     for (int k = 0; k < loans; ++k) {
       const std::string& copy = copies[static_cast<size_t>(r.below(static_cast<int>(copies.size())))];
-      bool open = s.demo == 1 ? k == 0 : r.chance(0.35);
+      bool open = s.demo == 1 ? k < 2 : r.chance(0.35);
       if (open && !lent.insert(copy).second) open = false;
-      int ago = open ? r.between(1, 40) : r.between(20, 300);
-      DateTime out = atTime(addDays(w.cal.today, -ago), 8 + r.below(9), r.below(60));
+      // The first demo account borrowed one of its books this morning.
+      int ago = s.demo == 1 && k == 0 ? 0 : open ? r.between(1, 40) : r.between(20, 300);
+      if (!open && i % 7 == 0 && k == 0) ago = 0;
+      DateTime out = atTime(addDays(w.cal.today, -ago), ago == 0 ? 7 : 8 + r.below(9), r.below(ago == 0 ? 30 : 60));
       DateTime due = addDays(out, 30);
-      DateTime back = atTime(addDays(out, r.between(3, 35)), 8 + r.below(9), r.below(60));
+      DateTime back = ago == 0 ? atTime(w.cal.today, 7, 30 + r.below(29))
+                               : atTime(addDays(out, r.between(3, 35)), 8 + r.below(9), r.below(60));
       mt.add({T(copy), T(s.maSV), D(out), D(due), open ? N() : D(back), T("thuthu01"), open ? N() : T("thuthu02"),
               I(r.chance(0.1) ? 1 : 0)});
     }
   }
   mt.flush();
-  w.rows += loai.count() + kho.count() + dau.count() + cuon.count() + mt.count();
+  store::rebuildLibrarySearch(w.c);
+  w.rows += loai.count() + kho.count() + dau.count() + cuon.count() + mt.count() + dau.count();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "server/store/connection.h"
 #include "server/store/ddl.h"
 #include "server/store/dialect.h"
+#include "server/store/library_search.h"
 #include "server/store/schema.h"
 
 namespace qzv::store {
@@ -59,7 +60,20 @@ void addEnglishTestSlots(Connection& c) {
   for (const auto& sql : createTableStatements(c.dialect(), *findTable("LichThiNLTA"))) c.executeScript(sql);
 }
 
-// Version 6: the research catalogue's section name and item number beside
+// Version 6: the library catalogue's search table, filled from the titles
+// already there.
+void addLibrarySearch(Connection& c) {
+  createLibrarySearch(c);
+  rebuildLibrarySearch(c);
+}
+
+// Version 7: the SHA-256 of each version's program file, announced with the
+// version check.
+void addClientVersionHash(Connection& c) {
+  if (!hasColumn(c, "ClientVersion", "SHA256")) c.executeScript("ALTER TABLE \"ClientVersion\" ADD COLUMN \"SHA256\" text");
+}
+
+// Version 8: the research catalogue's section name and item number beside
 // each item, and the form templates by code.
 void addResearchCatalogueAndTemplates(Connection& c) {
   for (const char* column : {"TenDM", "Muc"})
@@ -76,7 +90,9 @@ const std::vector<Migration>& migrations() {
       {3, addSessionLimitsAndPasswordCounts},
       {4, addSessionVerifiedMark},
       {5, addEnglishTestSlots},
-      {6, addResearchCatalogueAndTemplates},
+      {6, addLibrarySearch},
+      {7, addClientVersionHash},
+      {8, addResearchCatalogueAndTemplates},
   };
   return list;
 }
@@ -126,6 +142,7 @@ void dropSchema(Database& db) {
     bool pg = c.dialect() == Dialect::Postgres;
     for (auto it = tables.rbegin(); it != tables.rend(); ++it)
       c.executeScript("DROP TABLE IF EXISTS " + quoteIdentifier(it->name) + (pg ? " CASCADE" : ""));
+    c.executeScript("DROP TABLE IF EXISTS \"TV_TraCuu\"");
     c.executeScript("DROP TABLE IF EXISTS \"SchemaVersion\"");
   });
 }

@@ -49,7 +49,7 @@ void addReferenceTables(Tables& out) {
   // Version check: DK 0 blocks the client (must update), 2 shows KQ and goes
   // on, anything else lets it run silently. Unknown versions are blocked.
   out.push_back(Table("ClientVersion", "client versions the server admits",
-                      {"PhienBan t*", "DK i! =1", "KQ t", "NgayInsert d"})
+                      {"PhienBan t*", "DK i! =1", "KQ t", "NgayInsert d", "SHA256 t"})
                     .build());
 }
 

@@ -271,6 +271,15 @@ class SqliteDatabase final : public Database {
     work(*lookup_);
   }
 
+  // The writer closes last: the last connection to a file folds the log
+  // back and removes it only when it may write, and another process (the
+  // server stopping, an operator command) may have closed before us.
+  ~SqliteDatabase() override {
+    idle_.clear();
+    lookup_.reset();
+    writer_.reset();
+  }
+
   Dialect dialect() const override { return Dialect::Sqlite; }
 
   void read(const std::function<void(Connection&)>& work) override {

@@ -14,6 +14,7 @@ namespace {
 struct InitDemoOptions {
   std::string db;
   int students = 500;
+  int libraryTitles = 100000;
   uint64_t seed = 1;
   std::string today;
   bool force = false;
@@ -22,6 +23,7 @@ struct InitDemoOptions {
 int runInitDemo(const InitDemoOptions& o) {
   seed::SeedOptions so;
   so.students = o.students;
+  so.libraryTitles = o.libraryTitles;
   so.seed = o.seed;
   if (!o.today.empty()) {
     DateTime d;
@@ -67,6 +69,8 @@ void addInitDemo(CLI::App& app) {
   cmd->add_option("--db", opt->db, "sqlite:PATH or postgres://...")->required();
   cmd->add_option("--students", opt->students, "Number of students (at least the demo accounts)")
       ->check(CLI::Range(1, 10000000));
+  cmd->add_option("--library-titles", opt->libraryTitles, "Titles of the library catalogue (100 000 by default)")
+      ->check(CLI::Range(100, 10000000));
   cmd->add_option("--seed", opt->seed, "Seed of the generator: the same seed gives the same university");
   cmd->add_option("--today", opt->today, "Day to place the registration windows around (YYYY-MM-DD; default today)");
   cmd->add_flag("--force", opt->force, "Drop the existing university tables and their data first");

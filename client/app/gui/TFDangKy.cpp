@@ -16,7 +16,10 @@
 #include "client/account/gui/sign_in.h"
 #include "client/app/gui/TFMsgBox.h"
 #include "client/app/gui/radio_group.h"
-#include "client/documents/gui/new_version.h"
+#include "client/documents/gui/help_tab.h"
+#include "client/documents/gui/library_tab.h"
+#include "client/documents/gui/new_version_window.h"
+#include "client/documents/gui/syllabus_tab.h"
 #include "client/extra_registration/gui/english_tab.h"
 #include "client/extra_registration/gui/retake_tab.h"
 #include "client/extra_registration/gui/summer_tab.h"
@@ -125,7 +128,7 @@ TFDangKy::TFDangKy(Session& session, QWidget* parent)
     Nganh->clear();
     Load->setVisible(false);
   });
-  newVersion = [this] { startNewVersion(this); };
+  newVersion = [this] { startNewVersion(*this); };
 
   FormCreate();
 }
@@ -181,6 +184,10 @@ void TFDangKy::buildTabControls() {
   new SummerTab(*this);
   new RetakeTab(*this);
   new EnglishTab(*this);
+  // Syllabus, library and help tabs with the document buttons.
+  new SyllabusTab(*this);
+  new LibraryTab(*this);
+  new HelpTab(*this);
 }
 
 QWidget* TFDangKy::buildHeader() {

@@ -16,6 +16,7 @@
 #include "client/app/statements.h"
 #include "client/build_settings.h"
 #include "client/data/data_error.h"
+#include "client/documents/new_version.h"
 #include "client/records/gui/records_tabs.h"
 
 namespace qzv::client {
@@ -107,8 +108,9 @@ void TFDangKy::FormShow() {
     Session::reopen(S.TGetDateSrv, sql::kGetDateSrv);
 
     // Version check: 2 warns, 0 retires this version.
-    S.AppVersion = QString::fromUtf8(build::kAppVersion);
+    S.AppVersion = docs::GetAppVersion(QString::fromUtf8(build::kFileVersion));
     RemoteDataset& v = S.run(sql::newVersionCheck(S.AppVersion));
+    S.NewVersionSHA256 = fieldText(v, "SHA256");
     const qint64 dk = v.FieldByName(QStringLiteral("DK")).AsInteger();
     const QString kq = v.FieldByName(QStringLiteral("KQ")).AsString();
     if (dk == 2) {

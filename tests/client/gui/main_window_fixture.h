@@ -81,6 +81,9 @@ struct MainWindowTest : ::testing::Test, WithGuiApp {
     // The registration tab's planned sections of the first course: none.
     svc.answerPrefix(QStringLiteral("Exec SP_MaHP_KeHoachDK "),
                      makeResult({"TT", "TenLopHP", "TenHP", "SLS", "LopBuoi", "GV", "TrangThai", "SL", "SLMax", "MaHP"}));
+    // The syllabus tab's versions of a course: none approved.
+    svc.answerPrefix(QStringLiteral("Select * From FC_DCCTHP_MaHP("),
+                     makeResult({"ID", "MaHP", "TuNam", "FileName", "Duyet", "NguoiDuyet"}));
     svc.answer(kMajors, makeResult({"MaNganh", "TenNganh", "FileCTDT"},
                                    {{txt("7480201"), txt("Công nghệ thông tin"), Value::null()},
                                     {txt("7340101"), txt("Quản trị kinh doanh"), Value::null()}}));

@@ -53,7 +53,9 @@ TEST_F(MainWindowTest, EveryOutcomeOfSignInSendsAndShowsItsOwn) {
                    // The whole record and the programme answer only now; the
                    // programme's first course reloads its sections.
                    "Open: " + kRecord, "Open: " + kProgramme, "Open: Exec SP_MaHP_KeHoachDK 'INF101','21001234',-1",
-                   "Open: " + kProgramme, kLists[0], kLists[1],
+                   "Open: " + kProgramme,
+                   // The syllabus tab's versions of the first course.
+                   "Open: Select * From FC_DCCTHP_MaHP('INF101') where Duyet=1", kLists[0], kLists[1],
                    // The registration tab reloads the first course's sections.
                    "Open: Exec SP_MaHP_KeHoachDK 'INF101','21001234',0"} +
            kLists.mid(2),

@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <thread>
+
+#include <unistd.h>
 
 #include "server/store/support/backends.h"
 #include "server/store/dialect.h"
@@ -287,6 +290,25 @@ TEST(StoreUrl, InMemorySqliteWorksOnOneConnection) {
   auto db = openDatabase("sqlite::memory:");
   db->write([](Connection& c) { c.executeScript("CREATE TABLE t (x INTEGER)"); c.execute("INSERT INTO t VALUES (?)", {Value::integer(5)}); });
   db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT x FROM t").rows[0][0], Value::integer(5)); });
+}
+
+// Whichever process closes a SQLite file last folds the write-ahead log
+// back and removes it: a server that stops while a bench or an operator
+// command still reads must not leave the log behind them.
+TEST(StoreUrl, TheLastSqliteStoreToCloseRemovesTheLog) {
+  const auto dir = std::filesystem::temp_directory_path() / ("qzv-store-wal-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string url = "sqlite:" + (dir / "w.db").string();
+  auto first = openDatabase(url);
+  first->write([](Connection& c) { c.executeScript("CREATE TABLE t (x INTEGER)"); });
+  auto second = openDatabase(url);
+  second->read([](Connection& c) { EXPECT_TRUE(c.query("SELECT x FROM t").rows.empty()); });
+  first.reset();
+  EXPECT_TRUE(std::filesystem::exists(dir / "w.db-wal"));
+  second.reset();
+  EXPECT_FALSE(std::filesystem::exists(dir / "w.db-wal"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
