@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "server/procs/procs.h"
+#include "server/procs/research_work.h"
 #include "server/procs/result.h"
 #include "server/procs/rights.h"
 #include "server/sql/convert.h"
@@ -393,6 +394,21 @@ OwnedRow readOwned(ExecContext& ctx, const AttachmentTarget& t, int64_t id) {
   return o;
 }
 
+// The documents of a proposal (kinds 5, 6) or a project (7) belong to
+// everyone taking part in it, not only to its leader.
+bool takesPartIn(ExecContext& ctx, int64_t kind, int64_t id) {
+  if (kind < 5 || kind > 7) return false;
+  const std::string acting = research::actingStudent(ctx);
+  if (acting.empty()) return false;
+  const DateTime day = research::today(ctx);
+  bool part = false;
+  ctx.db.read([&](store::Connection& c) {
+    const auto w = kind == 7 ? research::projectById(c, id, day) : research::proposalById(c, id, day);
+    part = w && research::takesPart(c, *w, acting);
+  });
+  return part;
+}
+
 // A name from the client is only ever a file name.
 std::string plainFileName(std::string name) {
   const auto slash = name.find_last_of("/\\:");
@@ -416,7 +432,8 @@ ResultSet upFile(ExecContext& ctx, const Args& a) {
   const OwnedRow o = a.isNull("ID") ? OwnedRow{} : readOwned(ctx, *t, id);
   const std::string detail = std::string(t->table) + " " + std::to_string(id);
   if (!o.found) refuse(ctx, "USP_QLKH_UpFile", detail + " not found", kNoFile);
-  if (o.maSV != maSV) refuse(ctx, "USP_QLKH_UpFile", detail + " of " + o.maSV, kNotYourRecord);
+  if (o.maSV != maSV && !takesPartIn(ctx, kind, id))
+    refuse(ctx, "USP_QLKH_UpFile", detail + " of " + o.maSV, kNotYourRecord);
   if (o.truong) refuse(ctx, "USP_QLKH_UpFile", detail + " approved", kApproved);
   // A registration takes its document while nobody approved it and the
   // student has not marked it done (an expired one still may).
@@ -466,7 +483,7 @@ ResultSet loadFile(ExecContext& ctx, const Args& a) {
     if (!t) return fileRow(1, kBadKind, {});
     const OwnedRow o = readOwned(ctx, *t, id);
     if (!o.found) return fileRow(1, kNoFile, {});
-    if (!mayChange(ctx, o.maSV)) {
+    if (!mayChange(ctx, o.maSV) && !takesPartIn(ctx, kind, id)) {
       ctx.refuse("USP_QLKH_LoadFile", std::string(t->table) + " " + std::to_string(id) + " of " + o.maSV +
                                           ": session is " + ctx.session.studentCode);
       return fileRow(1, refusalText(ctx, o.maSV), {});

@@ -2,6 +2,7 @@
 // proposal from a registration, two people added by dragging them from the
 // search results onto the participants list, the project once the faculty
 // approved, and its final report.
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -160,6 +161,17 @@ TEST_F(ResearchWorkE2E, ProposalWithTwoParticipantsThenProjectAndItsReport) {
   ASSERT_TRUE(A->TDeTaiCS.Locate("ThuyetMinhID", tmID));
   EXPECT_TRUE(A->TDeTaiCS.FieldByName("CoFile").AsBoolean());
   EXPECT_TRUE(A->BLoadFileCS->isEnabled());
+
+  // With QZV_E2E_SHOTS set, each work tab as the student now sees it.
+  if (const QString out = qEnvironmentVariable("QZV_E2E_SHOTS"); !out.isEmpty()) {
+    QDir().mkpath(out);
+    r->resize(1500, 900);
+    for (int tab : {0, 1, 2}) {
+      r->sPageControl1->setCurrentIndex(tab);
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(r->grab().save(QDir(out).filePath(QStringLiteral("research-tab%1.png").arg(tab))));
+    }
+  }
   r->close();
 }
 

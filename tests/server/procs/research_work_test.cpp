@@ -327,6 +327,38 @@ TEST_P(ResearchWork, PastItsEndAProjectIsLockedAndTheListsAnswerOnlyThoseTakingP
   EXPECT_EQ(f().count(R"(SELECT COUNT(*) FROM "KHThamGia")"), 0);
 }
 
+// A proposal's and a project's documents belong to everyone taking part:
+// a member uploads and fetches them; someone outside neither.
+TEST_P(ResearchWork, EveryoneTakingPartSharesTheWorksDocuments) {
+  auto [tmKey, dtKey] = proposalAndProject();
+  auto send = [&](const std::string& who, const std::string& text, const std::string& bytes) {
+    auto s = RegistrationFixture::session(who, true);
+    catalog::ExecContext ctx(f().db(), s);
+    ctx.now = [] { return kNow; };
+    ctx.auditRefusal = [&](std::string_view, std::string_view) {
+      f().exec(R"(INSERT INTO "Audit" ("ThoiDiem", "LoaiLenh", "NoiDung") VALUES (?, 'x', 'y'))", {Value::dateTime(kNow)});
+    };
+    return f().engine().run(text, bytes, ctx);
+  };
+  const std::string tm = std::to_string(tmKey), dt = std::to_string(dtKey);
+  const std::string member = "23000002";
+  // The proposal was approved to make the project: its files are closed to
+  // everyone; the project's report is open to its members.
+  send(member, "Exec USP_QLKH_UpFile " + dt + ",:para,N'Báo cáo.pdf','" + member + "',7", "%PDF report");
+  for (const std::string& who : {std::string(kStudent), member}) {
+    ResultSet r = as(who, "Exec USP_QLKH_LoadFile " + dt + ",7");
+    EXPECT_EQ(cell(r, 0, "Err").asInteger(), 0) << who;
+    EXPECT_EQ(cell(r, 0, "Data").asBlob(), "%PDF report") << who;
+  }
+  const int64_t before = audits();
+  EXPECT_NE(cell(as(kOutsider, "Exec USP_QLKH_LoadFile " + dt + ",7"), 0, "Err").asInteger(), 0);
+  EXPECT_THROW(send(kOutsider, "Exec USP_QLKH_UpFile " + dt + ",:para,N'x.pdf','" + std::string(kOutsider) + "',7", "x"),
+               std::exception);
+  EXPECT_EQ(audits(), before + 2);
+  EXPECT_EQ(cell(as(member, "Exec USP_QLKH_LoadFile " + dt + ",7"), 0, "Data").asBlob(), "%PDF report");
+  EXPECT_EQ(cell(as(member, "Exec USP_QLKH_LoadFile " + tm + ",5"), 0, "Err").asInteger(), 1);  // none uploaded
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ResearchWork, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
                          [](const auto& info) { return info.param == store::Dialect::Sqlite ? "SQLite" : "PostgreSQL"; });
 
