@@ -160,39 +160,12 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
   dateRow("ECSGiaHan", EGiaHan, "CSGiaHan", CSGiaHan, QStringLiteral("Thời gian gia hạn: "));
   LNamTinhGio = named(new QLabel, "LNamTinhGio");
   dateRow("ECSNghiemThu", ENghiemThu, "CSNghiemThu", CSNghiemThu, QStringLiteral("Ngày nghiệm thu: "), LNamTinhGio);
-  {
-    auto* h = new QHBoxLayout;
-    LKinhPhiTong = named(new QLabel, "LCSKinhPhiTong");
-    EKinhPhiNN = named(new QLineEdit, "ECSKinhPhiNN");
-    EKinhPhiKhac = named(new QLineEdit, "ECSKinhPhiKhac");
-    h->addWidget(LKinhPhiTong);
-    h->addWidget(new QLabel(QStringLiteral("Nguồn Nhà nước: ")));
-    h->addWidget(EKinhPhiNN);
-    h->addWidget(new QLabel(QStringLiteral("Các nguồn khác: ")));
-    h->addWidget(EKinhPhiKhac);
-    h->addStretch(1);
-    fl->addRow(QStringLiteral("Kinh phí thực hiện: "), h);
-  }
-  {
-    auto* h = new QHBoxLayout;
-    CLoaiHinhID = named(new QComboBox, "CCSLoaiHinhID");
-    CLoaiHinhID->addItems({QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    LLoaiHinh = named(new QLabel, "LCSLoaiHinh");
-    h->addWidget(CLoaiHinhID);
-    h->addWidget(LLoaiHinh, 1);
-    fl->addRow(QStringLiteral(" Loại hình nghiên cứu: "), h);
-  }
-  {
-    auto* box = new QVBoxLayout;
-    DBCSLinhVucID = new FieldCodeBox;
-    DBCSLinhVucID->setObjectName(QStringLiteral("DBCSLinhVucID"));
-    DBCSLinhVucID->setMaximumWidth(80);
-    LTenLinhVuc = named(new QLabel, "LCSTenLinhVuc");
-    LTenLinhVuc->setAlignment(Qt::AlignCenter);
-    box->addWidget(DBCSLinhVucID);
-    box->addWidget(LTenLinhVuc);
-    fl->addRow(QStringLiteral("Lĩnh vực nghiên cứu: "), box);
-  }
+  LKinhPhiTong = named(new QLabel, "LCSKinhPhiTong");
+  fl->addRow(QStringLiteral("Kinh phí thực hiện: "),
+             budgetRow("ECSKinhPhiNN", EKinhPhiNN, "ECSKinhPhiKhac", EKinhPhiKhac, LKinhPhiTong));
+  fl->addRow(QStringLiteral(" Loại hình nghiên cứu: "), kindRow("CCSLoaiHinhID", CLoaiHinhID, "LCSLoaiHinh", LLoaiHinh));
+  fl->addRow(QStringLiteral("Lĩnh vực nghiên cứu: "),
+             fieldRow("DBCSLinhVucID", DBCSLinhVucID, "LCSTenLinhVuc", LTenLinhVuc));
   EMucTieu = memo("ECSMucTieu");
   fl->addRow(QStringLiteral("Mục tiêu đề tài: "), EMucTieu);
   ENoiDung = memo("ECSNoiDung", 110);

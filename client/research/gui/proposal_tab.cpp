@@ -146,39 +146,12 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
     h->addStretch(1);
     fl->addRow(QString(), h);
   }
-  {
-    auto* h = new QHBoxLayout;
-    LKinhPhiTong = named(new QLabel, "LTMKinhPhiTong");
-    EKinhPhiNN = named(new QLineEdit, "ETMKinhPhiNN");
-    EKinhPhiKhac = named(new QLineEdit, "ETMKinhPhiKhac");
-    h->addWidget(LKinhPhiTong);
-    h->addWidget(new QLabel(QStringLiteral("Nguồn Nhà nước: ")));
-    h->addWidget(EKinhPhiNN);
-    h->addWidget(new QLabel(QStringLiteral("Các nguồn khác: ")));
-    h->addWidget(EKinhPhiKhac);
-    h->addStretch(1);
-    fl->addRow(QStringLiteral("4. Kinh phí thực hiện: "), h);
-  }
-  {
-    auto* h = new QHBoxLayout;
-    CLoaiHinhID = named(new QComboBox, "CTMLoaiHinhID");
-    CLoaiHinhID->addItems({QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    LLoaiHinh = named(new QLabel, "LTMLoaiHinh");
-    h->addWidget(CLoaiHinhID);
-    h->addWidget(LLoaiHinh, 1);
-    fl->addRow(QStringLiteral(" Loại hình nghiên cứu: "), h);
-  }
-  {
-    auto* box = new QVBoxLayout;
-    DBTMLinhVucID = new FieldCodeBox;
-    DBTMLinhVucID->setObjectName(QStringLiteral("DBTMLinhVucID"));
-    DBTMLinhVucID->setMaximumWidth(80);
-    LTenLinhVuc = named(new QLabel, "LTMTenLinhVuc");
-    LTenLinhVuc->setAlignment(Qt::AlignCenter);
-    box->addWidget(DBTMLinhVucID);
-    box->addWidget(LTenLinhVuc);
-    fl->addRow(QStringLiteral("Lĩnh vực nghiên cứu: "), box);
-  }
+  LKinhPhiTong = named(new QLabel, "LTMKinhPhiTong");
+  fl->addRow(QStringLiteral("4. Kinh phí thực hiện: "),
+             budgetRow("ETMKinhPhiNN", EKinhPhiNN, "ETMKinhPhiKhac", EKinhPhiKhac, LKinhPhiTong));
+  fl->addRow(QStringLiteral(" Loại hình nghiên cứu: "), kindRow("CTMLoaiHinhID", CLoaiHinhID, "LTMLoaiHinh", LLoaiHinh));
+  fl->addRow(QStringLiteral("Lĩnh vực nghiên cứu: "),
+             fieldRow("DBTMLinhVucID", DBTMLinhVucID, "LTMTenLinhVuc", LTenLinhVuc));
   EMucTieu = memo("ETMMucTieu");
   fl->addRow(QStringLiteral("9. Mục tiêu đề tài: "), EMucTieu);
   ENoiDung = memo("ETMNoiDung", 110);

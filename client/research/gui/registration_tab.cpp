@@ -20,6 +20,7 @@
 #include "client/data/gui/tab_helpers.h"
 #include "client/research/gui/collapsible_panel.h"
 #include "client/research/gui/research_widgets.h"
+#include "client/research/gui/work_form.h"
 #include "client/research/statements.h"
 
 namespace qzv::client::research {
@@ -204,37 +205,12 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
     h->addStretch(1);
     form->addRow(QString(), h);
   }
-  {
-    auto* h = new QHBoxLayout;
-    EKinhPhiNN = named(new QLineEdit, "EKinhPhiNN");
-    EKinhPhiKhac = named(new QLineEdit, "EKinhPhiKhac");
-    h->addWidget(new QLabel(QStringLiteral("Nguồn Nhà nước: ")));
-    h->addWidget(EKinhPhiNN);
-    h->addWidget(new QLabel(QStringLiteral("Các nguồn khác: ")));
-    h->addWidget(EKinhPhiKhac);
-    h->addStretch(1);
-    form->addRow(QStringLiteral("11. Kinh phí thực hiện: "), h);
-  }
-  {
-    auto* h = new QHBoxLayout;
-    CLoaiHinhID = named(new QComboBox, "CLoaiHinhID");
-    CLoaiHinhID->addItems({QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    LLoaiHinh = named(new QLabel, "LLoaiHinh");
-    h->addWidget(CLoaiHinhID);
-    h->addWidget(LLoaiHinh, 1);
-    form->addRow(QStringLiteral("12. Loại hình nghiên cứu: "), h);
-  }
-  {
-    auto* box = new QVBoxLayout;
-    ELinhVucID = new FieldCodeBox;
-    ELinhVucID->setObjectName(QStringLiteral("ELinhVucID"));
-    ELinhVucID->setMaximumWidth(80);
-    LTenLinhVuc = named(new QLabel, "LTenLinhVuc");
-    LTenLinhVuc->setAlignment(Qt::AlignCenter);
-    box->addWidget(ELinhVucID);
-    box->addWidget(LTenLinhVuc);
-    form->addRow(QStringLiteral("13. Lĩnh vực nghiên cứu: "), box);
-  }
+  form->addRow(QStringLiteral("11. Kinh phí thực hiện: "),
+               research::form::budgetRow("EKinhPhiNN", EKinhPhiNN, "EKinhPhiKhac", EKinhPhiKhac));
+  form->addRow(QStringLiteral("12. Loại hình nghiên cứu: "),
+               research::form::kindRow("CLoaiHinhID", CLoaiHinhID, "LLoaiHinh", LLoaiHinh));
+  form->addRow(QStringLiteral("13. Lĩnh vực nghiên cứu: "),
+               research::form::fieldRow("ELinhVucID", ELinhVucID, "LTenLinhVuc", LTenLinhVuc));
   scroll->setWidget(formHost);
   dv->addWidget(scroll, 1);
   {

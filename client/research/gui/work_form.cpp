@@ -1,7 +1,11 @@
 #include "client/research/gui/work_form.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
+
+#include "client/research/gui/research_widgets.h"
 
 namespace qzv::client::research::form {
 namespace {
@@ -13,6 +17,40 @@ bool isDate(RemoteDataset& ds, const QString& field) {
 }
 
 }  // namespace
+
+QHBoxLayout* budgetRow(const char* nnName, QLineEdit*& nn, const char* otherName, QLineEdit*& other, QLabel* total) {
+  auto* h = new QHBoxLayout;
+  nn = named(new QLineEdit, nnName);
+  other = named(new QLineEdit, otherName);
+  if (total) h->addWidget(total);
+  h->addWidget(new QLabel(QStringLiteral("Nguồn Nhà nước: ")));
+  h->addWidget(nn);
+  h->addWidget(new QLabel(QStringLiteral("Các nguồn khác: ")));
+  h->addWidget(other);
+  h->addStretch(1);
+  return h;
+}
+
+QHBoxLayout* kindRow(const char* comboName, QComboBox*& combo, const char* labelName, QLabel*& label) {
+  auto* h = new QHBoxLayout;
+  combo = named(new QComboBox, comboName);
+  combo->addItems({QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+  label = named(new QLabel, labelName);
+  h->addWidget(combo);
+  h->addWidget(label, 1);
+  return h;
+}
+
+QVBoxLayout* fieldRow(const char* boxName, FieldCodeBox*& box, const char* labelName, QLabel*& label) {
+  auto* v = new QVBoxLayout;
+  box = named(new FieldCodeBox, boxName);
+  box->setMaximumWidth(80);
+  label = named(new QLabel, labelName);
+  label->setAlignment(Qt::AlignCenter);
+  v->addWidget(box);
+  v->addWidget(label);
+  return v;
+}
 
 void show(RemoteDataset& ds, const std::vector<Bound>& boxes) {
   for (const Bound& b : boxes) {

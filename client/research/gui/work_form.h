@@ -10,6 +10,15 @@
 
 #include "client/data/remote_dataset.h"
 
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace qzv::client::research {
+class FieldCodeBox;
+}
+
 namespace qzv::client::research::form {
 
 template <typename W>
@@ -43,6 +52,15 @@ inline QDateEdit* datePicker(const char* name) {
   d->setDate(QDate::currentDate());
   return d;
 }
+
+// The rows every research form has, each tab naming its own boxes:
+// the two budget sources (after the total, when the form shows one),
+QHBoxLayout* budgetRow(const char* nnName, QLineEdit*& nn, const char* otherName, QLineEdit*& other,
+                       QLabel* total = nullptr);
+// the kind of research with its name,
+QHBoxLayout* kindRow(const char* comboName, QComboBox*& combo, const char* labelName, QLabel*& label);
+// and the field-of-science code box (a drop target) over its name.
+QVBoxLayout* fieldRow(const char* boxName, FieldCodeBox*& box, const char* labelName, QLabel*& label);
 
 // Text typed into a field: empty clears it.
 inline void setText(RemoteDataset& ds, const QString& field, const QString& text) {
