@@ -50,7 +50,10 @@ const std::unordered_map<uint32_t, char>& marked() {
         {'c', "çÇ"},
         {'n', "ñÑ"},
     };
-    for (const auto& [base, letters] : groups) eachCodePoint(letters, [&](uint32_t cp) { t[cp] = base; });
+    for (const auto& group : groups) {
+      const char base = group.first;
+      eachCodePoint(group.second, [&](uint32_t cp) { t[cp] = base; });
+    }
     return t;
   }();
   return table;
