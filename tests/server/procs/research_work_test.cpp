@@ -207,7 +207,8 @@ TEST_P(ResearchWork, OneStudentFromRegistrationToAcceptedProject) {
 }
 
 TEST_P(ResearchWork, EachRefusalIsAuditedAndChangesNothing) {
-  auto [tmKey, dtKey] = proposalAndProject();
+  const auto keys = proposalAndProject();
+  const int64_t tmKey = keys.first, dtKey = keys.second;
   const std::string tmID = cell(proposals(), 0, "ThuyetMinhID").asText();
   const std::string dtID = cell(projects(), 0, "DeTaiID").asText();
   const int64_t leaderRow = cell(people(dtID), 0, "ID").asInteger();
@@ -297,7 +298,8 @@ TEST_P(ResearchWork, EachRefusalIsAuditedAndChangesNothing) {
 }
 
 TEST_P(ResearchWork, PastItsEndAProjectIsLockedAndTheListsAnswerOnlyThoseTakingPart) {
-  auto [tmKey, dtKey] = proposalAndProject();
+  const auto keys = proposalAndProject();
+  const int64_t tmKey = keys.first, dtKey = keys.second;
   const std::string dtID = cell(projects(), 0, "DeTaiID").asText();
   const std::string tmID = cell(proposals(), 0, "ThuyetMinhID").asText();
   f().exec(R"(UPDATE "KHDeTaiCS" SET "KetThuc" = ?)", {D(2026, 12, 11)});
@@ -330,7 +332,8 @@ TEST_P(ResearchWork, PastItsEndAProjectIsLockedAndTheListsAnswerOnlyThoseTakingP
 // A proposal's and a project's documents belong to everyone taking part:
 // a member uploads and fetches them; someone outside neither.
 TEST_P(ResearchWork, EveryoneTakingPartSharesTheWorksDocuments) {
-  auto [tmKey, dtKey] = proposalAndProject();
+  const auto keys = proposalAndProject();
+  const int64_t tmKey = keys.first, dtKey = keys.second;
   auto send = [&](const std::string& who, const std::string& text, const std::string& bytes) {
     auto s = RegistrationFixture::session(who, true);
     catalog::ExecContext ctx(f().db(), s);
