@@ -171,16 +171,8 @@ ResultSet update(ExecContext& ctx, const Args& a) {
                                                                         {"TomTat", 2000},
                                                                         {"Summary", 2000}})
       requireLength(field, a.text(field), max);
-    auto danhMuc = checkedCode(c, "KHDanhMuc", "DanhMucID", a.text("DanhMucID"), "Danh mục");
-    auto linhVuc = checkedCode(c, "KHLinhVuc", "LinhVucID", a.text("LinhVucID"), "Lĩnh vực nghiên cứu");
-    auto loaiHinh = checkedCode(c, "KHLoaiHinh", "LoaiHinhID", a.text("LoaiHinhID"), "Loại hình nghiên cứu");
-    auto maDV = checkedCode(c, "DonVi", "MaDV", a.text("MaDV"), "Đơn vị");
-    requireNotNegative("Kinh phí Nhà nước", a["KinhPhiNN"]);
-    requireNotNegative("Kinh phí các nguồn khác", a["KinhPhiKhac"]);
-    requireOrder(a["BatDau"], a["KetThuc"], "Thời gian kết thúc phải sau thời gian bắt đầu.");
+    const CheckedWorkValues v = checkWorkValues(c, a);
     requireOrder(a["KetThuc"], a["GiaHan"], "Thời gian gia hạn phải sau thời gian kết thúc.");
-    auto opt = [](const std::optional<std::string>& s) { return s ? Value::text(*s) : Value::null(); };
-    const bool anyMoney = !a.isNull("KinhPhiNN") || !a.isNull("KinhPhiKhac");
     execute(c,
             R"(UPDATE "KHDeTaiCS" SET "DanhMucID" = COALESCE(?, "DanhMucID"), "LinhVucID" = ?, "TenDeTai" = ?,
                  "ThoiGian" = ?, "LoaiHinhID" = ?, "GhiChu" = ?, "MucTieu" = ?, "NoiDung" = ?, "SanPhamKhoaHoc" = ?,
@@ -188,13 +180,10 @@ ResultSet update(ExecContext& ctx, const Args& a) {
                  "BatDau" = ?, "KetThuc" = ?, "TienDo" = ?, "GiaHan" = ?, "NghiemThu" = ?, "TomTat" = ?,
                  "Summary" = ?, "EnglishTitle" = ?, "MaSo" = ?, "ChuNhiem" = ?, "ThamGia" = ?, "MaDV" = ?
                WHERE "ID" = ?)",
-            {opt(danhMuc),     opt(linhVuc),     a["TenDeTai"],    a["ThoiGian"],     opt(loaiHinh),
-             a["GhiChu"],      a["MucTieu"],     a["NoiDung"],     a["SanPhamKhoaHoc"], a["SanPhamDaoTao"],
-             a["KinhPhiNN"],   a["KinhPhiKhac"],
-             anyMoney ? Value::real(toFloat(a["KinhPhiNN"]) + toFloat(a["KinhPhiKhac"])) : Value::null(),
+            {v.danhMuc, v.linhVuc, a["TenDeTai"], a["ThoiGian"], v.loaiHinh, a["GhiChu"], a["MucTieu"],
+             a["NoiDung"], a["SanPhamKhoaHoc"], a["SanPhamDaoTao"], a["KinhPhiNN"], a["KinhPhiKhac"], v.kinhPhiTong,
              Value::boolean(xong), a["BatDau"], a["KetThuc"], a["TienDo"], a["GiaHan"], a["NghiemThu"], a["TomTat"],
-             a["Summary"],     a["EnglishTitle"], a["MaSo"],       a["ChuNhiem"],     a["ThamGia"],
-             opt(maDV),        Value::integer(w->id)});
+             a["Summary"], a["EnglishTitle"], a["MaSo"], a["ChuNhiem"], a["ThamGia"], v.maDV, Value::integer(w->id)});
   });
   return oneRow({{"Err", Value::integer(0)}, {"NoiDung", Value::text("")}});
 }

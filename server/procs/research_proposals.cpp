@@ -171,25 +171,16 @@ ResultSet update(ExecContext& ctx, const Args& a) {
                                                                         {"SanPhamKhoaHoc", 500},
                                                                         {"SanPhamDaoTao", 500}})
       requireLength(field, a.text(field), max);
-    auto danhMuc = checkedCode(c, "KHDanhMuc", "DanhMucID", a.text("DanhMucID"), "Danh mục");
-    auto linhVuc = checkedCode(c, "KHLinhVuc", "LinhVucID", a.text("LinhVucID"), "Lĩnh vực nghiên cứu");
-    auto loaiHinh = checkedCode(c, "KHLoaiHinh", "LoaiHinhID", a.text("LoaiHinhID"), "Loại hình nghiên cứu");
-    auto maDV = checkedCode(c, "DonVi", "MaDV", a.text("MaDV"), "Đơn vị");
-    requireNotNegative("Kinh phí Nhà nước", a["KinhPhiNN"]);
-    requireNotNegative("Kinh phí các nguồn khác", a["KinhPhiKhac"]);
-    requireOrder(a["BatDau"], a["KetThuc"], "Thời gian kết thúc phải sau thời gian bắt đầu.");
-    auto opt = [](const std::optional<std::string>& s) { return s ? Value::text(*s) : Value::null(); };
-    const bool anyMoney = !a.isNull("KinhPhiNN") || !a.isNull("KinhPhiKhac");
+    const CheckedWorkValues v = checkWorkValues(c, a);
     execute(c,
             R"(UPDATE "KHThuyetMinh" SET "DanhMucID" = COALESCE(?, "DanhMucID"), "LinhVucID" = ?, "TenDeTai" = ?,
                  "NguoiHD" = ?, "ThoiGian" = ?, "LoaiHinhID" = ?, "GhiChu" = ?, "MucTieu" = ?, "NoiDung" = ?,
                  "SanPhamKhoaHoc" = ?, "SanPhamDaoTao" = ?, "KinhPhiNN" = ?, "KinhPhiKhac" = ?, "KinhPhiTong" = ?,
                  "MaDV" = ?, "Xong" = ?, "BatDau" = ?, "KetThuc" = ?
                WHERE "ID" = ?)",
-            {opt(danhMuc), opt(linhVuc), a["TenDeTai"], a["NguoiHD"], a["ThoiGian"], opt(loaiHinh), a["GhiChu"],
+            {v.danhMuc, v.linhVuc, a["TenDeTai"], a["NguoiHD"], a["ThoiGian"], v.loaiHinh, a["GhiChu"],
              a["MucTieu"], a["NoiDung"], a["SanPhamKhoaHoc"], a["SanPhamDaoTao"], a["KinhPhiNN"], a["KinhPhiKhac"],
-             anyMoney ? Value::real(toFloat(a["KinhPhiNN"]) + toFloat(a["KinhPhiKhac"])) : Value::null(), opt(maDV),
-             Value::boolean(xong), a["BatDau"], a["KetThuc"], Value::integer(w->id)});
+             v.kinhPhiTong, v.maDV, Value::boolean(xong), a["BatDau"], a["KetThuc"], Value::integer(w->id)});
   });
   return oneRow({{"Err", Value::integer(0)}, {"NoiDung", Value::text("")}});
 }

@@ -160,6 +160,21 @@ void requireOrder(const Value& start, const Value& end, const std::string& text)
   if (end.asDateTime() < start.asDateTime()) throw Refusal{text, "dates out of order"};
 }
 
+CheckedWorkValues checkWorkValues(store::Connection& c, const catalog::Args& a) {
+  auto opt = [](const std::optional<std::string>& s) { return s ? Value::text(*s) : Value::null(); };
+  CheckedWorkValues v;
+  v.danhMuc = opt(checkedCode(c, "KHDanhMuc", "DanhMucID", a.text("DanhMucID"), "Danh mục"));
+  v.linhVuc = opt(checkedCode(c, "KHLinhVuc", "LinhVucID", a.text("LinhVucID"), "Lĩnh vực nghiên cứu"));
+  v.loaiHinh = opt(checkedCode(c, "KHLoaiHinh", "LoaiHinhID", a.text("LoaiHinhID"), "Loại hình nghiên cứu"));
+  v.maDV = opt(checkedCode(c, "DonVi", "MaDV", a.text("MaDV"), "Đơn vị"));
+  requireNotNegative("Kinh phí Nhà nước", a["KinhPhiNN"]);
+  requireNotNegative("Kinh phí các nguồn khác", a["KinhPhiKhac"]);
+  requireOrder(a["BatDau"], a["KetThuc"], "Thời gian kết thúc phải sau thời gian bắt đầu.");
+  if (!a.isNull("KinhPhiNN") || !a.isNull("KinhPhiKhac"))
+    v.kinhPhiTong = Value::real(toFloat(a["KinhPhiNN"]) + toFloat(a["KinhPhiKhac"]));
+  return v;
+}
+
 std::string personName(store::Connection& c, const std::string& code, bool* isStudent) {
   ResultSet r = rawQuery(c, R"(SELECT "HoLot", "Ten" FROM "SinhVien" WHERE "MaSV" = ?)", {Value::text(code)});
   bool student = !r.rows.empty();

@@ -79,6 +79,15 @@ std::optional<std::string> checkedCode(store::Connection& c, const char* table, 
 void requireNotNegative(const char* what, const Value& v);
 void requireOrder(const Value& start, const Value& end, const std::string& text);
 
+// What every proposal and project update writes beside its own texts,
+// checked: the four codes (NULL when empty), the two budgets not negative,
+// the end not before the start, and the total of the budgets.
+struct CheckedWorkValues {
+  Value danhMuc, linhVuc, loaiHinh, maDV;
+  Value kinhPhiTong;  // NULL when neither budget is given
+};
+CheckedWorkValues checkWorkValues(store::Connection& c, const catalog::Args& a);
+
 // The full name of a student or a lecturer by code ("" when neither).
 std::string personName(store::Connection& c, const std::string& code, bool* isStudent = nullptr);
 
