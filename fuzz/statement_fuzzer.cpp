@@ -66,6 +66,9 @@ struct World {
   World() {
     path = (std::filesystem::temp_directory_path() /
             ("qzv-fuzz-" + std::to_string(::getpid()) + ".db")).string();
+    // libFuzzer may end without running exit handlers, and pids repeat:
+    // a file left by an earlier run must not be seeded a second time.
+    removeFiles();
     store::DatabaseOptions options;
     options.readers = 1;
     db = store::openDatabase("sqlite:" + path, options);
@@ -82,6 +85,10 @@ struct World {
   ~World() {
     engine.reset();
     db.reset();
+    removeFiles();
+  }
+
+  void removeFiles() const {
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
   }
 };
