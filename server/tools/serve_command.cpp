@@ -2,6 +2,8 @@
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -74,7 +76,17 @@ void checkpointSqlite(const std::string& url) {
   sqlite3_close(c);
 }
 
+// glibc's defaults give memory back after every call's burst of frees and
+// map large result buffers afresh each time; under a rush that churn
+// (page faults, madvise, TLB flushes) cost about a quarter of the server's
+// CPU. Keeping a bounded amount costs a few MiB of resident memory.
+void tuneAllocator() {
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+}
+
 int runServe(const ServeOptions& opt) {
+  tuneAllocator();
   try {
     net::ServerSettings settings = net::loadServerSettings(opt.settingsFile);
     if (!opt.db.empty()) settings.db = opt.db;
