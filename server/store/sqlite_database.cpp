@@ -50,10 +50,20 @@ ValueType typeOfDeclared(const char* decl) {
   return ValueType::Text;
 }
 
+// SQLite's memory statistics take one process-wide mutex on every
+// allocation; with many connections busy at once that lock was the most
+// waited-on in the server. Nothing here reads those statistics. Has to run
+// before the library initialises, so before the first connection opens.
+void turnOffMemoryStatistics() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 class SqliteConnection final : public Connection {
  public:
   // cacheKiB 0: the defaults, large for the writer's big transactions.
   SqliteConnection(const std::string& path, bool readOnly, int busyTimeoutMs, int cacheKiB = 0) {
+    turnOffMemoryStatistics();
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI |
                 (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
