@@ -1,4 +1,5 @@
 // qzv-server serve: the gRPC service over a database.
+#include <absl/synchronization/mutex.h>
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
@@ -85,8 +86,13 @@ void tuneAllocator() {
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
 }
 
+// gRPC's mutexes record lock order for deadlock detection in this
+// distribution's build; a few per cent of the CPU for a report nobody reads.
+void skipLockOrderChecks() { absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore); }
+
 int runServe(const ServeOptions& opt) {
   tuneAllocator();
+  skipLockOrderChecks();
   try {
     net::ServerSettings settings = net::loadServerSettings(opt.settingsFile);
     if (!opt.db.empty()) settings.db = opt.db;
