@@ -8,6 +8,7 @@
 #include <set>
 
 #include "server/catalog/catalog.h"
+#include "server/store/support/backends.h"
 #include "server/seed/seed.h"
 #include "server/sql/engine.h"
 
@@ -17,8 +18,7 @@ namespace {
 class DemoCases : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ =
-        (std::filesystem::temp_directory_path() / ("qzv-extra-demo-" + std::to_string(::getpid()) + ".db")).string();
+    path_ = store::testing::tempSqlitePath("extra-demo");
     db_ = store::openDatabase("sqlite:" + path_);
     store::migrate(*db_);
     seed::SeedOptions o;

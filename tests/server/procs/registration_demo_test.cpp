@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "server/catalog/catalog.h"
+#include "server/store/support/backends.h"
 #include "server/seed/seed.h"
 #include "server/sql/engine.h"
 
@@ -14,7 +15,7 @@ namespace {
 class DemoUniversity : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = (std::filesystem::temp_directory_path() / ("qzv-reg-demo-" + std::to_string(::getpid()) + ".db")).string();
+    path_ = store::testing::tempSqlitePath("reg-demo");
     db_ = store::openDatabase("sqlite:" + path_);
     store::migrate(*db_);
     seed::SeedOptions o;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "server/store/support/backends.h"
+
 namespace {
 
 struct Outcome {
@@ -36,8 +38,7 @@ TEST(Commands, ScramblePrintsTheDaysText) {
 }
 
 TEST(Commands, QueryShowsWhatTheClientSeesWithoutHashes) {
-  auto db = std::filesystem::temp_directory_path() / ("qzv-tools-" + std::to_string(::getpid()) + ".db");
-  std::filesystem::remove(db);
+  const std::filesystem::path db = qzv::store::testing::tempSqlitePath("tools");
   ASSERT_EQ(run("init-demo --db sqlite:" + db.string() + " --students 20").code, 0);
   Outcome r = run("query --db sqlite:" + db.string() +
               " --as 21000001 \"Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21000001')\"");
@@ -54,8 +55,7 @@ TEST(Commands, QueryShowsWhatTheClientSeesWithoutHashes) {
 }
 
 TEST(Commands, OutboxListsMailWithoutBodies) {
-  auto db = std::filesystem::temp_directory_path() / ("qzv-outbox-" + std::to_string(::getpid()) + ".db");
-  std::filesystem::remove(db);
+  const std::filesystem::path db = qzv::store::testing::tempSqlitePath("outbox");
   const std::string url = "sqlite:" + db.string();
   ASSERT_EQ(run("init-demo --db " + url + " --students 20").code, 0);
   Outcome empty = run("outbox --db " + url);

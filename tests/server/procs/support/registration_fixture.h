@@ -84,11 +84,7 @@ inline Value T(std::string v) { return Value::text(std::move(v)); }
 inline Value D(int y, int m, int d, int h = 0, int mi = 0) { return Value::dateTime(DateTime{y, m, d, h, mi, 0, 0}); }
 inline Value F(double v) { return Value::real(v); }
 
-inline std::string tempPath() {
-  static std::atomic<int> n{0};
-  auto dir = std::filesystem::temp_directory_path();
-  return (dir / ("qzv-reg-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".db")).string();
-}
+inline std::string tempPath() { return store::testing::tempSqlitePath("reg"); }
 
 }  // namespace fixture_detail
 using namespace fixture_detail;

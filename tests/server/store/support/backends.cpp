@@ -31,13 +31,16 @@ std::string tempRoot() {
 }
 
 std::unique_ptr<Database> freshSqlite(const DatabaseOptions& options) {
-  static std::atomic<int> n{0};
-  std::string path = tempRoot() + "/db" + std::to_string(++n) + ".sqlite";
-  g_lastUrl = "sqlite:" + path;
+  g_lastUrl = "sqlite:" + tempSqlitePath("db");
   return openDatabase(g_lastUrl, options);
 }
 
 }  // namespace
+
+std::string tempSqlitePath(const std::string& stem) {
+  static std::atomic<int> n{0};
+  return tempRoot() + "/" + stem + std::to_string(++n) + ".sqlite";
+}
 
 std::unique_ptr<Database> freshPostgres(std::string& skipReason, const DatabaseOptions& options);
 

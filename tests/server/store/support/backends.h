@@ -15,6 +15,11 @@ namespace qzv::store::testing {
 // that backend cannot run on this machine.
 std::unique_ptr<Database> freshDatabase(Dialect dialect, std::string& skipReason, const DatabaseOptions& options = {});
 
+// A new SQLite file path in this test program's own temporary folder, which
+// is emptied when the program starts and removed when it ends: pids repeat
+// between runs, and a file a killed run left must not be found.
+std::string tempSqlitePath(const std::string& stem);
+
 // The URL of the last database freshDatabase made (to open it a second time).
 std::string lastUrl();
 
