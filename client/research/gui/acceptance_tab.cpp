@@ -63,23 +63,9 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
   lists->addWidget(CategoryPanel7);
 
   auto* right = new QVBoxLayout;
-  {
-    auto* h = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("ĐỀ TÀI KHOA HỌC"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    h->addWidget(title);
-    BLoadCS = button("BLoadCS", QStringLiteral("Load..."));
-    BLoadCS->setEnabled(false);
-    h->addWidget(BLoadCS);
-    h->addStretch(1);
-    CBXongCS2 = named(new QCheckBox(QStringLiteral("Xong")), "CBXongCS2");
-    BPostCS2 = postButton("BPostCS2");
-    h->addWidget(CBXongCS2);
-    h->addWidget(BPostCS2);
-    right->addLayout(h);
-  }
+  right->addLayout(
+      listHead(QStringLiteral("ĐỀ TÀI KHOA HỌC"), "BLoadCS", BLoadCS, "CBXongCS2", CBXongCS2, "BPostCS2", BPostCS2));
+  BLoadCS->setEnabled(false);
   DBGrid6 = gridNamed("DBGrid6");
   DBGrid6->setDataset(&TDeTaiCS, {{QStringLiteral("TT"), QStringLiteral("TT")},
                                   {QStringLiteral("ThuyetMinhID"), QStringLiteral("TMID")},
@@ -95,13 +81,7 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
                                   {QStringLiteral("NamTinhGio"), QStringLiteral("Tính giờ")}});
   ctx.paintGrid(DBGrid6, {QStringLiteral("TruongDuyet"), QStringLiteral("DonViDuyet"), QStringLiteral("HetHan3"),
                           QStringLiteral("CoFile"), QStringLiteral("Xong")});
-  DBGrid6->setTextHook([](const RecordView&, int, int column, CellState) -> std::optional<CellText> {
-    if (column == 2) return CellText{Rgb{255, 0, 0}, true};
-    return std::nullopt;
-  });
-  DBGrid6->setContextMenuPolicy(Qt::CustomContextMenu);
-  PopupCS = new QMenu(this);
-  MXoaDeTai = PopupCS->addAction(QStringLiteral("Xóa Đề tài "));
+  MXoaDeTai = workListMenu(DBGrid6, this, PopupCS, QStringLiteral("Xóa Đề tài "));
   right->addWidget(DBGrid6, 1);
   LTenDeTaiList = named(new QLabel(QStringLiteral("TÊN ĐỀ TÀI: ")), "LCSTenDeTaiList");
   right->addWidget(LTenDeTaiList);

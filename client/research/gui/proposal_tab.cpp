@@ -63,22 +63,8 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
   lists->addWidget(CategoryPanel6);
 
   auto* right = new QVBoxLayout;
-  {
-    auto* h = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("THUYẾT MINH"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    h->addWidget(title);
-    BLoadTM = button("BLoadTM", QStringLiteral("Load..."));
-    h->addWidget(BLoadTM);
-    h->addStretch(1);
-    CBXongTM3 = named(new QCheckBox(QStringLiteral("Xong")), "CBXongTM3");
-    BPostTM3 = postButton("BPostTM3");
-    h->addWidget(CBXongTM3);
-    h->addWidget(BPostTM3);
-    right->addLayout(h);
-  }
+  right->addLayout(
+      listHead(QStringLiteral("THUYẾT MINH"), "BLoadTM", BLoadTM, "CBXongTM3", CBXongTM3, "BPostTM3", BPostTM3));
   DBGrid3 = gridNamed("DBGrid3");
   DBGrid3->setDataset(&TThuyetMinh, {{QStringLiteral("TT"), QStringLiteral("TT")},
                                      {QStringLiteral("DangKyID"), QStringLiteral("DangKyID")},
@@ -93,13 +79,7 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
                                      {QStringLiteral("HetHan1"), QStringLiteral("Hết hạn")}});
   ctx.paintGrid(DBGrid3, {QStringLiteral("DonViDuyet"), QStringLiteral("TruongDuyet"), QStringLiteral("CoFile"),
                           QStringLiteral("HetHan1"), QStringLiteral("Xong")});
-  DBGrid3->setTextHook([](const RecordView&, int, int column, CellState) -> std::optional<CellText> {
-    if (column == 2) return CellText{Rgb{255, 0, 0}, true};
-    return std::nullopt;
-  });
-  DBGrid3->setContextMenuPolicy(Qt::CustomContextMenu);
-  PopupTM = new QMenu(this);
-  MXoaThuyetMinh = PopupTM->addAction(QStringLiteral("Xóa Thuyết minh"));
+  MXoaThuyetMinh = workListMenu(DBGrid3, this, PopupTM, QStringLiteral("Xóa Thuyết minh"));
   right->addWidget(DBGrid3, 1);
   LTenDeTaiList = named(new QLabel(QStringLiteral("TÊN ĐỀ TÀI: ")), "LTenDeTaiList");
   right->addWidget(LTenDeTaiList);

@@ -3,8 +3,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QVBoxLayout>
 
+#include "client/data/gui/data_grid.h"
 #include "client/research/gui/research_widgets.h"
 
 namespace qzv::client::research::form {
@@ -17,6 +19,34 @@ bool isDate(RemoteDataset& ds, const QString& field) {
 }
 
 }  // namespace
+
+QHBoxLayout* listHead(const QString& title, const char* loadName, QPushButton*& load, const char* xongName,
+                      QCheckBox*& xong, const char* postName, QToolButton*& post) {
+  auto* h = new QHBoxLayout;
+  auto* label = new QLabel(title);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  h->addWidget(label);
+  load = button(loadName, QStringLiteral("Load..."));
+  h->addWidget(load);
+  h->addStretch(1);
+  xong = named(new QCheckBox(QStringLiteral("Xong")), xongName);
+  post = postButton(postName);
+  h->addWidget(xong);
+  h->addWidget(post);
+  return h;
+}
+
+QAction* workListMenu(DataGrid* grid, QWidget* owner, QMenu*& menu, const QString& deleteCaption) {
+  grid->setTextHook([](const RecordView&, int, int column, CellState) -> std::optional<CellText> {
+    if (column == 2) return CellText{Rgb{255, 0, 0}, true};
+    return std::nullopt;
+  });
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  menu = new QMenu(owner);
+  return menu->addAction(deleteCaption);
+}
 
 QHBoxLayout* budgetRow(const char* nnName, QLineEdit*& nn, const char* otherName, QLineEdit*& other, QLabel* total) {
   auto* h = new QHBoxLayout;

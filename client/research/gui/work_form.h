@@ -10,10 +10,16 @@
 
 #include "client/data/remote_dataset.h"
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
+
+namespace qzv::client {
+class DataGrid;
+}
 
 namespace qzv::client::research {
 class FieldCodeBox;
@@ -52,6 +58,15 @@ inline QDateEdit* datePicker(const char* name) {
   d->setDate(QDate::currentDate());
   return d;
 }
+
+// The head of a work list: its title in bold, "Load..." and, at the right
+// end, the "Xong" box with its save button.
+QHBoxLayout* listHead(const QString& title, const char* loadName, QPushButton*& load, const char* xongName,
+                      QCheckBox*& xong, const char* postName, QToolButton*& post);
+
+// A work list's catalogue column in bold red, and its context menu (owned
+// by `owner`) with the one delete entry, which is returned.
+QAction* workListMenu(DataGrid* grid, QWidget* owner, QMenu*& menu, const QString& deleteCaption);
 
 // The rows every research form has, each tab naming its own boxes:
 // the two budget sources (after the total, when the form shows one),
