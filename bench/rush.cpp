@@ -299,12 +299,14 @@ RushResult runRush(const RushOptions& o) {
   // The group that registers during the storm signs in first, untimed.
   std::vector<std::unique_ptr<Student>> early;
   Tally setup;
+  int earlyFailed = 0;  // reported with the group, not dropped unseen
   for (int i = 0; i < o.overlap; ++i) {
     auto s = std::make_unique<Student>(o, cred, channelOf(i), setup, o.students + i);
     try {
       s->arrive();
       early.push_back(std::move(s));
     } catch (const StudentStopped&) {
+      ++earlyFailed;
     }
   }
   std::atomic<bool> storm{true};
@@ -389,6 +391,8 @@ RushResult runRush(const RushOptions& o) {
   for (auto& t : signInTallies) r.signIn.tally.merge(std::move(t));
   for (auto& t : windowTallies) r.window.tally.merge(std::move(t));
   for (auto& t : overlapTallies) r.overlap.tally.merge(std::move(t));
+  r.overlap.tally.studentsDone = static_cast<int64_t>(early.size()) - r.overlap.tally.studentsFailed;
+  r.overlap.tally.studentsFailed += earlyFailed;
   r.signIn.tally.studentsDone = o.students - r.signIn.tally.studentsFailed;
   for (auto& a : accepted) r.accepted.insert(r.accepted.end(), a.begin(), a.end());
   return r;
