@@ -231,16 +231,17 @@ Value md5(ExecContext& ctx, const std::vector<Value>& args) {
     return Value::text(passToken(ctx, maSV));
   }
   const int64_t machine = knownMachine(ctx, maSV);
-  // The attempt is counted only once a worker has taken it: a "busy" answer
-  // in a sign-in storm is no guess, and the client's retries must not
-  // pause the student's checks.
+  // The attempt is counted only once the pool has taken the check: a
+  // "busy" answer in a sign-in storm is no guess, and the client's retries
+  // must not pause the student's checks.
   Attempt attempt = Attempt::Allowed;
   bool right = false;
   PasswordPool& pool = PasswordPool::instance();
-  pool.run([&](store::Argon2Scratch& scratch) {
-    attempt = countAttempt(ctx, maSV, machine);
-    if (attempt == Attempt::Allowed) right = pool.verifyWith(scratch, *hash, text);
-  });
+  pool.run([&](store::Argon2Scratch& scratch) { right = pool.verifyWith(scratch, *hash, text); },
+           [&] {
+             attempt = countAttempt(ctx, maSV, machine);
+             return attempt == Attempt::Allowed;
+           });
   switch (attempt) {
     case Attempt::Paused:
       ctx.refuse("FC_MD5", "password checks of " + maSV + " paused after repeated failures");

@@ -1,15 +1,11 @@
 #include "server/procs/password_pool.h"
 
-#include <chrono>
 #include <thread>
 
 #include "server/store/connection.h"
 #include "server/store/password_hash.h"
 
 namespace qzv::procs {
-namespace {
-constexpr auto kMaxWait = std::chrono::seconds(10);
-}
 
 int PasswordPool::defaultWorkers() {
   int cores = static_cast<int>(std::thread::hardware_concurrency());
@@ -23,45 +19,75 @@ PasswordPool& PasswordPool::instance() {
 
 PasswordPool::PasswordPool(int workers, int queue) : workers_(workers < 1 ? 1 : workers), queue_(queue < 0 ? 0 : queue) {}
 
+PasswordPool::~PasswordPool() {
+  {
+    std::lock_guard lock(m_);
+    stop_ = true;
+  }
+  queued_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
 void PasswordPool::configure(int workers, int queue) {
   std::lock_guard lock(m_);
   workers_ = workers < 1 ? 1 : workers;
   queue_ = queue < 0 ? 0 : queue;
   peak_ = active_;
-  cv_.notify_all();
+  // Workers beyond the new count finish their check and then stay idle.
+  queued_.notify_all();
 }
 
-void PasswordPool::run(const std::function<void(store::Argon2Scratch&)>& work) {
-  size_t slot = 0;
-  {
-    std::unique_lock lock(m_);
-    if (active_ >= workers_) {
-      if (waiting_ >= queue_) throw store::StoreError(store::StoreError::Kind::Busy, "password checks: queue full");
-      ++waiting_;
-      bool free = cv_.wait_for(lock, kMaxWait, [&] { return active_ < workers_; });
-      --waiting_;
-      if (!free) throw store::StoreError(store::StoreError::Kind::Busy, "password checks: no worker free");
-    }
+void PasswordPool::workerLoop(size_t index) {
+  store::Argon2Scratch scratch;
+  std::unique_lock lock(m_);
+  for (;;) {
+    queued_.wait(lock, [&] { return stop_ || (!tasks_.empty() && index < static_cast<size_t>(workers_)); });
+    if (stop_) return;
+    Task* task = tasks_.front();
+    tasks_.pop_front();
+    --places_;
     ++active_;
     if (active_ > peak_) peak_ = active_;
-    while (slot < slotBusy_.size() && slotBusy_[slot]) ++slot;
-    if (slot == slotBusy_.size()) {
-      slotBusy_.push_back(false);
-      scratch_.emplace_back();
+    lock.unlock();
+    try {
+      (*task->work)(scratch);
+    } catch (...) {
+      task->error = std::current_exception();
     }
-    slotBusy_[slot] = true;
+    lock.lock();
+    --active_;
+    task->done = true;
+    task->finished.notify_one();
   }
-  struct Release {
-    PasswordPool& p;
-    size_t slot;
-    ~Release() {
-      std::lock_guard lock(p.m_);
-      --p.active_;
-      p.slotBusy_[slot] = false;
-      p.cv_.notify_one();
-    }
-  } release{*this, slot};
-  work(scratch_[slot]);
+}
+
+void PasswordPool::run(const Work& work, const std::function<bool()>& admitted) {
+  {
+    std::lock_guard lock(m_);
+    if (active_ + places_ >= workers_ + queue_)
+      throw store::StoreError(store::StoreError::Kind::Busy, "password checks: queue full");
+    ++places_;
+    while (threads_.size() < static_cast<size_t>(workers_))
+      threads_.emplace_back([this, i = threads_.size()] { workerLoop(i); });
+  }
+  bool go = true;
+  try {
+    if (admitted) go = admitted();
+  } catch (...) {
+    std::lock_guard lock(m_);
+    --places_;
+    throw;
+  }
+  Task task{&work};
+  std::unique_lock lock(m_);
+  if (!go) {
+    --places_;
+    return;
+  }
+  tasks_.push_back(&task);
+  queued_.notify_all();
+  task.finished.wait(lock, [&] { return task.done; });
+  if (task.error) std::rethrow_exception(task.error);
 }
 
 bool PasswordPool::verify(const std::string& encodedHash, std::string_view password) {
@@ -102,7 +128,7 @@ int PasswordPool::peakActive() const {
 
 int PasswordPool::waiting() const {
   std::lock_guard lock(m_);
-  return waiting_;
+  return places_;
 }
 
 }  // namespace qzv::procs
