@@ -48,7 +48,7 @@ bool confirm(RemoteDataset& q, Dialogs& dialogs, const Confirmation& texts) {
   const QString typed = dialogs.inputBox(texts.caption, texts.prompt + code, texts.initial).value_or(texts.initial);
   // An empty code (a server that answered no row) never matches.
   if (code.isEmpty() || typed != code) {
-    dialogs.message(texts.mismatch);
+    if (!texts.mismatch.isEmpty()) dialogs.message(texts.mismatch);
     return false;
   }
   return true;

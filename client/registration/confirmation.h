@@ -13,9 +13,9 @@ namespace qzv::client::registration {
 
 struct Confirmation {
   QString caption;
-  QString prompt;   // the code is shown right after it
-  QString initial;  // what the text field starts with (and what Cancel gives)
-  QString mismatch;
+  QString prompt;      // the code is shown right after it
+  QString initial;     // what the text field starts with (and what Cancel gives)
+  QString mismatch;    // empty: a wrong code changes nothing and says nothing
   int codeLength = 5;  // 5 in the main window, 3 in the research window
 };
 
@@ -26,8 +26,8 @@ QString codeFailurePrefix(int length);
 
 // Fetches a code through the scratch query `q`, asks for it back and
 // compares exactly (case and blanks count). A mismatch, Cancel included,
-// shows the mismatch message and answers false. A failed fetch raises
-// DataError prefixed with codeFailurePrefix.
+// shows the mismatch message (if there is one) and answers false. A failed
+// fetch raises DataError prefixed with codeFailurePrefix.
 bool confirm(RemoteDataset& q, Dialogs& dialogs, const Confirmation& texts);
 
 // The exchanges of the main window and their texts.

@@ -28,10 +28,8 @@ QString openRegistrations(const QString& maSV);
 QString newRegistration(const QString& thongBaoID, const QString& maSV);
 QString withdrawRegistration(const QString& id);
 
-// The three-character confirmation code of a withdrawal, and the step a
-// failure to fetch it is reported as.
+// The three-character confirmation code of a withdrawal or deletion.
 inline const QString kDeleteCode = QStringLiteral("Select left(newID(),3) as KQ ");
-inline const QString kDeleteCodeFailure = QStringLiteral("Select left(newID(),3): ");
 
 // The update after a save, in its fixed parameter order.
 const std::vector<NamedParameter>& registrationUpdateParameters();

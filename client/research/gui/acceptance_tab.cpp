@@ -12,6 +12,7 @@
 #include "client/data/data_error.h"
 #include "client/data/gui/data_grid.h"
 #include "client/data/gui/tab_helpers.h"
+#include "client/registration/confirmation.h"
 #include "client/research/attachments.h"
 #include "client/research/gui/collapsible_panel.h"
 #include "client/research/gui/participants_list.h"
@@ -26,8 +27,9 @@ namespace {
 using namespace form;
 
 const QString kHeader = QStringLiteral("ĐỀ TÀI: ");
-const QString kConfirmCaption = QStringLiteral("Thật sự cần Xóa Đề tài NCKH ???");
-const QString kConfirmPrompt = QStringLiteral("Hãy nhập nội dung: ");
+// A wrong code, or none, changes nothing and says nothing.
+const registration::Confirmation kConfirm{
+    QStringLiteral("Thật sự cần Xóa Đề tài NCKH ???"), QStringLiteral("Hãy nhập nội dung: "), {}, {}, 3};
 const QString kNoProposal = QStringLiteral("Chưa có ThuyetMinh!");
 const QString kAlready = QStringLiteral("Đã có!");
 
@@ -143,7 +145,8 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
   LKinhPhiTong = named(new QLabel, "LCSKinhPhiTong");
   fl->addRow(QStringLiteral("Kinh phí thực hiện: "),
              budgetRow("ECSKinhPhiNN", EKinhPhiNN, "ECSKinhPhiKhac", EKinhPhiKhac, LKinhPhiTong));
-  fl->addRow(QStringLiteral(" Loại hình nghiên cứu: "), kindRow("CCSLoaiHinhID", CLoaiHinhID, "LCSLoaiHinh", LLoaiHinh));
+  fl->addRow(QStringLiteral(" Loại hình nghiên cứu: "),
+             kindRow("CCSLoaiHinhID", CLoaiHinhID, "LCSLoaiHinh", LLoaiHinh));
   fl->addRow(QStringLiteral("Lĩnh vực nghiên cứu: "),
              fieldRow("DBCSLinhVucID", DBCSLinhVucID, "LCSTenLinhVuc", LTenLinhVuc));
   EMucTieu = memo("ECSMucTieu");
@@ -296,15 +299,7 @@ void AcceptanceTab::BDeTaiCSInsClick() {
 
 void AcceptanceTab::XoaDeTaiClick() {
   if (!TDeTaiCS.Active() || TDeTaiCS.ReadOnly()) return;
-  QString code;
-  try {
-    reopen(ctx_.Q, sql::kDeleteCode);
-    code = ctx_.Q.FieldByName(QStringLiteral("KQ")).AsString();
-  } catch (const DataError& e) {
-    throw e.withPrefix(sql::kDeleteCodeFailure);
-  }
-  const std::optional<QString> typed = ctx_.dialogs.inputBox(kConfirmCaption, kConfirmPrompt + code, QString());
-  if (!typed || code.isEmpty() || *typed != code) return;
+  if (!registration::confirm(ctx_.Q, ctx_.dialogs, kConfirm)) return;
   reopen(ctx_.Q, sql::deleteProject(TDeTaiCS.FieldByName(QStringLiteral("ID")).AsString()));
   reopen(TDeTaiCS, sql::projects(ctx_.MaSV()));
   reopenPickList(sql::proposalsWithoutProject(ctx_.MaSV()));
@@ -379,17 +374,20 @@ void AcceptanceTab::showDetails() {
   const std::vector<Bound> boxes = projectBoxes(*this);
   form::show(TDeTaiCS, boxes);
   form::show(TDeTaiCS, {{LLoaiHinh, QStringLiteral("LoaiHinh")},
-                  {DBCSLinhVucID, QStringLiteral("LinhVucID")},
-                  {LTenLinhVuc, QStringLiteral("TenLinhVuc")},
-                  {LKinhPhiTong, QStringLiteral("KinhPhiTong")},
-                  {LNamTinhGio, QStringLiteral("NamTinhGio")}});
+                        {DBCSLinhVucID, QStringLiteral("LinhVucID")},
+                        {LTenLinhVuc, QStringLiteral("TenLinhVuc")},
+                        {LKinhPhiTong, QStringLiteral("KinhPhiTong")},
+                        {LNamTinhGio, QStringLiteral("NamTinhGio")}});
   CBXongCS->setChecked(flag(TDeTaiCS, "Xong"));
   thamGia->showUnit(text(TDeTaiCS, QStringLiteral("MaDV")), text(TDeTaiCS, QStringLiteral("TenDonVi")));
   proposalChanged();
   LTenDeTaiFooter->setText(QStringLiteral("TÊN ĐỀ TÀI: ") + text(TDeTaiCS, QStringLiteral("TenDeTai")));
   const bool any = TDeTaiCS.Active() && !TDeTaiCS.IsEmpty();
-  const std::pair<QDateEdit*, const char*> pickers[] = {
-      {CSBatDau, "BatDau"}, {CSKetThuc, "KetThuc"}, {CSTienDo, "TienDo"}, {CSGiaHan, "GiaHan"}, {CSNghiemThu, "NghiemThu"}};
+  const std::pair<QDateEdit*, const char*> pickers[] = {{CSBatDau, "BatDau"},
+                                                        {CSKetThuc, "KetThuc"},
+                                                        {CSTienDo, "TienDo"},
+                                                        {CSGiaHan, "GiaHan"},
+                                                        {CSNghiemThu, "NghiemThu"}};
   for (auto [picker, field] : pickers)
     if (any && !TDeTaiCS.FieldByName(QString::fromLatin1(field)).IsNull())
       picker->setDate(TDeTaiCS.FieldByName(QString::fromLatin1(field)).AsDateTime().date());
@@ -451,11 +449,11 @@ void AcceptanceTab::memberTextDropped() {
 
 void AcceptanceTab::datePicked(QDateEdit* picker) {
   if (filling_ || !TDeTaiCS.Active() || TDeTaiCS.IsEmpty() || TDeTaiCS.ReadOnly()) return;
-  QLineEdit* box = picker == CSBatDau     ? EBatDau
-                   : picker == CSKetThuc  ? EKetThuc
-                   : picker == CSTienDo   ? ETienDo
-                   : picker == CSGiaHan   ? EGiaHan
-                                          : ENghiemThu;
+  QLineEdit* box = picker == CSBatDau    ? EBatDau
+                   : picker == CSKetThuc ? EKetThuc
+                   : picker == CSTienDo  ? ETienDo
+                   : picker == CSGiaHan  ? EGiaHan
+                                         : ENghiemThu;
   box->setText(picker->date().toString(QStringLiteral("dd/MM/yyyy")));
 }
 

@@ -12,6 +12,7 @@
 #include "client/data/data_error.h"
 #include "client/data/gui/data_grid.h"
 #include "client/data/gui/tab_helpers.h"
+#include "client/registration/confirmation.h"
 #include "client/research/attachments.h"
 #include "client/research/gui/acceptance_tab.h"
 #include "client/research/gui/collapsible_panel.h"
@@ -27,8 +28,9 @@ namespace {
 using namespace form;
 
 const QString kHeader = QStringLiteral("ĐỀ TÀI: ");
-const QString kConfirmCaption = QStringLiteral("Thật sự cần Xóa Thuyết minh đề tài ???");
-const QString kConfirmPrompt = QStringLiteral("Hãy nhập nội dung: ");
+// A wrong code, or none, changes nothing and says nothing.
+const registration::Confirmation kConfirm{
+    QStringLiteral("Thật sự cần Xóa Thuyết minh đề tài ???"), QStringLiteral("Hãy nhập nội dung: "), {}, {}, 3};
 const QString kNoRegistrations = QStringLiteral("Chưa có Đăng ký!");
 const QString kAlready = QStringLiteral("Đã có!");
 
@@ -56,8 +58,8 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
   BThuyetMinhIns->setEnabled(false);
   CategoryPanel6->body()->addWidget(BThuyetMinhIns);
   DBGrid2 = gridNamed("DBGrid2");
-  DBGrid2->setDataset(&ctx.TDangKy2,
-                      {{QStringLiteral("DangKyID"), QStringLiteral("DangKyID")}, {QStringLiteral("NamTB"), QStringLiteral("Năm")}});
+  DBGrid2->setDataset(&ctx.TDangKy2, {{QStringLiteral("DangKyID"), QStringLiteral("DangKyID")},
+                                      {QStringLiteral("NamTB"), QStringLiteral("Năm")}});
   ctx.paintGrid(DBGrid2, {});
   CategoryPanel6->body()->addWidget(DBGrid2, 1);
   lists->addWidget(CategoryPanel6);
@@ -129,7 +131,8 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
   LKinhPhiTong = named(new QLabel, "LTMKinhPhiTong");
   fl->addRow(QStringLiteral("4. Kinh phí thực hiện: "),
              budgetRow("ETMKinhPhiNN", EKinhPhiNN, "ETMKinhPhiKhac", EKinhPhiKhac, LKinhPhiTong));
-  fl->addRow(QStringLiteral(" Loại hình nghiên cứu: "), kindRow("CTMLoaiHinhID", CLoaiHinhID, "LTMLoaiHinh", LLoaiHinh));
+  fl->addRow(QStringLiteral(" Loại hình nghiên cứu: "),
+             kindRow("CTMLoaiHinhID", CLoaiHinhID, "LTMLoaiHinh", LLoaiHinh));
   fl->addRow(QStringLiteral("Lĩnh vực nghiên cứu: "),
              fieldRow("DBTMLinhVucID", DBTMLinhVucID, "LTMTenLinhVuc", LTenLinhVuc));
   EMucTieu = memo("ETMMucTieu");
@@ -207,8 +210,8 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
   connect(BCloseTM, &QPushButton::clicked, this, [this] { ctx_.closeWindow(); });
   connect(&TThuyetMinh, &RemoteDataset::afterScroll, this, g([this] { TThuyetMinhRowChanged(); }));
   connect(&TThuyetMinh, &RemoteDataset::afterClose, this, g([this] {
-            if (!saving_) TThuyetMinhRowChanged();
-          }));
+    if (!saving_) TThuyetMinhRowChanged();
+  }));
   connect(&TThuyetMinh3, &RemoteDataset::afterScroll, this, g([this] { TThuyetMinh3RowChanged(); }));
   connect(&ctx.TDangKy2, &RemoteDataset::afterScroll, this, g([this] { pickRowChanged(); }));
   connect(&ctx.TDangKy2, &RemoteDataset::afterOpen, this, g([this] { pickRowChanged(); }));
@@ -276,15 +279,7 @@ void ProposalTab::BThuyetMinhInsClick() {
 
 void ProposalTab::XoaThuyetMinhClick() {
   if (!TThuyetMinh.Active() || TThuyetMinh.ReadOnly()) return;
-  QString code;
-  try {
-    reopen(ctx_.Q, sql::kDeleteCode);
-    code = ctx_.Q.FieldByName(QStringLiteral("KQ")).AsString();
-  } catch (const DataError& e) {
-    throw e.withPrefix(sql::kDeleteCodeFailure);
-  }
-  const std::optional<QString> typed = ctx_.dialogs.inputBox(kConfirmCaption, kConfirmPrompt + code, QString());
-  if (!typed || code.isEmpty() || *typed != code) return;
+  if (!registration::confirm(ctx_.Q, ctx_.dialogs, kConfirm)) return;
   reopen(ctx_.Q, sql::deleteProposal(TThuyetMinh.FieldByName(QStringLiteral("ID")).AsString()));
   reopen(TThuyetMinh, sql::proposals(ctx_.MaSV()));
   if (TThuyetMinh.IsEmpty()) {
@@ -413,8 +408,7 @@ void ProposalTab::afterSave(RemoteDataset& saved) {
 }
 
 void ProposalTab::fieldDropped() {
-  if (!TThuyetMinh.Active() || TThuyetMinh.IsEmpty() ||
-      !fieldDropSets(ctx_.state.BeginDrags, TThuyetMinh.ReadOnly()))
+  if (!TThuyetMinh.Active() || TThuyetMinh.IsEmpty() || !fieldDropSets(ctx_.state.BeginDrags, TThuyetMinh.ReadOnly()))
     return;
   TThuyetMinh.Edit();
   TThuyetMinh.FieldByName(QStringLiteral("LinhVucID")).setAsString(ctx_.state.LinhVucID);

@@ -18,6 +18,7 @@
 #include "client/data/data_error.h"
 #include "client/data/gui/data_grid.h"
 #include "client/data/gui/tab_helpers.h"
+#include "client/registration/confirmation.h"
 #include "client/research/gui/collapsible_panel.h"
 #include "client/research/gui/research_widgets.h"
 #include "client/research/gui/work_form.h"
@@ -27,8 +28,9 @@ namespace qzv::client::research {
 namespace {
 
 const QString kHeader = QStringLiteral("ĐỀ TÀI:");
-const QString kConfirmCaption = QStringLiteral("Thật sự cần Xóa đăng ký đề tài ???");
-const QString kConfirmPrompt = QStringLiteral("Hãy nhập nội dung: ");
+// A wrong code, or none, changes nothing and says nothing.
+const registration::Confirmation kConfirm{
+    QStringLiteral("Thật sự cần Xóa đăng ký đề tài ???"), QStringLiteral("Hãy nhập nội dung: "), {}, {}, 3};
 
 QPushButton* button(const char* name, const QString& caption) {
   auto* b = new QPushButton(caption);
@@ -227,8 +229,7 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
     BCloseDK = button("BCloseDK", QStringLiteral("Đóng"));
     BUpfileDK->setEnabled(false);
     BLoadFileDK->setEnabled(false);
-    for (QPushButton* b :
-         {BUpfileDK, BLoadFileDK, BXemThongBao, BMau1b, BHuongDanDK, BVideoDK, BBieuMauCS, BCloseDK})
+    for (QPushButton* b : {BUpfileDK, BLoadFileDK, BXemThongBao, BMau1b, BHuongDanDK, BVideoDK, BBieuMauCS, BCloseDK})
       footer->addWidget(b);
     dv->addLayout(footer);
   }
@@ -251,8 +252,7 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
   connect(ELinhVucID, &FieldCodeBox::dropped, this, g([this] { fieldDropped(); }));
   connect(DayBatDau, &QDateEdit::dateChanged, this, g([this] { datePicked(true); }));
   connect(DayKetThuc, &QDateEdit::dateChanged, this, g([this] { datePicked(false); }));
-  connect(BUpfileDK, &QPushButton::clicked, this,
-          g([this] { ctx_.files.upload(kRegistrationFile, TDangKy, false); }));
+  connect(BUpfileDK, &QPushButton::clicked, this, g([this] { ctx_.files.upload(kRegistrationFile, TDangKy, false); }));
   connect(BLoadFileDK, &QPushButton::clicked, this, g([this] {
             ctx_.files.downloadRow(TDangKy, kRegistrationFile, QStringLiteral("ID"), QStringLiteral("TenFile"), true);
           }));
@@ -303,16 +303,7 @@ void RegistrationTab::BDangKyInsClick() {
 
 void RegistrationTab::XoaDangKyClick() {
   if (!TDangKy.Active() || TDangKy.ReadOnly()) return;
-  QString code;
-  try {
-    reopen(ctx_.Q, sql::kDeleteCode);
-    code = ctx_.Q.FieldByName(QStringLiteral("KQ")).AsString();
-  } catch (const DataError& e) {
-    throw e.withPrefix(sql::kDeleteCodeFailure);
-  }
-  const std::optional<QString> typed = ctx_.dialogs.inputBox(kConfirmCaption, kConfirmPrompt + code, QString());
-  // A wrong answer, or none, changes nothing and says nothing.
-  if (!typed || code.isEmpty() || *typed != code) return;
+  if (!registration::confirm(ctx_.Q, ctx_.dialogs, kConfirm)) return;
   reopen(ctx_.Q, sql::withdrawRegistration(TDangKy.FieldByName(QStringLiteral("ID")).AsString()));
   reopen(TDangKy, sql::registrations(ctx_.MaSV()));
   if (TDangKy.IsEmpty()) {
@@ -340,9 +331,10 @@ void RegistrationTab::TDangKyRowChanged() {
   if (any) TDangKy.setReadOnly(registrationReadOnly(f));
   BUpfileDK->setEnabled(any && registrationUploadEnabled(f, ctx_.state.PassOK));
   BLoadFileDK->setEnabled(any && TDangKy.FieldByName(QStringLiteral("CoFile")).AsBoolean());
-  CategoryPanel5->setCaption(any ? QStringLiteral("ĐỀ TÀI (") + TDangKy.FieldByName(QStringLiteral("DangKyID")).AsString() +
-                                       QStringLiteral("): ") + TDangKy.FieldByName(QStringLiteral("TenDeTai")).AsString()
-                                 : kHeader);
+  CategoryPanel5->setCaption(
+      any ? QStringLiteral("ĐỀ TÀI (") + TDangKy.FieldByName(QStringLiteral("DangKyID")).AsString() +
+                QStringLiteral("): ") + TDangKy.FieldByName(QStringLiteral("TenDeTai")).AsString()
+          : kHeader);
   showDetails();
 }
 
