@@ -43,13 +43,7 @@ struct ResearchE2E : ClientE2E<EchoDialogs> {
     ASSERT_TRUE(w);
     session->shell = &shell;
   }
-  // Errors but the proposal lists' (their objects come with the proposal tab).
-  QStringList errors() const {
-    QStringList out;
-    for (const QString& e : dialogs.texts(ScriptedDialogs::Kind::ErrorBox))
-      if (!e.contains(QStringLiteral("FC_KHThuyetMinh"))) out << e;
-    return out;
-  }
+  QStringList errors() const { return dialogs.texts(ScriptedDialogs::Kind::ErrorBox); }
 };
 
 TEST_F(ResearchE2E, StudentRegistersSavesAttachesFetchesAndWithdraws) {
