@@ -106,8 +106,11 @@ bool PasswordPool::verifyWith(store::Argon2Scratch& scratch, const std::string& 
 }
 
 std::string PasswordPool::hash(std::string_view password) {
+  // The salt is drawn here: OpenSSL's per-thread random state then lives on
+  // the caller's thread, not on a worker that outlasts OpenSSL's clean-up.
+  const std::string salt = store::newSalt();
   std::string out;
-  run([&](store::Argon2Scratch&) { out = store::hashPassword(password); });
+  run([&](store::Argon2Scratch&) { out = store::hashPasswordWithSalt(password, salt); });
   return out;
 }
 

@@ -24,10 +24,14 @@ std::string hashPasswordWithSalt(std::string_view password, std::string_view sal
   return std::string(out.data());
 }
 
-std::string hashPassword(std::string_view password, const Argon2Params& params) {
+std::string newSalt() {
   unsigned char salt[16];
   if (RAND_bytes(salt, sizeof salt) != 1) throw std::runtime_error("password hash: no random bytes");
-  return hashPasswordWithSalt(password, std::string_view(reinterpret_cast<char*>(salt), sizeof salt), params);
+  return std::string(reinterpret_cast<char*>(salt), sizeof salt);
+}
+
+std::string hashPassword(std::string_view password, const Argon2Params& params) {
+  return hashPasswordWithSalt(password, newSalt(), params);
 }
 
 namespace {

@@ -19,6 +19,8 @@ struct Argon2Params {
   unsigned parallelism = 1;
 };
 
+// A fresh random salt (16 bytes).
+std::string newSalt();
 // Hash with a fresh random salt.
 std::string hashPassword(std::string_view password, const Argon2Params& params = {});
 // Hash with the given salt (at least 8 bytes); for reproducible demo data.
