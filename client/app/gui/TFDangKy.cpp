@@ -160,7 +160,7 @@ void TFDangKy::buildTabControls() {
     (new QVBoxLayout(box))->addWidget(text);
   }
   new RegistrationTab(*this);
-  new ProfileTab(*this);
+  auto* profile = new ProfileTab(*this);
 
   LoadHocHe = button("LoadHocHe", QStringLiteral("Load"));
   LoadHocHe->setEnabled(false);
@@ -168,6 +168,8 @@ void TFDangKy::buildTabControls() {
   XetTotNghiep = button("XetTotNghiep", QStringLiteral("Xét điều kiện tốt nghiệp"));
   XetTotNghiep->setEnabled(false);
   records = new RecordsTabs(*this);
+  // The results tab's picture button is the profile tab's photo change.
+  connect(records->BitBtn4, &QAbstractButton::clicked, profile->BLoadHinh, &QAbstractButton::click);
 
   PDK = new QWidget;
   PDK->setObjectName("PDK");

@@ -1,6 +1,7 @@
 // The profile tab: the photo load at every opening of the record, the rules
 // of photo replacement and the PDF, the PDF view, the residence save; the
 // full editor's save, locking and digit boxes; the printed profile as PDF.
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,16 +128,19 @@ TEST_F(ProfileTabTest, PhotoReplacementFollowsHinhAndTheStatus) {
     const char* name;
     int svxn, hinh;
     bool allowed;
+    const char* button = "BLoadHinh";
   };
   for (const Case& c : std::vector<Case>{{"PDF stored, no photo, locked", 1, 10, true},
                                          {"photo, open profile", 0, 1, true},
+                                         {"from the results tab", 0, 1, true, "BitBtn4"},
                                          {"photo, locked", 1, 1, false},
+                                         {"photo, locked, from the results tab", 1, 1, false, "BitBtn4"},
                                          {"photo, approved", 2, 11, false}}) {
     SCOPED_TRACE(c.name);
     record(c.svxn, c.hinh);
     signInProfile();
     if (c.allowed) dialogs.answerOpenFile(jpg);
-    w->findChild<QPushButton*>("BLoadHinh")->click();
+    w->findChild<QAbstractButton*>(c.button)->click();
     QStringList expected = {profile::kPhotoRule};
     if (!c.allowed) expected << profile::kPhotoLocked;
     EXPECT_EQ(dialogs.messages(), expected);
