@@ -227,6 +227,36 @@ TEST_F(SyllabusTest, VersionsMaterialsAndTheirFiles) {
   EXPECT_DOUBLE_EQ(printed->thiTyLe, 60);
 }
 
+TEST_F(SyllabusTest, TheProgrammeDocumentOfTheCurrentMajor) {
+  svc.answer(kMajors, makeResult({"MaNganh", "TenNganh", "FileCTDT"},
+                                 {{txt("7340101"), txt("Quản trị kinh doanh"), Value::null()},
+                                  {txt("7480201"), txt("Công nghệ thông tin"), txt("CTDT CNTT.pdf")}}));
+  const QByteArray pdf("%PDF-1.4 chương trình");
+  svc.answer(QStringLiteral("Exec USP_CTDT_DownLoadFile   7480201"),
+             oneRow({"FileName", "Data"}, {txt("CTDT CNTT.pdf"), Value::blob(files::pack(pdf).toStdString())}));
+  signedIn();
+  // Filling the majors box walks the list to its end: the last major is the
+  // current one after sign-in.
+  ASSERT_TRUE(s->BLoadCTDT->isEnabled());
+  EXPECT_EQ(s->LFileCTDT->text(), QStringLiteral("CTDT CNTT.pdf"));
+  svc.clearCalls();
+  s->BLoadCTDT->click();
+  EXPECT_EQ(sent(), QStringList{"Open: Exec USP_CTDT_DownLoadFile   7480201"});
+  const QString written = QDir(QDir::currentPath()).filePath(QStringLiteral("CTDT CNTT.pdf"));
+  EXPECT_EQ(shell.opened(), QStringList{written});
+  QFile f(written);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), pdf);
+  // The first major has no document: the button follows the row; asked
+  // anyway, the message and nothing sent.
+  session.TNganh.First();
+  EXPECT_FALSE(s->BLoadCTDT->isEnabled());
+  svc.clearCalls();
+  s->BLoadCTDTClick();
+  EXPECT_EQ(dialogs.messages(), QStringList{"Chưa có file CTĐT!"});
+  EXPECT_TRUE(sent().isEmpty());
+}
+
 TEST_F(SyllabusTest, ThePrintErrorIsShownAndNoPreview) {
   svc.answer(QStringLiteral("Select * From FC_DCCTHP_MaHP('INF101') where Duyet=1"),
              versions({{num(31), txt("INF101"), num(2021), Value::null(), Value::boolean(true), txt("TK")}}));
