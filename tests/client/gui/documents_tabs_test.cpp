@@ -143,6 +143,14 @@ TEST_F(DocumentsTest, TheTerminalGestureNeedsTheShownCodeAndTheSuffix) {
 
 struct SyllabusTest : DocumentsTest {
   SyllabusTab* s = nullptr;
+  // The shell opened `name` in the working folder, holding `bytes`.
+  void expectOpened(const QString& name, const QByteArray& bytes) {
+    const QString written = QDir(QDir::currentPath()).filePath(name);
+    EXPECT_EQ(shell.opened(), QStringList{written});
+    QFile f(written);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+  }
   void signedIn() {
     start();
     s = tab<SyllabusTab>();
@@ -191,11 +199,7 @@ TEST_F(SyllabusTest, VersionsMaterialsAndTheirFiles) {
   svc.clearCalls();
   s->BTaiLieu_LoadFile->click();
   EXPECT_EQ(sent(), QStringList{"Open: Exec USP_DCCTHP_TaiLieu_DownLoadFile   8"});
-  const QString written = QDir(QDir::currentPath()).filePath(QStringLiteral("GT-1.pdf"));
-  EXPECT_EQ(shell.opened(), QStringList{written});
-  QFile f(written);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), pdf);
+  expectOpened(QStringLiteral("GT-1.pdf"), pdf);
   s->TDCCTHP_TL.Next();
   EXPECT_FALSE(s->BTaiLieu_LoadFile->isEnabled());
 
@@ -242,11 +246,7 @@ TEST_F(SyllabusTest, TheProgrammeDocumentOfTheCurrentMajor) {
   svc.clearCalls();
   s->BLoadCTDT->click();
   EXPECT_EQ(sent(), QStringList{"Open: Exec USP_CTDT_DownLoadFile   7480201"});
-  const QString written = QDir(QDir::currentPath()).filePath(QStringLiteral("CTDT CNTT.pdf"));
-  EXPECT_EQ(shell.opened(), QStringList{written});
-  QFile f(written);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), pdf);
+  expectOpened(QStringLiteral("CTDT CNTT.pdf"), pdf);
   // The first major has no document: the button follows the row; asked
   // anyway, the message and nothing sent.
   session.TNganh.First();
