@@ -9,7 +9,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "client/data/data_error.h"
 #include "client/data/gui/data_grid.h"
 #include "client/data/gui/tab_helpers.h"
 #include "client/registration/confirmation.h"
