@@ -86,7 +86,7 @@ ServerSettings loadServerSettings(const std::string& path) {
       {"QZV_LISTEN", "listen"},             {"QZV_DB", "db"},
       {"QZV_MAX_IN_FLIGHT", "max_in_flight"},       {"QZV_METRICS_LISTEN", "metrics_listen"},
       {"QZV_SMTP_HOST", "smtp_host"},       {"QZV_SMTP_USER", "smtp_user"},
-      {"QZV_SMTP_PASSWORD", "smtp_password"},
+      {"QZV_SMTP_PASSWORD", "smtp_password"}, {"QZV_SMTP_PORT", "smtp_port"},
   };
   for (const auto& [var, key] : env)
     if (const char* v = std::getenv(var.c_str()); v && *v) apply(s, key, v);

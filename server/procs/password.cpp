@@ -7,6 +7,13 @@
 // server's own words; the client's text is checked to be the recovery
 // template and nothing of it is sent. Every refusal is audited and changes
 // no password.
+//
+// Leaving the initial password needs the same proof: a code mailed to the
+// record's address, or an activation code the faculty handed out. The
+// student code, the name and the date of birth are known to others.
+//
+// A code is burnt before it is compared, in one write, so parallel guesses
+// against one code compare at most once.
 #include <openssl/crypto.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -53,6 +60,15 @@ enum Refusal : int64_t {
   kNotYours = 9,      // another student than the session's
   kOnlyRecovery = 10  // mail that is not the recovery message
 };
+
+constexpr char kFirstNeedsCodeText[] =
+    "Lần đầu đổi mật khẩu cần mã xác nhận: bấm \"Gửi mã\" để nhận mã qua email trong hồ sơ, "
+    "hoặc nhập mã kích hoạt do Phòng Đào tạo cấp.";
+constexpr char kFirstWrongCodeText[] =
+    "Mã xác nhận không đúng hoặc đã hết hiệu lực. Hãy bấm \"Gửi mã\" để nhận mã mới, "
+    "hoặc nhập đúng mã kích hoạt do Phòng Đào tạo cấp.";
+// Wrong tries an activation code allows before it is spent.
+constexpr int64_t kActivationTries = 5;
 
 constexpr char kNoAddressText[] =
     "Hồ sơ của bạn chưa có địa chỉ email, không thể khôi phục mật khẩu. Vui lòng liên hệ Phòng Đào tạo.";
@@ -144,6 +160,7 @@ std::string sessionKey(const ExecContext& ctx) {
   return ctx.session.tokenHash.empty() ? ctx.session.token : ctx.session.tokenHash;
 }
 
+// The label kept beside mail and codes for operators; never a limit's key.
 std::string machineOf(const ExecContext& ctx, const Args& a) {
   return ctx.session.machineLabel.empty() ? a.text("HostName") : ctx.session.machineLabel;
 }
@@ -196,9 +213,13 @@ int64_t codesToday(store::Connection& c, const std::string& maSV, const DateTime
                         {Value::text(maSV), Value::dateTime(startOfDay(now))})
                    .rows[0][0]);
 }
-int64_t codesFromMachine(store::Connection& c, const std::string& machine, const DateTime& now) {
-  return toInt(rawQuery(c, R"(SELECT COUNT(*) FROM "OneTimeCode" WHERE "HostName" = ? AND "NgayInsert" >= ?)",
-                        {Value::text(machine), Value::dateTime(store::plusSeconds(now, -3600))})
+// Keyed on the transport address the server saw, not on the label the
+// client reports. Sessions opened in-process (the operator's tools) have no
+// address and no such limit.
+int64_t codesFromAddress(store::Connection& c, const std::string& address, const DateTime& now) {
+  if (address.empty()) return 0;
+  return toInt(rawQuery(c, R"(SELECT COUNT(*) FROM "OneTimeCode" WHERE "DiaChi" = ? AND "NgayInsert" >= ?)",
+                        {Value::text(address), Value::dateTime(store::plusSeconds(now, -3600))})
                    .rows[0][0]);
 }
 int64_t resetsToday(store::Connection& c, const std::string& maSV, const DateTime& now) {
@@ -355,9 +376,10 @@ ResultSet mailSend(ExecContext& ctx, const Args& a) {
       detail = "student " + maSV + " over " + std::to_string(l.perStudentPerDay) + " recovery codes today";
       return;
     }
-    if (codesFromMachine(c, machine, now) >= l.perMachinePerHour) {
+    if (codesFromAddress(c, ctx.session.address, now) >= l.perMachinePerHour) {
       refusal = Refuse{kTooMany, tooManyFromMachine(l.perMachinePerHour)};
-      detail = "machine " + machine + " over " + std::to_string(l.perMachinePerHour) + " recovery codes an hour";
+      detail = "address " + ctx.session.address + " over " + std::to_string(l.perMachinePerHour) +
+               " recovery codes an hour";
       return;
     }
     // A new code replaces the session's earlier ones.
@@ -365,10 +387,10 @@ ResultSet mailSend(ExecContext& ctx, const Args& a) {
             {Value::boolean(true), Value::text(sessionKey(ctx)), Value::text(maSV), Value::boolean(false)});
     execute(c,
             R"(INSERT INTO "OneTimeCode" ("SessionTokenHash", "MaSV", "HostName", "CodeHash", "HetHan", "DaDung",
-                                          "NgayInsert") VALUES (?, ?, ?, ?, ?, ?, ?))",
+                                          "NgayInsert", "DiaChi") VALUES (?, ?, ?, ?, ?, ?, ?, ?))",
             {Value::text(sessionKey(ctx)), Value::text(maSV), Value::text(machine), Value::text(hash),
              Value::dateTime(store::plusSeconds(now, int64_t{60} * l.codeMinutes)), Value::boolean(false),
-             Value::dateTime(now)});
+             Value::dateTime(now), Value::text(ctx.session.address)});
     mail::enqueue(
         c, {mail::MailKind::RecoveryCode, maSV, machine, st.address, kCodeSubject, codeMessage(code, l.codeMinutes)},
         now);
@@ -385,31 +407,116 @@ Value recoveryAllowed(ExecContext& ctx, const std::vector<Value>& args) {
   if (!st.found) return Value::text("Mã sinh viên " + maSV + " không tồn tại!");
   if (!deliverable(st.address)) return Value::text(kNoAddressText);
   const DateTime now = ctx.now();
-  const std::string machine = ctx.session.machineLabel;
   std::string answer = "OK";
   ctx.db.read([&](store::Connection& c) {
     Limits l = limitsOf(c);
     if (codesToday(c, maSV, now) >= l.perStudentPerDay || resetsToday(c, maSV, now) >= l.perStudentPerDay)
       answer = tooManyToday(l.perStudentPerDay);
-    else if (!machine.empty() && codesFromMachine(c, machine, now) >= l.perMachinePerHour)
+    else if (codesFromAddress(c, ctx.session.address, now) >= l.perMachinePerHour)
       answer = tooManyFromMachine(l.perMachinePerHour);
   });
   return Value::text(answer);
+}
+
+// --- proofs ----------------------------------------------------------------
+
+enum class CodeOutcome { None, Used, Expired, Wrong, Right };
+
+// The latest code mailed to this session for the student, burnt and then
+// compared in one write: of parallel guesses only the first compares.
+CodeOutcome takeMailedCode(ExecContext& ctx, const std::string& maSV, const std::string& typed, const DateTime& now) {
+  const std::string typedHash = codeHash(ctx, maSV, typed);
+  CodeOutcome out = CodeOutcome::None;
+  ctx.db.write([&](store::Connection& c) {
+    out = CodeOutcome::None;
+    ResultSet r =
+        typedQuery(c,
+                   R"(SELECT "ID", "CodeHash", "HetHan" FROM "OneTimeCode"
+                                WHERE "SessionTokenHash" = ? AND "MaSV" = ? ORDER BY "ID" DESC LIMIT 1)",
+                   {Value::text(sessionKey(ctx)), Value::text(maSV)},
+                   {{"ID", V::Integer}, {"CodeHash", V::Text}, {"HetHan", V::DateTime}});
+    if (r.rows.empty()) return;
+    const bool burnt = execute(c, R"(UPDATE "OneTimeCode" SET "DaDung" = ? WHERE "ID" = ? AND "DaDung" = ?)",
+                               {Value::boolean(true), r.rows[0][0], Value::boolean(false)}) == 1;
+    if (!burnt)
+      out = CodeOutcome::Used;
+    else if (now > r.rows[0][2].asDateTime())
+      out = CodeOutcome::Expired;
+    else
+      out = equalHashes(typedHash, toText(r.rows[0][1])) ? CodeOutcome::Right : CodeOutcome::Wrong;
+  });
+  return out;
+}
+
+// What the latest code mailed to this session for the student is, read
+// only: a caller without one pays for no password hashing.
+CodeOutcome mailedCodeState(ExecContext& ctx, const std::string& maSV) {
+  CodeOutcome out = CodeOutcome::None;
+  ctx.db.read([&](store::Connection& c) {
+    ResultSet r = typedQuery(c,
+                             R"(SELECT "DaDung" FROM "OneTimeCode" WHERE "SessionTokenHash" = ? AND "MaSV" = ?
+                                  ORDER BY "ID" DESC LIMIT 1)",
+                             {Value::text(sessionKey(ctx)), Value::text(maSV)}, {{"DaDung", V::Boolean}});
+    if (!r.rows.empty())
+      out = !r.rows[0][0].isNull() && r.rows[0][0].asBoolean() ? CodeOutcome::Used : CodeOutcome::Right;
+  });
+  return out;
+}
+
+bool hasLiveActivationCode(ExecContext& ctx, const std::string& maSV, const DateTime& now) {
+  int64_t n = 0;
+  ctx.db.read([&](store::Connection& c) {
+    n = toInt(rawQuery(c,
+                       R"(SELECT COUNT(*) FROM "MaKichHoat" WHERE "MaSV" = ? AND "DaDung" = ? AND "HetHan" >= ?
+                            AND "SoLanThu" < ?)",
+                       {Value::text(maSV), Value::boolean(false), Value::dateTime(now),
+                        Value::integer(kActivationTries)})
+                  .rows[0][0]);
+  });
+  return n > 0;
+}
+
+// A live activation code of the student that matches `typed`: its row, or 0.
+// Each comparison first takes one of the code's tries in a write, so no
+// number of parallel guesses compares more often than the code allows.
+int64_t matchActivationCode(ExecContext& ctx, const std::string& maSV, const std::string& typed, const DateTime& now) {
+  ResultSet live;
+  ctx.db.read([&](store::Connection& c) {
+    live = typedQuery(c,
+                      R"(SELECT "ID", "CodeHash" FROM "MaKichHoat" WHERE "MaSV" = ? AND "DaDung" = ?
+                                 AND "HetHan" >= ? AND "SoLanThu" < ? ORDER BY "ID" DESC LIMIT 3)",
+                      {Value::text(maSV), Value::boolean(false), Value::dateTime(now), Value::integer(kActivationTries)},
+                      {{"ID", V::Integer}, {"CodeHash", V::Text}});
+  });
+  for (const Row& row : live.rows) {
+    bool claimed = false;
+    ctx.db.write([&](store::Connection& c) {
+      claimed = execute(c,
+                        R"(UPDATE "MaKichHoat" SET "SoLanThu" = "SoLanThu" + 1
+                             WHERE "ID" = ? AND "DaDung" = ? AND "SoLanThu" < ?)",
+                        {row[0], Value::boolean(false), Value::integer(kActivationTries)}) == 1;
+    });
+    if (claimed && PasswordPool::instance().verify(toText(row[1]), typed)) return toInt(row[0]);
+  }
+  return 0;
 }
 
 // --- the reset -----------------------------------------------------------
 
 constexpr std::string_view kResetKind = "USP_PassSV_Reset";
 
-// Loai 2: the signed-in student sets a new password.
+// Loai 2: the signed-in student sets a new password. Leaving the initial
+// password needs a code from the mailbox on record or from the faculty.
 ResultSet changePassword(ExecContext& ctx, const Args& a) {
-  const std::string maSV = a.text("MaSV"), pass = a.text("PassNew");
+  const std::string maSV = a.text("MaSV"), pass = a.text("PassNew"), typed = trim(a.text("MaOTP"));
   auto& s = ctx.session;
   Student st = studentOf(ctx, maSV);
-  // The initial password allows no logon, so a verified check of it is
-  // enough to leave it; otherwise the student must be logged on.
+  const bool initial = st.found && !st.passHash;
+  // The initial password allows no logon, so a verified check of it (and
+  // the code below) is enough to leave it; otherwise the student must be
+  // logged on.
   const bool own = !maSV.empty() && s.studentCode == maSV;
-  if (!own || !s.passwordVerified || !st.found || (s.logonId <= 0 && st.passHash)) {
+  if (!own || !s.passwordVerified || !st.found || (s.logonId <= 0 && !initial)) {
     ctx.refuse(kResetKind,
                "password change of " + maSV + (own ? ": no verified sign-in" : ", session is " + s.studentCode));
     throw sql::SqlError(sql::ErrorKind::ProcedureFailed, own ? kNotSignedIn : kNotYourRecord);
@@ -422,17 +529,44 @@ ResultSet changePassword(ExecContext& ctx, const Args& a) {
   Limits l = readLimits(ctx);
   if (std::string why = weakness(maSV, pass, l, st.birth); !why.empty()) return rule(why);
   if (st.passHash && PasswordPool::instance().verify(*st.passHash, pass)) return rule("Mật khẩu mới phải khác Mật khẩu cũ!");
-
-  const std::string hash = PasswordPool::instance().hash(pass);
   const DateTime now = ctx.now();
+  if (initial && (typed.empty() || (mailedCodeState(ctx, maSV) != CodeOutcome::Right &&
+                                    !hasLiveActivationCode(ctx, maSV, now))))
+    return refused(ctx, kResetKind, "first password of " + maSV + (typed.empty() ? " without a code" : ": no live code"),
+                   {typed.empty() ? kNoCode : kWrongCode, typed.empty() ? kFirstNeedsCodeText : kFirstWrongCodeText});
+
+  // Hashed before any code is spent: a busy pool must not cost the student
+  // a mailed code.
+  const std::string hash = PasswordPool::instance().hash(pass);
+  int64_t activation = 0;
+  if (initial) {
+    const CodeOutcome mailed = takeMailedCode(ctx, maSV, typed, now);
+    if (mailed != CodeOutcome::Right) activation = matchActivationCode(ctx, maSV, typed, now);
+    if (mailed != CodeOutcome::Right && activation == 0)
+      return refused(ctx, kResetKind, "first password of " + maSV + ": no live code matches",
+                     {kWrongCode, kFirstWrongCodeText});
+  }
+  bool stored = false;
   ctx.db.write([&](store::Connection& c) {
-    execute(c, R"(UPDATE "SinhVien" SET "PassHash" = ?, "PassDoiLuc" = ? WHERE "MaSV" = ?)",
-            {Value::text(hash), Value::dateTime(now), Value::text(maSV)});
+    stored = false;
+    if (activation > 0 && execute(c, R"(UPDATE "MaKichHoat" SET "DaDung" = ? WHERE "ID" = ? AND "DaDung" = ?)",
+                                  {Value::boolean(true), Value::integer(activation), Value::boolean(false)}) != 1)
+      return;
+    // Only from the state the checks saw: two first changes in parallel
+    // cannot both pass.
+    const std::string sql = initial ? R"(UPDATE "SinhVien" SET "PassHash" = ?, "PassDoiLuc" = ?
+                                          WHERE "MaSV" = ? AND "PassHash" IS NULL)"
+                                    : R"(UPDATE "SinhVien" SET "PassHash" = ?, "PassDoiLuc" = ? WHERE "MaSV" = ?)";
+    if (execute(c, sql, {Value::text(hash), Value::dateTime(now), Value::text(maSV)}) != 1) return;
+    stored = true;
     // Codes mailed before the change are of no use any more.
     execute(c, R"(UPDATE "OneTimeCode" SET "DaDung" = ? WHERE "MaSV" = ? AND "DaDung" = ?)",
             {Value::boolean(true), Value::text(maSV), Value::boolean(false)});
     endVerifiedSessions(c, maSV);
   });
+  if (!stored)
+    return refused(ctx, kResetKind, "first password of " + maSV + ": code or initial password already used",
+                   {kUsedCode, kUsedCodeText});
   // The student signs in again with the new password.
   s.passwordVerified = false;
   return outcome("Err", 0, "Đổi mật khẩu thành công! Bạn hãy đăng nhập lại bằng mật khẩu mới.");
@@ -456,61 +590,47 @@ ResultSet recoverPassword(ExecContext& ctx, const Args& a) {
     return refused(ctx, kResetKind, "recovery of " + maSV + " without a one-time code", {kNoCode, kMissingCodeText});
 
   const DateTime now = ctx.now();
-  struct Code {
-    int64_t id = 0;
-    std::string hash;
-    DateTime expires;
-    bool used = false;
-  };
-  std::optional<Code> code;
   Limits l;
   int64_t resets = 0;
   ctx.db.read([&](store::Connection& c) {
     l = limitsOf(c);
     resets = resetsToday(c, maSV, now);
-    ResultSet r =
-        typedQuery(c,
-                   R"(SELECT "ID", "CodeHash", "HetHan", "DaDung" FROM "OneTimeCode"
-                                WHERE "SessionTokenHash" = ? AND "MaSV" = ? ORDER BY "ID" DESC LIMIT 1)",
-                   {Value::text(sessionKey(ctx)), Value::text(maSV)},
-                   {{"ID", V::Integer}, {"CodeHash", V::Text}, {"HetHan", V::DateTime}, {"DaDung", V::Boolean}});
-    if (!r.rows.empty())
-      code = Code{toInt(r.rows[0][0]), toText(r.rows[0][1]), r.rows[0][2].asDateTime(),
-                  !r.rows[0][3].isNull() && r.rows[0][3].asBoolean()};
   });
   if (resets >= l.perStudentPerDay)
     return refused(ctx, kResetKind, "recovery of " + maSV + ": over " + std::to_string(l.perStudentPerDay) + " today",
                    {kTooMany, tooManyToday(l.perStudentPerDay)});
-  if (!code)
-    return refused(ctx, kResetKind, "recovery of " + maSV + ": no code was mailed to this session",
-                   {kNoCode, kNoCodeText});
-  if (code->used)
-    return refused(ctx, kResetKind, "recovery of " + maSV + ": one-time code already used", {kUsedCode, kUsedCodeText});
-  auto burn = [&] {
-    ctx.db.write([&](store::Connection& c) {
-      execute(c, R"(UPDATE "OneTimeCode" SET "DaDung" = ? WHERE "ID" = ?)",
-              {Value::boolean(true), Value::integer(code->id)});
-    });
-  };
-  if (now > code->expires) {
-    burn();
-    return refused(ctx, kResetKind, "recovery of " + maSV + ": one-time code expired",
-                   {kExpiredCode, kExpiredCodeText});
-  }
-  // One try per code: guessing gets one chance per mail, and mails are limited.
-  if (!equalHashes(codeHash(ctx, maSV, typed), code->hash)) {
-    burn();
-    return refused(ctx, kResetKind, "recovery of " + maSV + ": wrong one-time code", {kWrongCode, kWrongCodeText});
-  }
 
+  switch (mailedCodeState(ctx, maSV)) {
+    case CodeOutcome::None:
+      return refused(ctx, kResetKind, "recovery of " + maSV + ": no code was mailed to this session",
+                     {kNoCode, kNoCodeText});
+    case CodeOutcome::Used:
+      return refused(ctx, kResetKind, "recovery of " + maSV + ": one-time code already used",
+                     {kUsedCode, kUsedCodeText});
+    default:
+      break;
+  }
+  // Hashed before the code is spent: a busy pool must not cost the code.
   const std::string fresh = newPassword(maSV, l, st.birth);
   const std::string hash = PasswordPool::instance().hash(fresh);
+  // One try per code: guessing gets one chance per mail, and mails are limited.
+  switch (takeMailedCode(ctx, maSV, typed, now)) {
+    case CodeOutcome::None:
+      return refused(ctx, kResetKind, "recovery of " + maSV + ": no code was mailed to this session",
+                     {kNoCode, kNoCodeText});
+    case CodeOutcome::Used:
+      return refused(ctx, kResetKind, "recovery of " + maSV + ": one-time code already used",
+                     {kUsedCode, kUsedCodeText});
+    case CodeOutcome::Expired:
+      return refused(ctx, kResetKind, "recovery of " + maSV + ": one-time code expired",
+                     {kExpiredCode, kExpiredCodeText});
+    case CodeOutcome::Wrong:
+      return refused(ctx, kResetKind, "recovery of " + maSV + ": wrong one-time code", {kWrongCode, kWrongCodeText});
+    case CodeOutcome::Right:
+      break;
+  }
   const std::string machine = machineOf(ctx, a);
-  bool taken = false;
   ctx.db.write([&](store::Connection& c) {
-    taken = execute(c, R"(UPDATE "OneTimeCode" SET "DaDung" = ? WHERE "ID" = ? AND "DaDung" = ?)",
-                    {Value::boolean(true), Value::integer(code->id), Value::boolean(false)}) == 1;
-    if (!taken) return;
     execute(c, R"(UPDATE "SinhVien" SET "PassHash" = ?, "PassDoiLuc" = ? WHERE "MaSV" = ?)",
             {Value::text(hash), Value::dateTime(now), Value::text(maSV)});
     endVerifiedSessions(c, maSV);
@@ -520,8 +640,6 @@ ResultSet recoverPassword(ExecContext& ctx, const Args& a) {
                        "\r\nBạn hãy đăng nhập bằng mật khẩu này rồi đổi sang mật khẩu của riêng mình."},
                   now);
   });
-  if (!taken)
-    return refused(ctx, kResetKind, "recovery of " + maSV + ": one-time code already used", {kUsedCode, kUsedCodeText});
   s.passwordVerified = false;
   return outcome("Err", 0,
                  "Mật khẩu mới đã được gửi đến email " + maskedAddress(st.address) +
@@ -572,6 +690,9 @@ void registerPasswordObjects(catalog::Catalog& catalog) {
        {"Select dbo.FC_CheckPass('SV0001' ,' mat khau ',1) as KQ ",
         "Exec USP_PassSV_Reset @Loai=2,@HostName='PC-01',@MaSV ='SV0001',@EMail ='an@example.edu.vn',"
         "@PassNew='MatKhau#2024'",
+        // Leaving the initial password: with the code from the mail or the faculty.
+        "Exec USP_PassSV_Reset @Loai=2,@HostName='PC-01',@MaSV ='SV0001',@EMail ='an@example.edu.vn',"
+        "@PassNew='MatKhau#2024',@MaOTP='0A1B2C3D4E5F'",
         "Select dbo.FC_ResetPass_QuaSL('SV0001' ,1) as KQ ", "Select right(newID(),12) as KQ ",
         "Declare @ND nvarchar(1000)Select @ND=\tN'Mã số OTP để thay đổi mật khẩu  = 0A1B2C3D4E5F'+char(13)+char(10)"
         "+N'(Mã OTP có hiệu lực trong 5 phút)'Exec USP_Mail_Send @Loai=1,@HostName='PC-01',@NguoiNhan='SV0001',"

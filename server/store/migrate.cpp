@@ -82,6 +82,17 @@ void addResearchCatalogueAndTemplates(Connection& c) {
   for (const auto& sql : createTableStatements(c.dialect(), *findTable("KHQuiTrinhBieuMau"))) c.executeScript(sql);
 }
 
+// Version 9: the first password needs proof from the mailbox or the
+// faculty: activation codes, and the transport address the code limits count.
+void addFirstPasswordProof(Connection& c) {
+  if (!hasColumn(c, "OneTimeCode", "DiaChi")) {
+    c.executeScript("ALTER TABLE \"OneTimeCode\" ADD COLUMN \"DiaChi\" text");
+    c.executeScript("CREATE INDEX IF NOT EXISTS \"ix_OneTimeCode_DiaChi_NgayInsert\" ON \"OneTimeCode\" "
+                    "(\"DiaChi\", \"NgayInsert\")");
+  }
+  for (const auto& sql : createTableStatements(c.dialect(), *findTable("MaKichHoat"))) c.executeScript(sql);
+}
+
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
@@ -93,6 +104,7 @@ const std::vector<Migration>& migrations() {
       {6, addLibrarySearch},
       {7, addClientVersionHash},
       {8, addResearchCatalogueAndTemplates},
+      {9, addFirstPasswordProof},
   };
   return list;
 }

@@ -45,14 +45,26 @@ void addServerTables(Tables& out) {
                     .build());
 
   // Only a keyed hash of the mailed code is kept. A code serves the session
-  // that asked for it, once, until HetHan. HostName is the machine label of
-  // that session, for the per-machine limits.
+  // that asked for it, once, until HetHan. HostName is the machine label the
+  // client reported (shown to operators); DiaChi the transport address the
+  // server saw, which the per-machine limit counts.
   out.push_back(Table("OneTimeCode", "password-recovery codes",
                       {"ID i+", "SessionTokenHash t!", "MaSV t!", "HostName t", "CodeHash t!", "HetHan d!",
-                       "DaDung l! =0", "NgayInsert d!"})
+                       "DaDung l! =0", "NgayInsert d!", "DiaChi t"})
                     .index({"MaSV", "NgayInsert"})
                     .index({"HostName", "NgayInsert"})
+                    .index({"DiaChi", "NgayInsert"})
                     .index({"SessionTokenHash"})
+                    .build());
+
+  // Activation codes the faculty hands to a student with no mailbox on
+  // record, for the first password. Only an Argon2id hash is kept; a code
+  // serves once, until HetHan, and allows a few wrong tries (SoLanThu).
+  out.push_back(Table("MaKichHoat", "first-password activation codes",
+                      {"ID i+", "MaSV t!", "CodeHash t!", "HetHan d!", "DaDung l! =0", "SoLanThu i! =0",
+                       "NgayInsert d!", "NguoiTao t"})
+                    .references({"MaSV"}, "SinhVien", {"MaSV"})
+                    .index({"MaSV"})
                     .build());
 
   // Mail waiting for the SMTP sender. Loai: 1 recovery code, 2 new password.

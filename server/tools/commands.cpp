@@ -51,6 +51,7 @@ void registerCommands(CLI::App& app) {
   addOutbox(app, &g_exit);
   addCheckAndMigrate(app, &g_exit);
   addBackupAndRestore(app, &g_exit);
+  addActivationCodes(app, &g_exit);
 }
 
 int runDefault() { return serveWithDefaults(); }

@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "server/store/connection.h"
 
@@ -18,6 +20,18 @@ int printOutbox(store::Database& db, int limit, std::ostream& out);
 void addCheckAndMigrate(CLI::App& app, int* exitCode);  // check_command.cpp
 int checkDatabase(store::Database& db, std::ostream& out);
 void addBackupAndRestore(CLI::App& app, int* exitCode);  // backup_command.cpp
+// activation_command.cpp
+struct ActivationCode {
+  std::string maSV, name, lop, code;
+  DateTime expires;
+};
+// New first-password codes for the named students and every student of the
+// named classes still on the initial password; the others are listed in
+// `skipped` with the reason.
+std::vector<ActivationCode> issueActivationCodes(store::Database& db, const std::vector<std::string>& students,
+                                                 const std::vector<std::string>& classes, int days,
+                                                 const DateTime& now, std::vector<std::string>* skipped = nullptr);
+void addActivationCodes(CLI::App& app, int* exitCode);
 // Runs when no subcommand is named (serve with its defaults).
 int runDefault();
 // Exit code of the subcommand that ran.

@@ -19,7 +19,9 @@
 #include "server/net/session_backend.h"
 #include "server/seed/seed.h"
 #include "server/sql/engine.h"
+#include "server/store/dialect.h"
 #include "server/store/support/backends.h"
+#include "server/tools/commands.h"
 
 namespace w = qzv::wire::v1;
 using namespace qzv;
@@ -120,18 +122,66 @@ class PasswordOverGrpc : public ::testing::TestWithParam<store::Dialect> {
   std::unique_ptr<w::Qzv::Stub> stub_;
 };
 
-TEST_P(PasswordOverGrpc, InitialPasswordIsChangedAndTheNewOneSignsIn) {
-  std::string t = session("PC-21000002UserName:sv");
+TEST_P(PasswordOverGrpc, KnowingTheStudentCodeIsNotEnoughToLeaveTheInitialPassword) {
+  // Everything the record hands out before verification is known to the
+  // caller: code, date of birth, the masked address. In no order of the
+  // sign-in statements does that store a password.
+  const std::string change =
+      "Exec USP_PassSV_Reset @Loai=2,@HostName='PC-ke-xau',@MaSV ='21000002',@EMail ='2***@st.kelvora.edu.vn',"
+      "@PassNew='KeXau#2026abc'";
+  const std::string record = "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21000002')";
+  const std::string md5 = "Select dbo.FC_MD5('21000002') as PassNull ";
+  const std::vector<std::vector<std::string>> orders = {
+      {change},
+      {record, change},
+      {record, md5, change},
+      {md5, record, "Exec SP_SVDK_LogOn '21000002'", change},
+      {record, md5, "Exec SP_SnapClient_Connect_SVDK_Insert 1,'21000002'", change + ",@MaOTP='0A1B2C3D4E5F'"},
+      {record, md5, "Exec USP_PassSV_Reset @Loai=1,@HostName='PC-ke-xau',@MaSV ='21000002',@EMail ='',"
+                    "@MaOTP='0A1B2C3D4E5F'",
+       change + ",@MaOTP='0A1B2C3D4E5F'"},
+  };
+  for (const auto& order : orders) {
+    std::string t = session("PC-ke-xau");
+    std::string last;
+    for (const auto& statement : order) last = ask(t, statement, "Err");
+    SCOPED_TRACE(order.back());
+    EXPECT_NE(last, "0");
+  }
+  std::string check = session("PC-kiem-tra");
+  EXPECT_TRUE(signIn(check, "21000002", "21000002").initial);
+  EXPECT_FALSE(signIn(check, "21000002", "KeXau#2026abc").right);
+}
+
+TEST_P(PasswordOverGrpc, InitialPasswordIsChangedWithTheMailedCodeOnce) {
+  const std::string host = "PC-21000002UserName:sv";
+  std::string t = session(host);
   SignIn first = signIn(t, "21000002", "21000002");
   ASSERT_TRUE(first.right);
   ASSERT_TRUE(first.initial);
-  // The change window: old password, strength, store.
-  EXPECT_EQ(ask(t, "Select dbo.FC_CheckPass('21000002' ,'SaoMai#2026x',2) as KQ ", "KQ").substr(0, 2), "99");
-  EXPECT_EQ(ask(t,
-                "Exec USP_PassSV_Reset @Loai=2,@HostName='PC-21000002UserName:sv',@MaSV ='21000002',"
-                "@EMail ='21000002@st.kelvora.edu.vn',@PassNew='SaoMai#2026x'",
+  // "Gửi mã": the server mails its own code to the address on record.
+  const std::string shown = ask(t, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21000002')", "EMail1");
+  const std::string clientCode = ask(t, "Select right(newID(),12) as KQ ", "KQ");
+  ASSERT_EQ(ask(t,
+                "Declare @ND nvarchar(1000)Select @ND=\tN'Mã số OTP để thay đổi mật khẩu  = " + clientCode +
+                    "'+char(13)+char(10)+N'(Mã OTP có hiệu lực trong 10 phút)'Exec USP_Mail_Send @Loai=1,@HostName='" +
+                    host + "',@NguoiNhan='21000002',@MailNhan ='" + shown +
+                    "',@ChuDe =N'Mã số thay đổi mật khẩu',@NoiDung = @ND",
                 "Err"),
             "0");
+  auto got = sink_.waitFor(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].header("X-RcptTo"), "21000002@st.kelvora.edu.vn");
+  const std::string line = "Mã số OTP để thay đổi mật khẩu  = ";
+  const size_t at = got[0].body.find(line);
+  ASSERT_NE(at, std::string::npos) << got[0].body;
+  const std::string code = got[0].body.substr(at + line.size(), 12);
+
+  // The change window: old password, strength, store with the code.
+  EXPECT_EQ(ask(t, "Select dbo.FC_CheckPass('21000002' ,'SaoMai#2026x',2) as KQ ", "KQ").substr(0, 2), "99");
+  const std::string change = "Exec USP_PassSV_Reset @Loai=2,@HostName='" + host + "',@MaSV ='21000002',@EMail ='" +
+                             shown + "',@PassNew='SaoMai#2026x',@MaOTP='" + code + "'";
+  EXPECT_EQ(ask(t, change, "Err"), "0");
   // Signed out by the change: no logon until the next sign-in.
   EXPECT_NE(ask(t, "Exec SP_SVDK_LogOn '21000002'", "ID").rfind("error:", 0), std::string::npos);
 
@@ -139,8 +189,48 @@ TEST_P(PasswordOverGrpc, InitialPasswordIsChangedAndTheNewOneSignsIn) {
   EXPECT_TRUE(again.right);
   EXPECT_FALSE(again.initial);
   EXPECT_GT(std::stoll(ask(t, "Exec SP_SVDK_LogOn '21000002'", "ID")), 0);
-  // The initial password is gone, also for a new session.
+  // The initial password is gone, also for a new session, and the code
+  // served once.
   EXPECT_FALSE(signIn(session("PC-khac"), "21000002", "21000002").right);
+  EXPECT_NE(ask(t, "Exec USP_PassSV_Reset @Loai=1,@HostName='" + host + "',@MaSV ='21000002',@EMail ='" + shown +
+                       "',@MaOTP='" + code + "'",
+                "Err"),
+            "0");
+}
+
+TEST_P(PasswordOverGrpc, AnActivationCodeFromTheFacultyServesOnce) {
+  // A student with no mailbox on record.
+  db_->write([](store::Connection& c) {
+    c.execute(store::bindMarkers(c.dialect(), R"(UPDATE "SinhVien" SET "EMail1" = NULL WHERE "MaSV" = ?)"),
+              {Value::text("21000009")});
+  });
+  std::vector<std::string> skipped;
+  auto codes = tools::issueActivationCodes(*db_, {"21000009", "21000001"}, {}, 14, catalog::systemNow(), &skipped);
+  ASSERT_EQ(codes.size(), 1u);
+  EXPECT_EQ(skipped.size(), 1u);  // 21000001 left the initial password long ago
+  const std::string code = codes[0].code;
+  // Only a hash of it is stored.
+  db_->read([&](store::Connection& c) {
+    auto r = c.query(R"(SELECT "CodeHash" FROM "MaKichHoat")");
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].asText().find(code), std::string::npos);
+  });
+
+  auto changeWith = [&](const std::string& t, const std::string& typed, const std::string& pass) {
+    return ask(t,
+               "Exec USP_PassSV_Reset @Loai=2,@HostName='PC-A1',@MaSV ='21000009',@EMail ='',@PassNew='" + pass +
+                   "',@MaOTP='" + typed + "'",
+               "Err");
+  };
+  std::string t = session("PC-A1");
+  ASSERT_TRUE(signIn(t, "21000009", "21000009").initial);
+  EXPECT_NE(changeWith(t, "0123456789AB", "SaoMai#2026x"), "0");
+  EXPECT_EQ(changeWith(t, code, "SaoMai#2026x"), "0");
+  std::string t2 = session("PC-A2");
+  ASSERT_TRUE(signIn(t2, "21000009", "SaoMai#2026x").right);
+  // Spent: not even the initial password again would take it.
+  EXPECT_NE(changeWith(t2, code, "KhacNua#2027y"), "0");
+  EXPECT_TRUE(signIn(session("PC-A3"), "21000009", "SaoMai#2026x").right);
 }
 
 TEST_P(PasswordOverGrpc, ForgottenPasswordIsRecoveredThroughTheMailedCode) {

@@ -4,12 +4,16 @@
 // and leaves the password as it was.
 #include <gtest/gtest.h>
 
+#include "server/procs/password_pool.h"
 #include "server/procs/rights.h"
 #include "server/procs/support/registration_fixture.h"
 #include "server/procs/address_mask.h"
 #include "server/sql/error.h"
 #include "server/store/datetime_text.h"
 #include "server/store/password_hash.h"
+#include "server/tools/commands.h"
+
+#include <thread>
 
 namespace qzv::test {
 namespace {
@@ -116,9 +120,11 @@ TEST_P(Password, StrengthRuleAnswers99OrTheReason) {
 }
 
 TEST_P(Password, ChangeStoresArgon2idAndEndsTheVerifiedState) {
-  // On the initial password there is no logon: the verified check is enough.
+  // On the initial password there is no logon: the verified check and the
+  // code mailed to the address on record are enough.
   auto initial = RegistrationFixture::session(kStudent, true, 0);
-  ResultSet r = f().run(initial, changeBatch(kStudent, "Sao Mai#2026x"));
+  ASSERT_EQ(cell(f().run(initial, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0);
+  ResultSet r = f().run(initial, changeBatch(kStudent, "Sao Mai#2026x") + ",@MaOTP='" + mailedCode() + "'");
   EXPECT_EQ(cell(r, 0, "Err").asInteger(), 0);
   EXPECT_FALSE(cell(r, 0, "NoiDung").asText().empty());
   std::string hash = passHash(kStudent);
@@ -172,6 +178,91 @@ TEST_P(Password, ChangeRefusalsAreAuditedAndKeepThePassword) {
     EXPECT_EQ(audits("USP_PassSV_Reset"), ++audited);
     EXPECT_EQ(passHash(kStudent), before);
   }
+}
+
+TEST_P(Password, TheFirstPasswordNeedsACodeFromTheMailboxOrTheFaculty) {
+  // Whoever knows the student code gets this far: the record opened and the
+  // initial password checked.
+  auto s = RegistrationFixture::session(kStudent, true, 0);
+  int64_t audited = audits("USP_PassSV_Reset");
+  auto refusedWith = [&](const std::string& name, const std::string& code, int64_t err) {
+    SCOPED_TRACE(name);
+    ResultSet r = f().run(s, changeBatch(kStudent, "KeXau#2026abc") + (code.empty() ? "" : ",@MaOTP='" + code + "'"));
+    EXPECT_EQ(cell(r, 0, "Err").asInteger(), err);
+    EXPECT_EQ(audits("USP_PassSV_Reset"), ++audited);
+    EXPECT_EQ(passHash(kStudent), "<initial>");
+  };
+  refusedWith("no code", "", 5);
+  refusedWith("a guess, nothing mailed", "0A1B2C3D4E5F", 6);
+  ASSERT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0);
+  const std::string code = mailedCode();
+  // Another session (the one that did not ask for the mail) cannot use it.
+  auto other = RegistrationFixture::session(kStudent, true, 0);
+  other.token = "another-session";
+  {
+    SCOPED_TRACE("code of another session");
+    EXPECT_EQ(cell(f().run(other, changeBatch(kStudent, "KeXau#2026abc") + ",@MaOTP='" + code + "'"), 0, "Err")
+                  .asInteger(),
+              6);
+    ++audited;
+  }
+  // One guess spends the mailed code.
+  refusedWith("wrong code", "FFFFFFFFFFFF", 6);
+  refusedWith("right code after a wrong one", code, 6);
+
+  ASSERT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0);
+  EXPECT_EQ(cell(f().run(s, changeBatch(kStudent, "SaoMai#2026x") + ",@MaOTP='" + mailedCode() + "'"), 0, "Err")
+                .asInteger(),
+            0);
+  EXPECT_TRUE(store::verifyPassword(passHash(kStudent), "SaoMai#2026x"));
+
+  // Activation codes: a few wrong tries, then spent; a right one serves once.
+  auto codes = tools::issueActivationCodes(f().db(), {kOther}, {}, 14, kNow);
+  ASSERT_EQ(codes.size(), 1u);
+  auto b = RegistrationFixture::session(kOther, true, 0);
+  auto change = [&](const std::string& typed, DateTime when = kNow) {
+    return cell(f().run(b, changeBatch(kOther, "SaoMai#2026x") + ",@MaOTP='" + typed + "'", when), 0, "Err")
+        .asInteger();
+  };
+  EXPECT_EQ(change(codes[0].code, plusSeconds(kNow, 15 * 86400)), 6);  // expired
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(change("0000000000" + std::to_string(10 + i)), 6);
+  EXPECT_EQ(change(codes[0].code), 6);  // five wrong tries spent it
+  codes = tools::issueActivationCodes(f().db(), {kOther}, {}, 14, kNow);
+  EXPECT_EQ(change(codes[0].code), 0);
+  EXPECT_TRUE(store::verifyPassword(passHash(kOther), "SaoMai#2026x"));
+}
+
+TEST_P(Password, ParallelGuessesCompareWithTheCodeOnce) {
+  setPassword(kStudent, "HienTai#2026");
+  const std::string before = passHash(kStudent);
+  // Enough password workers that the guesses reach the code together.
+  procs::PasswordPool::instance().configure(16, 64);
+  // Three codes (the day's limit), sixteen guesses at each.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto s = recovering(kStudent, "guesses-" + std::to_string(round));
+    ASSERT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0);
+    constexpr int kGuesses = 16;
+    std::vector<int64_t> answers(kGuesses, -1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kGuesses; ++i)
+      threads.emplace_back([&, i] {
+        auto mine = s;
+        const std::string guess = "ABCDEF0000" + std::to_string(10 + i);
+        answers[static_cast<size_t>(i)] =
+            cell(f().run(mine, resetBatch(kStudent, kAddress, guess)), 0, "Err").asInteger();
+      });
+    for (auto& t : threads) t.join();
+    // 6: compared and wrong; 8: the code was spent already.
+    int compared = 0;
+    for (int64_t a : answers) {
+      EXPECT_TRUE(a == 6 || a == 8) << a;
+      compared += a == 6;
+    }
+    EXPECT_EQ(compared, 1);
+  }
+  procs::PasswordPool::instance().configure(procs::PasswordPool::defaultWorkers(), 16);
+  EXPECT_EQ(passHash(kStudent), before);
 }
 
 TEST_P(Password, RecoveryAsTheClientRunsIt) {
@@ -300,14 +391,16 @@ TEST_P(Password, RecoveriesAreLimitedPerStudentAndPerMachine) {
                 .asText(),
             "OK");
 
-  // MailSoLanMoiGio 5 an hour from one machine, whoever asks.
+  // MailSoLanMoiGio 5 an hour from one address, whoever asks and whatever
+  // machine label the client reports.
   RegistrationFixture g(6, GetParam());
   for (int i = 0; i < 6; ++i)
     g.exec(R"(UPDATE "SinhVien" SET "EMail1" = ? WHERE "MaSV" = ?)",
            {T(RegistrationFixture::extraStudent(i) + "@st.kelvora.edu.vn"), T(RegistrationFixture::extraStudent(i))});
   for (int i = 0; i < 6; ++i) {
     auto lab = recovering(RegistrationFixture::extraStudent(i), "lab-" + std::to_string(i));
-    lab.machineLabel = "PHONG-MAY-01";
+    lab.address = "10.1.2.3";
+    lab.machineLabel = "PHONG-MAY-" + std::to_string(i);
     ResultSet r = g.run(lab, mailBatch(lab.studentCode, lab.studentCode + "@st.kelvora.edu.vn"));
     EXPECT_EQ(cell(r, 0, "Err").asInteger(), i < 5 ? 0 : 4) << i;
     if (i == 5) {
