@@ -4,12 +4,12 @@
 #include <openssl/rand.h>
 #include <spdlog/spdlog.h>
 
-#include <cmath>
 #include <cstdio>
 
 #include "server/net/credentials.h"
 #include "server/net/grpc_service.h"
 #include "server/net/student_columns.h"
+#include "server/procs/profile_values.h"
 #include "server/procs/result.h"
 #include "server/procs/rights.h"
 #include "server/sql/convert.h"
@@ -23,31 +23,10 @@ using K = ServiceError::Kind;
 
 constexpr char kNotWritable[] = "ApplyUpdates: dữ liệu này không được phép cập nhật.";
 constexpr char kProfileLocked[] = "Lý lịch đã được xác nhận, không được sửa nữa.";
-constexpr char kBadValue[] = "ApplyUpdates: giá trị không hợp lệ (ngày tháng, số hoặc độ dài).";
+constexpr char kBadValue[] = "ApplyUpdates: giá trị không hợp lệ ở cột ";
+constexpr char kOneChange[] =
+    "ApplyUpdates: mỗi lần cập nhật chỉ gồm dòng lý lịch của chính sinh viên, mỗi cột một lần.";
 
-// Why a posted profile value cannot be right, nullptr when it can.
-const char* implausible(const Value& v) {
-  switch (v.type()) {
-    case ValueType::Text:
-      return sql::characterCount(v.asText()) > 500 ? "longer than 500 characters" : nullptr;
-    case ValueType::DateTime: {
-      const DateTime& d = v.asDateTime();
-      static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-      if (d.year < 1900 || d.year > 2100 || d.month < 1 || d.month > 12 || d.day < 1 ||
-          d.day > days[d.month - 1] - (d.month == 2 && !leap ? 1 : 0) || d.hour < 0 || d.hour > 23 || d.minute < 0 ||
-          d.minute > 59 || d.second < 0 || d.second > 59)
-        return "not a date between 1900 and 2100";
-      return nullptr;
-    }
-    case ValueType::Float:
-      return std::isfinite(v.asFloat()) && std::fabs(v.asFloat()) < 1e12 ? nullptr : "number out of range";
-    case ValueType::Integer:
-      return v.asInteger() > -1000000000000 && v.asInteger() < 1000000000000 ? nullptr : "number out of range";
-    default:
-      return nullptr;
-  }
-}
 constexpr char kBadCredentials[] =
     "Máy chủ từ chối kết nối: sai thông tin kết nối hoặc ngày giờ của máy tính không đúng.";
 
@@ -307,7 +286,7 @@ ResultSet SessionBackend::open(const std::string& token, const std::string& comm
 int SessionBackend::applyUpdates(const std::string& token, const std::string& dataset, const std::string&,
                                  const std::vector<Column>& columns, const std::vector<RowUpdate>& changes) {
   catalog::SessionState s = load(token);
-  auto refuse = [&](const std::string& why, const char* text) {
+  auto refuse = [&](const std::string& why, const std::string& text) {
     audit(s.tokenHash, s, "ApplyUpdates", why);
     throw ServiceError(K::PermissionDenied, text);
   };
@@ -317,28 +296,33 @@ int SessionBackend::applyUpdates(const std::string& token, const std::string& da
     if (equalsIgnoreCase(columns[i].name, "MaSV")) maSVColumn = static_cast<int>(i);
   if (maSVColumn < 0) refuse("rows without MaSV", kNotWritable);
 
-  // Check every row before writing any: all or nothing.
+  // Check every row before writing any: all or nothing. The record is one
+  // row: one change, each editable column at most once.
   struct Update {
     std::string maSV;
     std::vector<std::pair<std::string, Value>> set;
     bool profile = false;  // touches columns a locked profile keeps
   };
+  const auto& columnsAllowed = editableStudentColumns();
+  if (changes.size() > 1) refuse(std::to_string(changes.size()) + " changes in one call", kOneChange);
   std::vector<Update> updates;
   for (const RowUpdate& ch : changes) {
     if (ch.original.size() != columns.size()) refuse("row width differs from the columns", kNotWritable);
+    if (ch.names.size() != ch.values.size() || ch.names.size() > columnsAllowed.size())
+      refuse(std::to_string(ch.names.size()) + " columns in one change", kOneChange);
     Update u;
     u.maSV = procs::toText(ch.original[static_cast<size_t>(maSVColumn)]);
     catalog::ExecContext probe(db_, s);
     if (!procs::mayChange(probe, u.maSV)) refuse("record of " + u.maSV, procs::kNotYourRecord);
     for (size_t i = 0; i < ch.names.size(); ++i) {
-      const auto& columnsAllowed = editableStudentColumns();
       auto it = columnsAllowed.find(ch.names[i]);
       if (it == columnsAllowed.end()) refuse("column " + ch.names[i] + " is not editable", kNotWritable);
-      Value v = ch.values[i].isNull() ? Value::null()
-                                      : sql::convertArgument(ch.values[i], it->second.type, catalog::DateOrder::DMY,
-                                                             it->first);
-      if (const char* why = implausible(v)) refuse("column " + it->first + ": " + why, kBadValue);
-      u.set.emplace_back(it->first, std::move(v));
+      for (const auto& done : u.set)
+        if (done.first == it->first) refuse("column " + it->first + " twice in one change", kOneChange);
+      std::string why;
+      std::optional<Value> v = procs::profileValue(it->first, it->second.type, ch.values[i], why);
+      if (!v) refuse("column " + it->first + ": " + why, kBadValue + it->first + ": " + why + ".");
+      u.set.emplace_back(it->first, std::move(*v));
       u.profile = u.profile || !it->second.residence;
     }
     if (!u.set.empty()) updates.push_back(std::move(u));

@@ -7,6 +7,7 @@
 
 #include "common/profile_fields.h"
 #include "server/procs/procs.h"
+#include "server/procs/profile_values.h"
 #include "server/procs/result.h"
 #include "server/procs/rights.h"
 #include "server/sql/error.h"
@@ -23,10 +24,7 @@ using V = ValueType;
 constexpr char kProfileLocked[] = "Lý lịch đã được xác nhận, không được sửa nữa.";
 constexpr char kBadBirthDate[] = "Ngày sinh không hợp lệ (ngày/tháng/năm).";
 constexpr char kBadResidenceDate[] = "Ngày bắt đầu tạm trú không hợp lệ (ngày/tháng/năm).";
-constexpr char kTooLong[] = "Nội dung quá dài: ";
-constexpr size_t kMaxText = 4000;
-
-
+constexpr char kBadValue[] = "Giá trị không hợp lệ ở mục ";
 
 bool isResidence(const std::string& name) { return name == "DCTamTru" || name == "NgayDKTamTru"; }
 
@@ -60,9 +58,13 @@ ResultSet updateProfile(ExecContext& ctx, const Args& a) {
   auto add = [&](const std::string& name) {
     if (a.isNull(name)) return;  // not sent: the column stays
     std::string text = a.text(name);
-    if (text.size() > kMaxText) throw sql::SqlError(sql::ErrorKind::ProcedureFailed, kTooLong + name);
     Value v = Value::text(text);
-    if (name == "NgaySinh" || name == "NgayDKTamTru") {
+    if (name != "NgaySinh" && name != "NgayDKTamTru") {
+      // The same rules as a posted record row: a box that asks for a date,
+      // a year, a mark or a code holds one.
+      if (std::string why = profileTextProblem(name, text); !why.empty())
+        throw sql::SqlError(sql::ErrorKind::ProcedureFailed, kBadValue + name + ": " + why + ".");
+    } else {
       auto date = dmyDate(text);
       if (!date)
         throw sql::SqlError(sql::ErrorKind::ProcedureFailed, name == "NgaySinh" ? kBadBirthDate : kBadResidenceDate);

@@ -260,8 +260,13 @@ ResultSet updateRegistration(ExecContext& ctx, const Args& a) {
   bareNumber(a, "DanhGia");
   for (const auto& d : {nn, khac})
     if (d && *d < 0) fail("Kinh phí không được âm: dữ liệu không được lưu.");
+  if (!research::budgetWithinBound(nn.value_or(0)) || !research::budgetWithinBound(khac.value_or(0)) ||
+      !research::budgetWithinBound(nn.value_or(0) + khac.value_or(0)))
+    fail(research::kBudgetTooLarge);
   const auto batDau = dateArgument(a, "BatDau", "Thời gian bắt đầu không hợp lệ: dữ liệu không được lưu.");
   const auto ketThuc = dateArgument(a, "KetThuc", "Thời gian kết thúc không hợp lệ: dữ liệu không được lưu.");
+  for (const auto& d : {batDau, ketThuc})
+    if (d && !research::workYear(*d)) fail(research::kDateOutOfRange);
   if (batDau && ketThuc && *ketThuc < *batDau)
     fail("Thời gian kết thúc phải sau thời gian bắt đầu: dữ liệu không được lưu.");
   const Value tenDeTai = optionalText(a, "TenDeTai", 1000, "Tên đề tài");
@@ -435,9 +440,9 @@ ResultSet upFile(ExecContext& ctx, const Args& a) {
   if (o.maSV != maSV && !takesPartIn(ctx, kind, id))
     refuse(ctx, "USP_QLKH_UpFile", detail + " of " + o.maSV, kNotYourRecord);
   if (o.truong) refuse(ctx, "USP_QLKH_UpFile", detail + " approved", kApproved);
-  // A registration takes its document while nobody approved it and the
-  // student has not marked it done (an expired one still may).
-  if (kind == 4 && (o.xong || o.donVi)) refuse(ctx, "USP_QLKH_UpFile", detail + " locked", kFileLocked);
+  // Every document is taken while nobody approved its row and the students
+  // have not marked it done (an expired one still may).
+  if (o.xong || o.donVi) refuse(ctx, "USP_QLKH_UpFile", detail + " locked", kFileLocked);
   const Value& data = a["Data"];
   if (data.isNull() || data.type() != V::Blob || data.asBlob().empty()) fail(kEmptyFile);
   if (data.asBlob().size() > kResearchFileBytes) fail(kFileTooLarge);
@@ -450,6 +455,13 @@ ResultSet upFile(ExecContext& ctx, const Args& a) {
 
   const DateTime now = ctx.now();
   ctx.db.write([&](store::Connection& c) {
+    // An approval or a "done" that landed since the check wins.
+    if (rawQuery(c,
+                 std::string(R"(SELECT 1 FROM ")") + t->table +
+                     R"(" WHERE "ID" = ? AND "Xong" = ? AND "DonViDuyet" = ? AND "TruongDuyet" = ?)",
+                 {Value::integer(id), Value::boolean(false), Value::boolean(false), Value::boolean(false)})
+            .rows.empty())
+      fail(kFileLocked);
     const std::string key = std::to_string(id);
     execute(c, R"(DELETE FROM "StoredFile" WHERE "Nhom" = ? AND "Loai" = ? AND "Khoa" = ?)",
             {Value::text(sf::kResearch), Value::integer(kind), Value::text(key)});
@@ -501,14 +513,16 @@ ResultSet loadFile(ExecContext& ctx, const Args& a) {
 
 // ---- people search ----
 
-std::string likePattern(const std::string& s) {
-  std::string out = "%";
+// What the student typed, matched literally: '%' and '_' are no wildcards.
+std::string likeLiteral(const std::string& s) {
+  std::string out;
   for (char c : s) {
     if (c == '%' || c == '_' || c == '\\') out += '\\';
     out += c;
   }
-  return out + "%";
+  return out;
 }
+std::string likePattern(const std::string& s) { return "%" + likeLiteral(s) + "%"; }
 
 // SP_TV_TimSV HoLot, Ten, Ma: students and lecturers by name or code, for
 // a signed-in student only, a bounded list, nothing beyond what it shows.
@@ -526,7 +540,7 @@ ResultSet findPeople(ExecContext& ctx, const Args& a) {
   for (const std::string* s : {&hoLot, &ten, &ma})
     if (s->size() > 100) fail("Nội dung tìm quá dài.");
   const std::vector<Value> params = {Value::text(likePattern(hoLot)), Value::text(likePattern(ten)),
-                                     Value::text(ma.empty() ? "%" : ma + "%")};
+                                     Value::text(likeLiteral(ma) + "%")};
   ctx.db.read([&](store::Connection& c) {
     std::vector<Value> both = params;
     both.insert(both.end(), params.begin(), params.end());
@@ -537,11 +551,11 @@ ResultSet findPeople(ExecContext& ctx, const Args& a) {
                                         CASE s."TrangThai" WHEN 1 THEN 'Đang học' WHEN 2 THEN 'Bảo lưu'
                                              WHEN 3 THEN 'Đã tốt nghiệp' ELSE 'Thôi học' END AS "TenTrangThai", 1 AS "Nhom"
                                    FROM "SinhVien" s LEFT JOIN "Lop" l ON l."MaLop" = s."MaLop"
-                                  WHERE s."HoLot" LIKE ? ESCAPE '\' AND s."Ten" LIKE ? ESCAPE '\' AND s."MaSV" LIKE ?
+                                  WHERE s."HoLot" LIKE ? ESCAPE '\' AND s."Ten" LIKE ? ESCAPE '\' AND s."MaSV" LIKE ? ESCAPE '\'
                                  UNION ALL
                                  SELECT g."IDCB", g."HoLot", g."Ten", d."TenDonVi", 'Giảng viên', 0
                                    FROM "CanBo" g LEFT JOIN "DonVi" d ON d."MaDV" = g."MaDV"
-                                  WHERE g."HoLot" LIKE ? ESCAPE '\' AND g."Ten" LIKE ? ESCAPE '\' AND g."IDCB" LIKE ?
+                                  WHERE g."HoLot" LIKE ? ESCAPE '\' AND g."Ten" LIKE ? ESCAPE '\' AND g."IDCB" LIKE ? ESCAPE '\'
                                ) p ORDER BY p."Nhom", p."Ten", p."HoLot", p."Ma" LIMIT ?)",
                             both);
     int tt = 0;

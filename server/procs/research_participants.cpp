@@ -14,7 +14,13 @@ using catalog::ParameterDef;
 using T = ValueType;
 
 constexpr int kMaxParticipants = 30;
-constexpr int kMember = 2, kSupervisor = 4;
+constexpr int kLeader = 1, kMember = 2, kSupervisor = 4;
+
+constexpr char kSupervisorIsStaffs[] =
+    "Người hướng dẫn do nhà trường phân công: sinh viên không được đặt, đổi hay xóa người hướng dẫn.";
+constexpr char kNotTheSupervisor[] =
+    "Chỉ thêm được giảng viên hướng dẫn mà nhà trường đã phân công cho đề tài này.";
+constexpr char kLeaderRoleIsTheLeaders[] = "Loại tham gia 1 (Chủ nhiệm) chỉ dành cho chủ nhiệm đề tài.";
 
 // Only someone who takes part sees who else does.
 catalog::RelationDef participants() {
@@ -48,6 +54,13 @@ catalog::RelationDef participants() {
   return def;
 }
 
+// The lecturer the staff named to supervise the work (on its proposal).
+std::string supervisorOnRecord(store::Connection& c, const Work& w) {
+  ResultSet r = rawQuery(c, R"(SELECT "NguoiHD" FROM "KHThuyetMinh" WHERE "ThuyetMinhID" = ?)",
+                         {Value::text(w.project ? w.proposalCode : w.code)});
+  return r.rows.empty() ? std::string() : toText(r.rows[0][0]);
+}
+
 std::optional<Work> workOf(store::Connection& c, const std::string& code, const DateTime& day) {
   auto w = workByCode(c, code, day);
   if (!w) throw Refusal{"Không tìm thấy thuyết minh hoặc đề tài " + code + ".", "work " + code + " unknown"};
@@ -65,6 +78,10 @@ ResultSet add(ExecContext& ctx, const Args& a) {
       bool student = false;
       if (personName(c, person, &student).empty())
         throw Refusal{"Không tìm thấy sinh viên hoặc giảng viên có mã " + person + ".", "person " + person + " unknown"};
+      // A lecturer enters as the supervisor, which the staff assign: only
+      // the one named on the proposal.
+      if (!student && person != supervisorOnRecord(c, *w))
+        throw Refusal{kNotTheSupervisor, "lecturer " + person + " is not the supervisor of " + key};
       if (takesPart(c, *w, person))
         throw Refusal{"Người này đã có trong danh sách tham gia đề tài.", person + " already takes part in " + key};
       ResultSet n = rawQuery(c, R"(SELECT COUNT(*) FROM "KHThamGia" WHERE "MaThamGia" = ?)", {Value::text(key)});
@@ -84,11 +101,29 @@ ResultSet add(ExecContext& ctx, const Args& a) {
 }
 
 // The row a participant statement names, with its work; throws Refusal.
-std::pair<Work, std::string> participantRow(store::Connection& c, int64_t id, const DateTime& day) {
-  ResultSet r = rawQuery(c, R"(SELECT "MaThamGia", "MaNguoi" FROM "KHThamGia" WHERE "ID" = ?)", {Value::integer(id)});
+struct Participant {
+  Work work;
+  std::string person;
+  int64_t stt = 0;
+  Value soTiet;
+};
+Participant participantRow(store::Connection& c, int64_t id, const DateTime& day) {
+  ResultSet r = rawQuery(c, R"(SELECT "MaThamGia", "MaNguoi", "STT", "SoTiet" FROM "KHThamGia" WHERE "ID" = ?)",
+                         {Value::integer(id)});
   if (r.rows.empty())
     throw Refusal{"Không tìm thấy người tham gia.", "participant id " + std::to_string(id) + " unknown"};
-  return {*workOf(c, toText(r.rows[0][0]), day), toText(r.rows[0][1])};
+  const Row& x = r.rows[0];
+  return {*workOf(c, toText(x[0]), day), toText(x[1]), toInt(x[2]), x[3]};
+}
+
+// Someone other than oneself is the leader's to change; the supervisor is
+// the staff's alone. Throws Refusal.
+void requireRightsOver(const ExecContext& ctx, const Participant& p, const char* what) {
+  const std::string me = actingStudent(ctx);
+  const std::string row = p.work.code + " row of " + p.person;
+  if (p.stt == kSupervisor) throw Refusal{kSupervisorIsStaffs, std::string(what) + " supervisor " + row};
+  if (p.person != me && p.work.owner != me)
+    throw Refusal{kLeaderOnly, std::string(what) + " " + row + " by member " + me};
 }
 
 // Refusals come back as a verdict row: the client shows NoiDung once the
@@ -102,7 +137,9 @@ ResultSet save(ExecContext& ctx, const Args& a) {
   const DateTime day = today(ctx);
   try {
     writeOrRefuse(ctx, "USP_KHThamGia_Upd", [&](store::Connection& c) {
-      auto [w, person] = participantRow(c, a.integer("ID"), day);
+      const Participant p = participantRow(c, a.integer("ID"), day);
+      const Work& w = p.work;
+      const std::string& person = p.person;
       requireChange(c, ctx, w, false);
       if (a.isNull("STT")) throw Refusal{"Hãy nhập Loại tham gia.", "no role"};
       const int64_t stt = a.integer("STT");
@@ -115,11 +152,18 @@ ResultSet save(ExecContext& ctx, const Args& a) {
         throw Refusal{"Loại tham gia " + std::to_string(stt) + " không có (" + list + ").",
                       "role " + std::to_string(stt) + " unknown"};
       }
-      if (person == w.owner && stt != 1)
+      if (person == w.owner && stt != kLeader)
         throw Refusal{"Chủ nhiệm đề tài giữ Loại tham gia 1.", "leader's role changed to " + std::to_string(stt)};
       const Value soTiet = a["SoTiet"];
-      if (!soTiet.isNull() && (toFloat(soTiet) < 0 || toFloat(soTiet) > 1000))
+      if (!soTiet.isNull() && !(toFloat(soTiet) >= 0 && toFloat(soTiet) <= 1000))
         throw Refusal{"Số tiết phải từ 0 đến 1000.", "periods out of range"};
+      // The row sent back unchanged (the list posts what it shows) is no change.
+      const bool samePeriods = soTiet.isNull() ? p.soTiet.isNull() : !p.soTiet.isNull() && toFloat(soTiet) == toFloat(p.soTiet);
+      if (stt == p.stt && samePeriods) return;
+      requireRightsOver(ctx, p, "change of");
+      if (stt == kSupervisor) throw Refusal{kSupervisorIsStaffs, "supervisor role given to " + person};
+      if (stt == kLeader && person != w.owner)
+        throw Refusal{kLeaderRoleIsTheLeaders, "leader's role given to " + person + " in " + w.code};
       execute(c, R"(UPDATE "KHThamGia" SET "STT" = ?, "SoTiet" = ? WHERE "ID" = ?)",
               {Value::integer(stt), soTiet, Value::integer(a.integer("ID"))});
     });
@@ -132,10 +176,12 @@ ResultSet save(ExecContext& ctx, const Args& a) {
 ResultSet remove(ExecContext& ctx, const Args& a) {
   const DateTime day = today(ctx);
   writeOrRefuse(ctx, "USP_KHThamGia_Del", [&](store::Connection& c) {
-    auto [w, person] = participantRow(c, a.integer("ID"), day);
-    requireChange(c, ctx, w, false);
-    if (person == w.owner)
-      throw Refusal{"Không được xóa chủ nhiệm đề tài khỏi danh sách tham gia.", "leader of " + w.code + " removed"};
+    const Participant p = participantRow(c, a.integer("ID"), day);
+    requireChange(c, ctx, p.work, false);
+    if (p.person == p.work.owner)
+      throw Refusal{"Không được xóa chủ nhiệm đề tài khỏi danh sách tham gia.",
+                    "leader of " + p.work.code + " removed"};
+    requireRightsOver(ctx, p, "removal of");
     execute(c, R"(DELETE FROM "KHThamGia" WHERE "ID" = ?)", {Value::integer(a.integer("ID"))});
   });
   return oneRow({{"Err", Value::integer(0)}, {"NoiDung", Value::text("")}});

@@ -172,18 +172,20 @@ ResultSet update(ExecContext& ctx, const Args& a) {
                                                                         {"Summary", 2000}})
       requireLength(field, a.text(field), max);
     const CheckedWorkValues v = checkWorkValues(c, a);
-    requireOrder(a["KetThuc"], a["GiaHan"], "Thời gian gia hạn phải sau thời gian kết thúc.");
+    requirePlausibleDate("TienDo", a["TienDo"]);
+    // The extension, the acceptance date and the official code are the
+    // staff's: sent back with the row, never taken from it.
     execute(c,
             R"(UPDATE "KHDeTaiCS" SET "DanhMucID" = COALESCE(?, "DanhMucID"), "LinhVucID" = ?, "TenDeTai" = ?,
                  "ThoiGian" = ?, "LoaiHinhID" = ?, "GhiChu" = ?, "MucTieu" = ?, "NoiDung" = ?, "SanPhamKhoaHoc" = ?,
                  "SanPhamDaoTao" = ?, "KinhPhiNN" = ?, "KinhPhiKhac" = ?, "KinhPhiTong" = ?, "Xong" = ?,
-                 "BatDau" = ?, "KetThuc" = ?, "TienDo" = ?, "GiaHan" = ?, "NghiemThu" = ?, "TomTat" = ?,
-                 "Summary" = ?, "EnglishTitle" = ?, "MaSo" = ?, "ChuNhiem" = ?, "ThamGia" = ?, "MaDV" = ?
+                 "BatDau" = ?, "KetThuc" = ?, "TienDo" = ?, "TomTat" = ?, "Summary" = ?, "EnglishTitle" = ?,
+                 "ChuNhiem" = ?, "ThamGia" = ?, "MaDV" = ?
                WHERE "ID" = ?)",
             {v.danhMuc, v.linhVuc, a["TenDeTai"], a["ThoiGian"], v.loaiHinh, a["GhiChu"], a["MucTieu"],
              a["NoiDung"], a["SanPhamKhoaHoc"], a["SanPhamDaoTao"], a["KinhPhiNN"], a["KinhPhiKhac"], v.kinhPhiTong,
-             Value::boolean(xong), a["BatDau"], a["KetThuc"], a["TienDo"], a["GiaHan"], a["NghiemThu"], a["TomTat"],
-             a["Summary"], a["EnglishTitle"], a["MaSo"], a["ChuNhiem"], a["ThamGia"], v.maDV, Value::integer(w->id)});
+             Value::boolean(xong), a["BatDau"], a["KetThuc"], a["TienDo"], a["TomTat"], a["Summary"],
+             a["EnglishTitle"], a["ChuNhiem"], a["ThamGia"], v.maDV, Value::integer(w->id)});
   });
   return oneRow({{"Err", Value::integer(0)}, {"NoiDung", Value::text("")}});
 }

@@ -144,8 +144,9 @@ ResultSet create(ExecContext& ctx, const Args& a) {
   return oneRow({{"Err", Value::integer(0)}, {"NoiDung", Value::text("Đã tạo thuyết minh " + code + ".")}});
 }
 
-// Values of the update the student may write. The assessment and the
-// requested corrections are the faculty's and are not taken from here.
+// Values of the update the student may write. The supervisor, the
+// assessment and the requested corrections are the faculty's and are not
+// taken from here.
 ResultSet update(ExecContext& ctx, const Args& a) {
   requireOwnStudent(ctx, a.text("IDCB"), "USP_KHThuyetMinh_Upd");
   const DateTime day = today(ctx);
@@ -163,7 +164,6 @@ ResultSet update(ExecContext& ctx, const Args& a) {
       return;
     }
     for (auto [field, max] : std::vector<std::pair<const char*, size_t>>{{"TenDeTai", 500},
-                                                                        {"NguoiHD", 200},
                                                                         {"ThoiGian", 100},
                                                                         {"GhiChu", 2000},
                                                                         {"MucTieu", 4000},
@@ -174,11 +174,11 @@ ResultSet update(ExecContext& ctx, const Args& a) {
     const CheckedWorkValues v = checkWorkValues(c, a);
     execute(c,
             R"(UPDATE "KHThuyetMinh" SET "DanhMucID" = COALESCE(?, "DanhMucID"), "LinhVucID" = ?, "TenDeTai" = ?,
-                 "NguoiHD" = ?, "ThoiGian" = ?, "LoaiHinhID" = ?, "GhiChu" = ?, "MucTieu" = ?, "NoiDung" = ?,
+                 "ThoiGian" = ?, "LoaiHinhID" = ?, "GhiChu" = ?, "MucTieu" = ?, "NoiDung" = ?,
                  "SanPhamKhoaHoc" = ?, "SanPhamDaoTao" = ?, "KinhPhiNN" = ?, "KinhPhiKhac" = ?, "KinhPhiTong" = ?,
                  "MaDV" = ?, "Xong" = ?, "BatDau" = ?, "KetThuc" = ?
                WHERE "ID" = ?)",
-            {v.danhMuc, v.linhVuc, a["TenDeTai"], a["NguoiHD"], a["ThoiGian"], v.loaiHinh, a["GhiChu"],
+            {v.danhMuc, v.linhVuc, a["TenDeTai"], a["ThoiGian"], v.loaiHinh, a["GhiChu"],
              a["MucTieu"], a["NoiDung"], a["SanPhamKhoaHoc"], a["SanPhamDaoTao"], a["KinhPhiNN"], a["KinhPhiKhac"],
              v.kinhPhiTong, v.maDV, Value::boolean(xong), a["BatDau"], a["KetThuc"], Value::integer(w->id)});
   });

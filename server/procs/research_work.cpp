@@ -160,6 +160,12 @@ void requireOrder(const Value& start, const Value& end, const std::string& text)
   if (end.asDateTime() < start.asDateTime()) throw Refusal{text, "dates out of order"};
 }
 
+void requirePlausibleDate(const char* what, const Value& v) {
+  if (v.isNull()) return;
+  if (v.type() != ValueType::DateTime || !workYear(v.asDateTime()))
+    throw Refusal{kDateOutOfRange, std::string(what) + " out of range"};
+}
+
 CheckedWorkValues checkWorkValues(store::Connection& c, const catalog::Args& a) {
   auto opt = [](const std::optional<std::string>& s) { return s ? Value::text(*s) : Value::null(); };
   CheckedWorkValues v;
@@ -169,9 +175,16 @@ CheckedWorkValues checkWorkValues(store::Connection& c, const catalog::Args& a) 
   v.maDV = opt(checkedCode(c, "DonVi", "MaDV", a.text("MaDV"), "Đơn vị"));
   requireNotNegative("Kinh phí Nhà nước", a["KinhPhiNN"]);
   requireNotNegative("Kinh phí các nguồn khác", a["KinhPhiKhac"]);
+  if (!a.isNull("KinhPhiNN") || !a.isNull("KinhPhiKhac")) {
+    const double nn = a.isNull("KinhPhiNN") ? 0 : toFloat(a["KinhPhiNN"]);
+    const double khac = a.isNull("KinhPhiKhac") ? 0 : toFloat(a["KinhPhiKhac"]);
+    if (!budgetWithinBound(nn) || !budgetWithinBound(khac) || !budgetWithinBound(nn + khac))
+      throw Refusal{kBudgetTooLarge, "budget out of bounds"};
+    v.kinhPhiTong = Value::real(nn + khac);
+  }
+  requirePlausibleDate("BatDau", a["BatDau"]);
+  requirePlausibleDate("KetThuc", a["KetThuc"]);
   requireOrder(a["BatDau"], a["KetThuc"], "Thời gian kết thúc phải sau thời gian bắt đầu.");
-  if (!a.isNull("KinhPhiNN") || !a.isNull("KinhPhiKhac"))
-    v.kinhPhiTong = Value::real(toFloat(a["KinhPhiNN"]) + toFloat(a["KinhPhiKhac"]));
   return v;
 }
 

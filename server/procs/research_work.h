@@ -72,16 +72,31 @@ void requireChange(store::Connection& c, const catalog::ExecContext& ctx, const 
 void writeOrRefuse(catalog::ExecContext& ctx, std::string_view kind,
                    const std::function<void(store::Connection&)>& work);
 
+// A student project's budget: each source and their total at most one
+// billion dong (student topics run on a few million; anything near the
+// bound is a typing slip or an attack, and the total stays a finite sum).
+inline constexpr double kMaxBudget = 1e9;
+inline constexpr char kBudgetTooLarge[] =
+    "Kinh phí vượt mức cho phép: mỗi nguồn và tổng kinh phí tối đa 1.000.000.000 đồng.";
+// The dates of research work lie in these years.
+inline constexpr int kFirstWorkYear = 2000, kLastWorkYear = 2099;
+inline constexpr char kDateOutOfRange[] = "Ngày tháng phải trong khoảng 01/01/2000 đến 31/12/2099.";
+// Within [0, kMaxBudget] and finite; NaN never is.
+inline bool budgetWithinBound(double d) { return d >= 0 && d <= kMaxBudget; }
+inline bool workYear(const DateTime& d) { return d.year >= kFirstWorkYear && d.year <= kLastWorkYear; }
+
 // Checks of the values an update writes; throw Refusal.
 void requireLength(const std::string& field, const std::string& text, size_t max);
 std::optional<std::string> checkedCode(store::Connection& c, const char* table, const char* column,
                                        const std::string& value, const std::string& what);
 void requireNotNegative(const char* what, const Value& v);
 void requireOrder(const Value& start, const Value& end, const std::string& text);
+void requirePlausibleDate(const char* what, const Value& v);
 
 // What every proposal and project update writes beside its own texts,
-// checked: the four codes (NULL when empty), the two budgets not negative,
-// the end not before the start, and the total of the budgets.
+// checked: the four codes (NULL when empty), the two budgets and their
+// total within [0, kMaxBudget], the dates plausible and the end not before
+// the start.
 struct CheckedWorkValues {
   Value danhMuc, linhVuc, loaiHinh, maDV;
   Value kinhPhiTong;  // NULL when neither budget is given

@@ -4,6 +4,8 @@
 // locked profile but its residence.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "common/profile_fields.h"
 #include "common/pack.h"
 #include "server/procs/files.h"
@@ -151,7 +153,13 @@ TEST_P(Profile, LockedProfileKeepsAllButTheResidence) {
   for (const char* n : kProfileSaveFields) {
     const std::string name = n;
     const bool tight = name == "HoLot" || name == "Ten" || name == "NgaySinh";
-    const std::string value = name == "Ten" ? "Bé" : name == "NgaySinh" ? "  /  /    " : "O''" + name;
+    // Boxes that ask for a date, a year, a mark or a code get one.
+    static const std::map<std::string, std::string> typed = {
+        {"Ten", "Bé"},          {"NgaySinh", "  /  /    "}, {"NgayVaoDoan", "26/03/2019"}, {"NgayVaoDang", "2023"},
+        {"NgayCapCMND", "5.7.2020"}, {"NamTNPT", "2022"},   {"DiemTS1", "8,5"},            {"DiemTS2", "9.25"},
+        {"DiemTS3", "7"},       {"DiemTS4", ""},            {"DiemTSTC", "24,75"},         {"Phai", "1"},
+        {"TPGD", "2"}};
+    const std::string value = typed.count(name) ? typed.at(name) : "O''" + name;
     save += ",@" + name + (tight ? "=N'" : " =N'") + value + "'";
   }
   f.send(owner, save, std::nullopt);

@@ -34,8 +34,8 @@ class ResearchWork : public ::testing::TestWithParam<store::Dialect> {
              {"DK1", kStudent, "TB1"}, {"DK2", kStudent, "TB0"}, {"DK3", kOther, "TB1"}})
       f().exec(R"(INSERT INTO "KHDangKy" ("DangKyID", "MaSV", "ThongBaoID", "DanhMucID", "TenDeTai", "NgayInsert",
                                           "Xong", "DonViDuyet", "TruongDuyet", "LoaiHinhID", "LinhVucID", "BatDau",
-                                          "KetThuc", "KinhPhiNN", "KinhPhiKhac", "KinhPhiTong")
-                  VALUES (?, ?, ?, 'KH00000', 'Đề tài thử', ?, ?, ?, ?, '2', '102', ?, ?, 8, 2, 10))",
+                                          "KetThuc", "KinhPhiNN", "KinhPhiKhac", "KinhPhiTong", "NguoiHD")
+                  VALUES (?, ?, ?, 'KH00000', 'Đề tài thử', ?, ?, ?, ?, '2', '102', ?, ?, 8, 2, 10, 'GV0001'))",
                {T(code), T(who), T(notice), D(2026, 11, 1), Value::boolean(true), Value::boolean(true),
                 Value::boolean(false), D(2026, 12, 1), D(2027, 6, 30)});
   }
