@@ -94,8 +94,8 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
   v->addWidget(CategoryPanel3);
 
   PageDeTaiCS = named(new QTabWidget, "PageDeTaiCS");
-  auto* details = new QWidget;
-  auto* dv = new QVBoxLayout(details);
+  auto* detailsPage = new QWidget;
+  auto* dv = new QVBoxLayout(detailsPage);
   dv->setContentsMargins(2, 2, 2, 2);
   auto* body = new QHBoxLayout;
   auto* scroll = new QScrollArea;
@@ -188,7 +188,7 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
       footer->addWidget(b);
     dv->addLayout(footer);
   }
-  PageDeTaiCS->addTab(details, QStringLiteral("Các nội dung Đề tài NCKH"));
+  PageDeTaiCS->addTab(detailsPage, QStringLiteral("Các nội dung Đề tài NCKH"));
   PageDeTaiCS->addTab(named(new QWidget, "TabYKienCS"), QStringLiteral("Ý kiến Đánh giá"));
   v->addWidget(PageDeTaiCS, 1);
   ctx.guardButton(BUpFileBaoCaoCS);

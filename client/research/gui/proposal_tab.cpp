@@ -90,8 +90,8 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
 
   // Details: the form on the left, the participants on the right.
   PageThuyetMinh = named(new QTabWidget, "PageThuyetMinh");
-  auto* details = new QWidget;
-  auto* dv = new QVBoxLayout(details);
+  auto* detailsPage = new QWidget;
+  auto* dv = new QVBoxLayout(detailsPage);
   dv->setContentsMargins(2, 2, 2, 2);
   auto* body = new QHBoxLayout;
   auto* scroll = new QScrollArea;
@@ -158,7 +158,7 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
       footer->addWidget(b);
     dv->addLayout(footer);
   }
-  PageThuyetMinh->addTab(details, QStringLiteral("Các nội dung Thuyết minh"));
+  PageThuyetMinh->addTab(detailsPage, QStringLiteral("Các nội dung Thuyết minh"));
   PageThuyetMinh->addTab(named(new QWidget, "TabYKienTM"), QStringLiteral("Ý kiến Đánh giá"));
   v->addWidget(PageThuyetMinh, 1);
   for (QPushButton* b : {BLoadFileTM, BUpFileTM, BUpFileTM2}) ctx.guardButton(b);

@@ -108,8 +108,8 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
 
   // Details.
   PageDangKy = named(new QTabWidget, "PageDangKy");
-  auto* details = new QWidget;
-  auto* dv = new QVBoxLayout(details);
+  auto* detailsPage = new QWidget;
+  auto* dv = new QVBoxLayout(detailsPage);
   dv->setContentsMargins(2, 2, 2, 2);
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
@@ -166,7 +166,7 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
       footer->addWidget(b);
     dv->addLayout(footer);
   }
-  PageDangKy->addTab(details, QStringLiteral("Các nội dung Đăng ký"));
+  PageDangKy->addTab(detailsPage, QStringLiteral("Các nội dung Đăng ký"));
   PageDangKy->addTab(named(new QWidget, "TabYKienDK"), QStringLiteral("Ý kiến Đánh giá"));
   v->addWidget(PageDangKy, 1);
   ctx.guardButton(BLoadFileDK);
