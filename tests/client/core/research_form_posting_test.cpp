@@ -94,8 +94,8 @@ TEST(ResearchFormPosting, TheStatementOfARowBeingEditedCarriesTheTyping) {
   row.FieldByName(QStringLiteral("TenDeTai")).setAsString(QStringLiteral("Đề tài của 'nhóm'"));
   const QString sent = postStatement(WorkKind::Registration, row, QStringLiteral("21000001"));
   EXPECT_EQ(sent, sql::registrationUpdate(row));
-  EXPECT_TRUE(sent.startsWith(QStringLiteral("Exec USP_KHDangKy_Upd @ID=41,"))) << sent;
-  EXPECT_TRUE(sent.contains(QStringLiteral("@TenDeTai =N'Đề tài của ''nhóm''',"))) << sent;
+  EXPECT_TRUE(sent.startsWith(QStringLiteral("Exec USP_KHDangKy_Upd @ID=41,"))) << sent.toStdString();
+  EXPECT_TRUE(sent.contains(QStringLiteral("@TenDeTai =N'Đề tài của ''nhóm''',"))) << sent.toStdString();
   row.Cancel();
   EXPECT_TRUE(postStatement(WorkKind::Registration, row, QStringLiteral("21000001"))
                   .contains(QStringLiteral("@TenDeTai =N'',")));
