@@ -107,4 +107,8 @@ QString statusText(qint64 svxn) {
   }
 }
 
+Residence residenceAfterReload(const Residence& shownBefore, const Residence& onScreen, const Residence& reloaded) {
+  return onScreen == shownBefore ? reloaded : onScreen;
+}
+
 }  // namespace qzv::client::profile

@@ -47,6 +47,16 @@ bool looksLikePdf(const QByteArray& bytes);
 // "SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='…',@DCTamTru =N'…',@NgayDKTamTru =N'…'"
 QString residenceSave(const QString& maSV, const QString& address, const QString& dateText);
 
+// The temporary residence boxes: address and start date as text.
+struct Residence {
+  QString address;
+  QString date;
+  bool operator==(const Residence&) const = default;
+};
+// What the boxes show after the record is read again (an upload, the
+// editor's save): typing not yet saved stays; otherwise the record's.
+Residence residenceAfterReload(const Residence& shownBefore, const Residence& onScreen, const Residence& reloaded);
+
 // The editor's parameters 2..66, in order: the name of the parameter (and of
 // the record column), and the opening literal before the value.
 struct SaveParameter {

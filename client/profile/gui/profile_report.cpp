@@ -371,6 +371,14 @@ ProfileRecord profileRecord(RemoteDataset& TLLSV, const QString& tenDanToc, cons
   return r;
 }
 
+void putOnScreen(ProfileRecord& record, const QHash<QString, QString>& onScreen) {
+  for (auto it = onScreen.begin(); it != onScreen.end(); ++it) {
+    record.values.insert(it.key(), it.value());
+    // The record's own boxes were cut from the saved text.
+    for (int i = 1; i <= 12; ++i) record.values.remove(it.key() + QString::number(i));
+  }
+}
+
 int paintProfile(QPagedPaintDevice& device, const ProfileRecord& record) {
   a4(device);
   return Form(device, record).paint();

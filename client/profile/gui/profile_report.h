@@ -26,6 +26,11 @@ struct ProfileRecord {
 // group and religion when the record does not carry them.
 ProfileRecord profileRecord(RemoteDataset& TLLSV, const QString& tenDanToc = {}, const QString& tenTonGiao = {});
 
+// What is on screen in the editor, printed instead of what was last saved:
+// column -> text as the boxes read now. The single-character boxes of a
+// replaced column follow its new text.
+void putOnScreen(ProfileRecord& record, const QHash<QString, QString>& onScreen);
+
 // Lays the form out on `device` (A4 portrait, 10 mm margins); answers the
 // number of pages made.
 int paintProfile(QPagedPaintDevice& device, const ProfileRecord& record);

@@ -153,8 +153,9 @@ void ProfileTab::build() {
 
 void ProfileTab::showRecord() {
   DBRadioGroup1->setCurrentIndex(S.hasStudent() ? static_cast<int>(number(S.TLLSV, "SVXN")) : -1);
-  EDCTamTru->setText(field(S.TLLSV, "DCTamTru"));
-  ENgayDKTamTru->setText(dateText(S.TLLSV, "NgayDKTamTru"));
+  shownResidence_ = {field(S.TLLSV, "DCTamTru"), dateText(S.TLLSV, "NgayDKTamTru")};
+  EDCTamTru->setText(shownResidence_.address);
+  ENgayDKTamTru->setText(shownResidence_.date);
 }
 
 void ProfileTab::photoLoad() {
@@ -184,9 +185,21 @@ void ProfileTab::photoLoad() {
   if (FHSSV_ChiTiet) FHSSV_ChiTiet->setPhoto(photo_);
 }
 
-void ProfileTab::reopenRecord() {
+void ProfileTab::reopenRecord() { reopen(true); }
+
+void ProfileTab::reopen(bool keepTyping) {
+  const Residence before = shownResidence_;
+  const Residence typed{EDCTamTru->text(), ENgayDKTamTru->text()};
+  const QString owner = S.MaSV();
   S.TLLSV.Close();
   S.TLLSV.Open();
+  // Only the same student's typing comes back.
+  if (!keepTyping || S.MaSV() != owner) return;
+  const Residence now = residenceAfterReload(before, typed, shownResidence_);
+  if (now == shownResidence_) return;
+  EDCTamTru->setText(now.address);
+  ENgayDKTamTru->setText(now.date);
+  BLuuTamTru->setEnabled(true);
 }
 
 void ProfileTab::BLoadHinhClick() {
@@ -252,7 +265,8 @@ void ProfileTab::BLuuTamTruClick() {
   const QString text = residenceSave(S.MaSV(), EDCTamTru->text(), ENgayDKTamTru->text().trimmed());
   step(QStringLiteral("USP_HSSV_UpDate_Client: "), [&] {
     S.run(text);
-    reopenRecord();
+    // Saved: the boxes show what the server now holds.
+    reopen(false);
   });
 }
 

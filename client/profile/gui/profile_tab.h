@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include "client/data/remote_dataset.h"
+#include "client/profile/profile_rules.h"
 
 class QLabel;
 class QLineEdit;
@@ -55,15 +56,19 @@ class ProfileTab : public QObject {
   void BLuuTamTruClick();
   void HSSV_ChiTietClick();
   // Close and open the student record: runs every after-scroll step again.
+  // Residence typing not yet saved stays in its boxes.
   void reopenRecord();
 
  private:
   void build();
   void showRecord();
+  void reopen(bool keepTyping);
 
   TFDangKy& w_;
   Session& S;
   QImage photo_;
+  // The residence as showRecord last filled it.
+  profile::Residence shownResidence_;
   // The photo fetch has a statement of its own: it runs inside other
   // operations (every reopening of the record) and must not replace what
   // they hold in the scratch query.

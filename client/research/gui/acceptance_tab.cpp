@@ -32,6 +32,9 @@ const registration::Confirmation kConfirm{
 const QString kNoProposal = QStringLiteral("Chưa có ThuyetMinh!");
 const QString kAlready = QStringLiteral("Đã có!");
 
+// The boxes that edit a project (defined below the operations).
+std::vector<Bound> projectBoxes(AcceptanceTab& t);
+
 }  // namespace
 
 AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, QWidget* parent)
@@ -91,24 +94,16 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
   v->addWidget(CategoryPanel3);
 
   PageDeTaiCS = named(new QTabWidget, "PageDeTaiCS");
-  auto* details = new QWidget;
-  auto* dv = new QVBoxLayout(details);
+  auto* detailsPage = new QWidget;
+  auto* dv = new QVBoxLayout(detailsPage);
   dv->setContentsMargins(2, 2, 2, 2);
   auto* body = new QHBoxLayout;
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   auto* formHost = new QWidget;
   auto* fl = new QFormLayout(formHost);
-  {
-    auto* h = new QHBoxLayout;
-    ETenDeTai = named(new QLineEdit, "ECSTenDeTai");
-    CBXongCS = named(new QCheckBox(QStringLiteral("Xong")), "CBXongCS");
-    BPostCS = postButton("BPostCS");
-    h->addWidget(ETenDeTai, 1);
-    h->addWidget(CBXongCS);
-    h->addWidget(BPostCS);
-    fl->addRow(QStringLiteral("Tên đề tài: "), h);
-  }
+  fl->addRow(QStringLiteral("Tên đề tài: "),
+             titleRow("ECSTenDeTai", ETenDeTai, "CBXongCS", CBXongCS, "BPostCS", BPostCS));
   EEnglishTitle = named(new QLineEdit, "ECSEnglishTitle");
   fl->addRow(QStringLiteral("Project title: "), EEnglishTitle);
   {
@@ -125,10 +120,8 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
   auto dateRow = [&](const char* editName, QLineEdit*& edit, const char* pickerName, QDateEdit*& picker,
                      const QString& caption, QLabel* after = nullptr) {
     auto* h = new QHBoxLayout;
-    edit = named(new QLineEdit, editName);
-    edit->setPlaceholderText(QStringLiteral("Lấy 01 nếu không có ngày"));
+    dateBox(editName, edit, pickerName, picker);
     edit->setMaximumWidth(110);
-    picker = datePicker(pickerName);
     h->addWidget(edit);
     h->addWidget(picker);
     if (after) h->addWidget(after);
@@ -195,10 +188,24 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
       footer->addWidget(b);
     dv->addLayout(footer);
   }
-  PageDeTaiCS->addTab(details, QStringLiteral("Các nội dung Đề tài NCKH"));
+  PageDeTaiCS->addTab(detailsPage, QStringLiteral("Các nội dung Đề tài NCKH"));
   PageDeTaiCS->addTab(named(new QWidget, "TabYKienCS"), QStringLiteral("Ý kiến Đánh giá"));
   v->addWidget(PageDeTaiCS, 1);
   ctx.guardButton(BUpFileBaoCaoCS);
+
+  details = new WorkForm(ctx, WorkKind::Project, TDeTaiCS, DBGrid6, this);
+  details->setBoxes(projectBoxes(*this), {{LLoaiHinh, QStringLiteral("LoaiHinh")},
+                                          {DBCSLinhVucID, QStringLiteral("LinhVucID")},
+                                          {LTenLinhVuc, QStringLiteral("TenLinhVuc")},
+                                          {LKinhPhiTong, QStringLiteral("KinhPhiTong")},
+                                          {LNamTinhGio, QStringLiteral("NamTinhGio")}});
+  details->setSave(CBXongCS, BPostCS);
+  details->addPicker(CSBatDau, EBatDau, QStringLiteral("BatDau"));
+  details->addPicker(CSKetThuc, EKetThuc, QStringLiteral("KetThuc"));
+  details->addPicker(CSTienDo, ETienDo, QStringLiteral("TienDo"));
+  details->addPicker(CSGiaHan, EGiaHan, QStringLiteral("GiaHan"));
+  details->addPicker(CSNghiemThu, ENghiemThu, QStringLiteral("NghiemThu"));
+  details->guardTabsAbove(this);
 
   auto g = [this](std::function<void()> fn) { return [this, fn] { ctx_.guarded(fn); }; };
   connect(BDeTaiCSIns, &QToolButton::clicked, this, g([this] { BDeTaiCSInsClick(); }));
@@ -209,13 +216,13 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
   connect(BPostCS2, &QToolButton::clicked, this, g([this] { postHeader(); }));
   connect(DBCSLinhVucID, &FieldCodeBox::dropped, this, g([this] { fieldDropped(); }));
   connect(EThamGia, &MemberMemo::dropped, this, g([this] { memberTextDropped(); }));
-  for (QDateEdit* d : {CSBatDau, CSKetThuc, CSTienDo, CSGiaHan, CSNghiemThu})
-    connect(d, &QDateEdit::dateChanged, this, [this, d] { ctx_.guarded([this, d] { datePicked(d); }); });
   connect(thamGia->grid, &ParticipantsGrid::dropped, this,
           [this](std::optional<DragSource> s) { ctx_.guarded([this, s] { participantsDropped(s); }); });
   connect(thamGia->grid, &QAbstractItemView::doubleClicked, this, g([this] { startMemberDrag(); }));
   connect(thamGia, &ParticipantsList::posted, this, g([this] { participantPosted(); }));
-  connect(BUpFileBaoCaoCS, &QPushButton::clicked, this, g([this] { ctx_.files.upload(kReportFile, TDeTaiCS, true); }));
+  connect(BUpFileBaoCaoCS, &QPushButton::clicked, this, g([this] {
+            if (details->post()) ctx_.files.upload(kReportFile, TDeTaiCS, true);
+          }));
   connect(BLoadFileCS, &QPushButton::clicked, this, g([this] {
             ctx_.files.downloadRow(TDeTaiCS, kReportFile, QStringLiteral("ID"), QStringLiteral("TenFile"), false);
           }));
@@ -244,7 +251,7 @@ RemoteDataset& AcceptanceTab::TCSThamGia() { return thamGia->T; }
 void AcceptanceTab::reload() {
   reopen(TThuyetMinh2, sql::proposalsWithoutProject(ctx_.MaSV()));
   CategoryPanel7->setCollapsed(TThuyetMinh2.IsEmpty());
-  reopen(TDeTaiCS, sql::projects(ctx_.MaSV()));
+  details->reopen(sql::projects(ctx_.MaSV()));
 }
 
 void AcceptanceTab::passOKChanged() {
@@ -271,6 +278,7 @@ void AcceptanceTab::pickRowChanged() {
 }
 
 void AcceptanceTab::BDeTaiCSInsClick() {
+  if (!details->post()) return;
   reopen(TDeTaiCS, sql::projects(ctx_.MaSV()));
   if (!TThuyetMinh2.Active() || TThuyetMinh2.IsEmpty()) {
     ctx_.dialogs.message(kNoProposal);
@@ -365,53 +373,17 @@ std::vector<Bound> projectBoxes(AcceptanceTab& t) {
 }  // namespace
 
 void AcceptanceTab::showDetails() {
-  filling_ = true;
-  struct Done {
-    bool& f;
-    ~Done() { f = false; }
-  } done{filling_};
-  const std::vector<Bound> boxes = projectBoxes(*this);
-  form::show(TDeTaiCS, boxes);
-  form::show(TDeTaiCS, {{LLoaiHinh, QStringLiteral("LoaiHinh")},
-                        {DBCSLinhVucID, QStringLiteral("LinhVucID")},
-                        {LTenLinhVuc, QStringLiteral("TenLinhVuc")},
-                        {LKinhPhiTong, QStringLiteral("KinhPhiTong")},
-                        {LNamTinhGio, QStringLiteral("NamTinhGio")}});
-  CBXongCS->setChecked(flag(TDeTaiCS, "Xong"));
+  details->show();
   thamGia->showUnit(text(TDeTaiCS, QStringLiteral("MaDV")), text(TDeTaiCS, QStringLiteral("TenDonVi")));
   proposalChanged();
   LTenDeTaiFooter->setText(QStringLiteral("TÊN ĐỀ TÀI: ") + text(TDeTaiCS, QStringLiteral("TenDeTai")));
-  const bool any = TDeTaiCS.Active() && !TDeTaiCS.IsEmpty();
-  const std::pair<QDateEdit*, const char*> pickers[] = {{CSBatDau, "BatDau"},
-                                                        {CSKetThuc, "KetThuc"},
-                                                        {CSTienDo, "TienDo"},
-                                                        {CSGiaHan, "GiaHan"},
-                                                        {CSNghiemThu, "NghiemThu"}};
-  for (auto [picker, field] : pickers)
-    if (any && !TDeTaiCS.FieldByName(QString::fromLatin1(field)).IsNull())
-      picker->setDate(TDeTaiCS.FieldByName(QString::fromLatin1(field)).AsDateTime().date());
-  const bool editable = any && !TDeTaiCS.ReadOnly();
-  setEditable(boxes, editable);
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{CBXongCS, BPostCS, CSBatDau, CSKetThuc, CSTienDo, CSGiaHan, CSNghiemThu})
-    w->setEnabled(editable);
 }
 
-void AcceptanceTab::postDetails() {
-  if (!TDeTaiCS.Active() || TDeTaiCS.IsEmpty() || TDeTaiCS.ReadOnly()) return;
-  TDeTaiCS.Edit();
-  try {
-    write(TDeTaiCS, projectBoxes(*this));
-    TDeTaiCS.FieldByName(QStringLiteral("Xong")).setAsBoolean(CBXongCS->isChecked());
-  } catch (...) {
-    TDeTaiCS.Cancel();
-    throw;
-  }
-  TDeTaiCS.Post();
-  afterSave(TDeTaiCS);
-}
+void AcceptanceTab::postDetails() { details->save(); }
 
 void AcceptanceTab::postHeader() {
+  // What was typed in the details goes first: the header's save refreshes them.
+  if (!details->post()) return;
   if (!TDeTaiCS2.Active() || TDeTaiCS2.IsEmpty() || TDeTaiCS2.ReadOnly()) return;
   TDeTaiCS2.Edit();
   TDeTaiCS2.FieldByName(QStringLiteral("Xong")).setAsBoolean(CBXongCS2->isChecked());
@@ -420,40 +392,24 @@ void AcceptanceTab::postHeader() {
 }
 
 void AcceptanceTab::afterSave(RemoteDataset& saved) {
-  reopen(ctx_.Q, sql::projectUpdate(saved, ctx_.MaSV()));
-  DBGrid6->setUpdatesEnabled(false);
-  try {
-    refreshInPlace(TDeTaiCS);
-  } catch (...) {
-    DBGrid6->setUpdatesEnabled(true);
-    throw;
-  }
-  DBGrid6->setUpdatesEnabled(true);
+  reopen(ctx_.Q, postStatement(WorkKind::Project, saved, ctx_.MaSV()));
+  details->refresh();
 }
 
 void AcceptanceTab::fieldDropped() {
   if (!TDeTaiCS.Active() || TDeTaiCS.IsEmpty() || !fieldDropSets(ctx_.state.BeginDrags, TDeTaiCS.ReadOnly())) return;
-  TDeTaiCS.Edit();
-  TDeTaiCS.FieldByName(QStringLiteral("LinhVucID")).setAsString(ctx_.state.LinhVucID);
-  TDeTaiCS.Post();
-  afterSave(TDeTaiCS);
+  // The dropped field goes with what was typed, in one save.
+  details->saveWith(
+      [this](RemoteDataset& row) { row.FieldByName(QStringLiteral("LinhVucID")).setAsString(ctx_.state.LinhVucID); });
 }
 
 void AcceptanceTab::memberTextDropped() {
   if (!TDeTaiCS.Active() || TDeTaiCS.IsEmpty() || !memberTextDropRebuilds(ctx_.state.BeginDrags, TDeTaiCS.ReadOnly()))
     return;
+  // The member text is the server's to write; the rest of the typing goes first.
+  if (!details->post()) return;
   reopen(ctx_.Q, sql::rebuildMembers(text(TDeTaiCS, QStringLiteral("DeTaiID"))));
   refreshInPlace(TDeTaiCS);
-}
-
-void AcceptanceTab::datePicked(QDateEdit* picker) {
-  if (filling_ || !TDeTaiCS.Active() || TDeTaiCS.IsEmpty() || TDeTaiCS.ReadOnly()) return;
-  QLineEdit* box = picker == CSBatDau    ? EBatDau
-                   : picker == CSKetThuc ? EKetThuc
-                   : picker == CSTienDo  ? ETienDo
-                   : picker == CSGiaHan  ? EGiaHan
-                                         : ENghiemThu;
-  box->setText(picker->date().toString(QStringLiteral("dd/MM/yyyy")));
 }
 
 void AcceptanceTab::participantsDropped(std::optional<DragSource> source) {

@@ -30,6 +30,7 @@ class CollapsiblePanel;
 class FieldCodeBox;
 class MemberMemo;
 class ParticipantsList;
+class WorkForm;
 
 class AcceptanceTab : public QWidget, public WorkTab {
   Q_OBJECT
@@ -84,6 +85,8 @@ class AcceptanceTab : public QWidget, public WorkTab {
   MemberMemo* EThamGia = nullptr;  // "TV tham gia:"
   ParticipantsList* thamGia = nullptr;  // TCSThamGia in GCSThamGia
   QLabel* LTenDeTaiFooter = nullptr;
+  // The details' posting: what was typed is saved before the row moves.
+  WorkForm* details = nullptr;
 
   QPushButton* BUpFileBaoCaoCS = nullptr;
   QPushButton* BLoadFileCS = nullptr;
@@ -111,7 +114,6 @@ class AcceptanceTab : public QWidget, public WorkTab {
   void afterSave(RemoteDataset& saved);
   void fieldDropped();
   void memberTextDropped();
-  void datePicked(QDateEdit* picker);
   void participantsDropped(std::optional<DragSource> source);
   void participantPosted();
   // Double-click on the participants grid: a drag of kind "CSThamGia".
@@ -126,7 +128,6 @@ class AcceptanceTab : public QWidget, public WorkTab {
   void showDetails();
   ResearchContext& ctx_;
   RemoteDataset& TThuyetMinh_;
-  bool filling_ = false;
 };
 
 }  // namespace qzv::client::research

@@ -90,34 +90,22 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
 
   // Details: the form on the left, the participants on the right.
   PageThuyetMinh = named(new QTabWidget, "PageThuyetMinh");
-  auto* details = new QWidget;
-  auto* dv = new QVBoxLayout(details);
+  auto* detailsPage = new QWidget;
+  auto* dv = new QVBoxLayout(detailsPage);
   dv->setContentsMargins(2, 2, 2, 2);
   auto* body = new QHBoxLayout;
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   auto* formHost = new QWidget;
   auto* fl = new QFormLayout(formHost);
-  {
-    auto* h = new QHBoxLayout;
-    ETenDeTai = named(new QLineEdit, "ETMTenDeTai");
-    CBXongTM = named(new QCheckBox(QStringLiteral("Xong")), "CBXongTM");
-    BPostTM = postButton("BPostTM");
-    h->addWidget(ETenDeTai, 1);
-    h->addWidget(CBXongTM);
-    h->addWidget(BPostTM);
-    fl->addRow(QStringLiteral("1. Tên đề tài: "), h);
-  }
+  fl->addRow(QStringLiteral("1. Tên đề tài: "),
+             titleRow("ETMTenDeTai", ETenDeTai, "CBXongTM", CBXongTM, "BPostTM", BPostTM));
   EThoiGian = named(new QLineEdit, "ETMThoiGian");
   fl->addRow(QStringLiteral("3. Thời gian thực hiện: "), EThoiGian);
   {
     auto* h = new QHBoxLayout;
-    EBatDau = named(new QLineEdit, "ETMBatDau");
-    EBatDau->setPlaceholderText(QStringLiteral("Lấy 01 nếu không có ngày"));
-    TMBatDau = datePicker("TMBatDau");
-    EKetThuc = named(new QLineEdit, "ETMKetThuc");
-    EKetThuc->setPlaceholderText(QStringLiteral("Lấy 01 nếu không có ngày"));
-    TMKetThuc = datePicker("TMKetThuc");
+    dateBox("ETMBatDau", EBatDau, "TMBatDau", TMBatDau);
+    dateBox("ETMKetThuc", EKetThuc, "TMKetThuc", TMKetThuc);
     h->addWidget(new QLabel(QStringLiteral("Thời gian bắt đầu: ")));
     h->addWidget(EBatDau);
     h->addWidget(TMBatDau);
@@ -170,10 +158,31 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
       footer->addWidget(b);
     dv->addLayout(footer);
   }
-  PageThuyetMinh->addTab(details, QStringLiteral("Các nội dung Thuyết minh"));
+  PageThuyetMinh->addTab(detailsPage, QStringLiteral("Các nội dung Thuyết minh"));
   PageThuyetMinh->addTab(named(new QWidget, "TabYKienTM"), QStringLiteral("Ý kiến Đánh giá"));
   v->addWidget(PageThuyetMinh, 1);
   for (QPushButton* b : {BLoadFileTM, BUpFileTM, BUpFileTM2}) ctx.guardButton(b);
+
+  details = new WorkForm(ctx, WorkKind::Proposal, TThuyetMinh, DBGrid3, this);
+  details->setBoxes({{ETenDeTai, QStringLiteral("TenDeTai")},
+                     {EThoiGian, QStringLiteral("ThoiGian")},
+                     {EBatDau, QStringLiteral("BatDau")},
+                     {EKetThuc, QStringLiteral("KetThuc")},
+                     {EKinhPhiNN, QStringLiteral("KinhPhiNN")},
+                     {EKinhPhiKhac, QStringLiteral("KinhPhiKhac")},
+                     {CLoaiHinhID, QStringLiteral("LoaiHinhID")},
+                     {EMucTieu, QStringLiteral("MucTieu")},
+                     {ENoiDung, QStringLiteral("NoiDung")},
+                     {ESanPhamKhoaHoc, QStringLiteral("SanPhamKhoaHoc"), 500},
+                     {ESanPhamDaoTao, QStringLiteral("SanPhamDaoTao"), 500}},
+                    {{LLoaiHinh, QStringLiteral("LoaiHinh")},
+                     {DBTMLinhVucID, QStringLiteral("LinhVucID")},
+                     {LTenLinhVuc, QStringLiteral("TenLinhVuc")},
+                     {LKinhPhiTong, QStringLiteral("KinhPhiTong")}});
+  details->setSave(CBXongTM, BPostTM);
+  details->addPicker(TMBatDau, EBatDau, QStringLiteral("BatDau"));
+  details->addPicker(TMKetThuc, EKetThuc, QStringLiteral("KetThuc"));
+  details->guardTabsAbove(this);
 
   auto g = [this](std::function<void()> fn) { return [this, fn] { ctx_.guarded(fn); }; };
   connect(BLoadTM, &QPushButton::clicked, this, g([this] { BLoadTMClick(); }));
@@ -184,13 +193,15 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
   connect(BPostTM, &QToolButton::clicked, this, g([this] { postDetails(); }));
   connect(BPostTM3, &QToolButton::clicked, this, g([this] { postHeader(); }));
   connect(DBTMLinhVucID, &FieldCodeBox::dropped, this, g([this] { fieldDropped(); }));
-  connect(TMBatDau, &QDateEdit::dateChanged, this, g([this] { datePicked(true); }));
-  connect(TMKetThuc, &QDateEdit::dateChanged, this, g([this] { datePicked(false); }));
   connect(thamGia->grid, &ParticipantsGrid::dropped, this,
           [this](std::optional<DragSource> s) { ctx_.guarded([this, s] { participantsDropped(s); }); });
   connect(thamGia, &ParticipantsList::posted, this, g([this] { participantPosted(); }));
-  connect(BUpFileTM, &QPushButton::clicked, this, g([this] { ctx_.files.upload(kProposalFile, TThuyetMinh, true); }));
-  connect(BUpFileTM2, &QPushButton::clicked, this, g([this] { ctx_.files.upload(kBudgetFile, TThuyetMinh, true); }));
+  connect(BUpFileTM, &QPushButton::clicked, this, g([this] {
+            if (details->post()) ctx_.files.upload(kProposalFile, TThuyetMinh, true);
+          }));
+  connect(BUpFileTM2, &QPushButton::clicked, this, g([this] {
+            if (details->post()) ctx_.files.upload(kBudgetFile, TThuyetMinh, true);
+          }));
   connect(BLoadFileTM, &QPushButton::clicked, this, g([this] {
             ctx_.files.downloadRow(TThuyetMinh, kProposalFile, QStringLiteral("ID"), QStringLiteral("TenFile"), true);
           }));
@@ -220,7 +231,7 @@ RemoteDataset& ProposalTab::TTMThamGia() { return thamGia->T; }
 
 void ProposalTab::reload() {
   CategoryPanel6->setCollapsed(!ctx_.TDangKy2.Active() || ctx_.TDangKy2.IsEmpty());
-  reopen(TThuyetMinh, sql::proposals(ctx_.MaSV()));
+  details->reopen(sql::proposals(ctx_.MaSV()));
 }
 
 void ProposalTab::passOKChanged() {
@@ -232,7 +243,7 @@ void ProposalTab::openRegistrationsChanged(bool hasRows) {
   if (!hasRows) BThuyetMinhIns->setEnabled(false);
 }
 
-void ProposalTab::BLoadTMClick() { reopen(TThuyetMinh, sql::proposals(ctx_.MaSV())); }
+void ProposalTab::BLoadTMClick() { details->reopen(sql::proposals(ctx_.MaSV())); }
 
 WorkFlags ProposalTab::flagsOf(RemoteDataset& ds) {
   return {flag(ds, "Xong"), flag(ds, "DonViDuyet"), flag(ds, "TruongDuyet"), flag(ds, "HetHan1"), flag(ds, "HetHan3")};
@@ -250,6 +261,7 @@ void ProposalTab::reopenOpenRegistrations(const QString& text) {
 }
 
 void ProposalTab::BThuyetMinhInsClick() {
+  if (!details->post()) return;
   reopen(TThuyetMinh, sql::proposals(ctx_.MaSV()));
   if (!TDangKy_.Active() || TDangKy_.IsEmpty()) {
     ctx_.dialogs.message(kNoRegistrations);
@@ -326,67 +338,18 @@ void ProposalTab::TThuyetMinh3RowChanged() {
 }
 
 void ProposalTab::showDetails() {
-  filling_ = true;
-  struct Done {
-    bool& f;
-    ~Done() { f = false; }
-  } done{filling_};
-  const std::vector<Bound> boxes = {{ETenDeTai, QStringLiteral("TenDeTai")},
-                                    {EThoiGian, QStringLiteral("ThoiGian")},
-                                    {EBatDau, QStringLiteral("BatDau")},
-                                    {EKetThuc, QStringLiteral("KetThuc")},
-                                    {EKinhPhiNN, QStringLiteral("KinhPhiNN")},
-                                    {EKinhPhiKhac, QStringLiteral("KinhPhiKhac")},
-                                    {CLoaiHinhID, QStringLiteral("LoaiHinhID")},
-                                    {LLoaiHinh, QStringLiteral("LoaiHinh")},
-                                    {DBTMLinhVucID, QStringLiteral("LinhVucID")},
-                                    {LTenLinhVuc, QStringLiteral("TenLinhVuc")},
-                                    {LKinhPhiTong, QStringLiteral("KinhPhiTong")},
-                                    {EMucTieu, QStringLiteral("MucTieu")},
-                                    {ENoiDung, QStringLiteral("NoiDung")},
-                                    {ESanPhamKhoaHoc, QStringLiteral("SanPhamKhoaHoc")},
-                                    {ESanPhamDaoTao, QStringLiteral("SanPhamDaoTao")}};
-  form::show(TThuyetMinh, boxes);
+  details->show();
   const QString title = text(TThuyetMinh, QStringLiteral("TenDeTai"));
   LTenDeTaiFooter->setText(QStringLiteral("TÊN ĐỀ TÀI: ") + title);
   LTenDeTaiList->setText(QStringLiteral("TÊN ĐỀ TÀI: ") + title);
-  CBXongTM->setChecked(flag(TThuyetMinh, "Xong"));
   thamGia->showUnit(text(TThuyetMinh, QStringLiteral("MaDV")), text(TThuyetMinh, QStringLiteral("TenDonVi")));
-  const bool any = TThuyetMinh.Active() && !TThuyetMinh.IsEmpty();
-  if (any && !TThuyetMinh.FieldByName(QStringLiteral("BatDau")).IsNull())
-    TMBatDau->setDate(TThuyetMinh.FieldByName(QStringLiteral("BatDau")).AsDateTime().date());
-  if (any && !TThuyetMinh.FieldByName(QStringLiteral("KetThuc")).IsNull())
-    TMKetThuc->setDate(TThuyetMinh.FieldByName(QStringLiteral("KetThuc")).AsDateTime().date());
-  const bool editable = any && !TThuyetMinh.ReadOnly();
-  setEditable(boxes, editable);
-  for (QWidget* w : std::initializer_list<QWidget*>{CBXongTM, BPostTM, TMBatDau, TMKetThuc}) w->setEnabled(editable);
 }
 
-void ProposalTab::postDetails() {
-  if (!TThuyetMinh.Active() || TThuyetMinh.IsEmpty() || TThuyetMinh.ReadOnly()) return;
-  TThuyetMinh.Edit();
-  try {
-    write(TThuyetMinh, {{ETenDeTai, QStringLiteral("TenDeTai")},
-                        {EThoiGian, QStringLiteral("ThoiGian")},
-                        {EBatDau, QStringLiteral("BatDau")},
-                        {EKetThuc, QStringLiteral("KetThuc")},
-                        {EKinhPhiNN, QStringLiteral("KinhPhiNN")},
-                        {EKinhPhiKhac, QStringLiteral("KinhPhiKhac")},
-                        {CLoaiHinhID, QStringLiteral("LoaiHinhID")},
-                        {EMucTieu, QStringLiteral("MucTieu")},
-                        {ENoiDung, QStringLiteral("NoiDung")},
-                        {ESanPhamKhoaHoc, QStringLiteral("SanPhamKhoaHoc"), 500},
-                        {ESanPhamDaoTao, QStringLiteral("SanPhamDaoTao"), 500}});
-    TThuyetMinh.FieldByName(QStringLiteral("Xong")).setAsBoolean(CBXongTM->isChecked());
-  } catch (...) {
-    TThuyetMinh.Cancel();
-    throw;
-  }
-  TThuyetMinh.Post();
-  afterSave(TThuyetMinh);
-}
+void ProposalTab::postDetails() { details->save(); }
 
 void ProposalTab::postHeader() {
+  // What was typed in the details goes first: the header's save refreshes them.
+  if (!details->post()) return;
   if (!TThuyetMinh3.Active() || TThuyetMinh3.IsEmpty() || TThuyetMinh3.ReadOnly()) return;
   TThuyetMinh3.Edit();
   TThuyetMinh3.FieldByName(QStringLiteral("Xong")).setAsBoolean(CBXongTM3->isChecked());
@@ -395,30 +358,16 @@ void ProposalTab::postHeader() {
 }
 
 void ProposalTab::afterSave(RemoteDataset& saved) {
-  reopen(ctx_.Q, sql::proposalUpdate(saved, ctx_.MaSV()));
-  DBGrid3->setUpdatesEnabled(false);
-  try {
-    refreshInPlace(TThuyetMinh);
-  } catch (...) {
-    DBGrid3->setUpdatesEnabled(true);
-    throw;
-  }
-  DBGrid3->setUpdatesEnabled(true);
+  reopen(ctx_.Q, postStatement(WorkKind::Proposal, saved, ctx_.MaSV()));
+  details->refresh();
 }
 
 void ProposalTab::fieldDropped() {
   if (!TThuyetMinh.Active() || TThuyetMinh.IsEmpty() || !fieldDropSets(ctx_.state.BeginDrags, TThuyetMinh.ReadOnly()))
     return;
-  TThuyetMinh.Edit();
-  TThuyetMinh.FieldByName(QStringLiteral("LinhVucID")).setAsString(ctx_.state.LinhVucID);
-  TThuyetMinh.Post();
-  afterSave(TThuyetMinh);
-}
-
-void ProposalTab::datePicked(bool start) {
-  if (filling_ || !TThuyetMinh.Active() || TThuyetMinh.IsEmpty() || TThuyetMinh.ReadOnly()) return;
-  const QDate d = (start ? TMBatDau : TMKetThuc)->date();
-  (start ? EBatDau : EKetThuc)->setText(d.toString(QStringLiteral("dd/MM/yyyy")));
+  // The dropped field goes with what was typed, in one save.
+  details->saveWith(
+      [this](RemoteDataset& row) { row.FieldByName(QStringLiteral("LinhVucID")).setAsString(ctx_.state.LinhVucID); });
 }
 
 void ProposalTab::participantsDropped(std::optional<DragSource> source) {
@@ -428,9 +377,16 @@ void ProposalTab::participantsDropped(std::optional<DragSource> source) {
 
 void ProposalTab::participantPosted() {
   const auto [err, noiDung] = thamGia->saveCurrent();
-  // Both lists again, each back on its row.
   RemoteDataset& tg = thamGia->T;
   const int proposalRow = TThuyetMinh.RecNo(), personRow = tg.RecNo();
+  // The proposal is reopened below: what was typed in it goes first. When
+  // that is refused only the participants are refreshed.
+  if (!details->post()) {
+    refreshInPlace(tg);
+    if (err > 0) ctx_.dialogs.message(noiDung);
+    return;
+  }
+  // Both lists again, each back on its row.
   saving_ = true;
   struct Done {
     bool& f;

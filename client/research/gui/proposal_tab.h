@@ -29,6 +29,7 @@ class AcceptanceTab;
 class CollapsiblePanel;
 class FieldCodeBox;
 class ParticipantsList;
+class WorkForm;
 
 class ProposalTab : public QWidget, public WorkTab {
   Q_OBJECT
@@ -82,6 +83,8 @@ class ProposalTab : public QWidget, public WorkTab {
   QPlainTextEdit* ESanPhamDaoTao = nullptr;
   ParticipantsList* thamGia = nullptr;  // TTMThamGia in GTMThamGia
   QLabel* LTenDeTaiFooter = nullptr;
+  // The details' posting: what was typed is saved before the row moves.
+  WorkForm* details = nullptr;
 
   // Footer.
   QPushButton* BUpFileTM = nullptr;
@@ -106,7 +109,6 @@ class ProposalTab : public QWidget, public WorkTab {
   void postHeader();
   void afterSave(RemoteDataset& saved);
   void fieldDropped();
-  void datePicked(bool start);
   void participantsDropped(std::optional<DragSource> source);
   void participantPosted();
 
@@ -122,7 +124,6 @@ class ProposalTab : public QWidget, public WorkTab {
   ResearchContext& ctx_;
   RemoteDataset& TDangKy_;
   AcceptanceTab* acceptance_ = nullptr;
-  bool filling_ = false;
   bool saving_ = false;
 };
 

@@ -26,50 +26,12 @@
 namespace qzv::client::research {
 namespace {
 
+using namespace form;
+
 const QString kHeader = QStringLiteral("ĐỀ TÀI:");
 // A wrong code, or none, changes nothing and says nothing.
 const registration::Confirmation kConfirm{
     QStringLiteral("Thật sự cần Xóa đăng ký đề tài ???"), QStringLiteral("Hãy nhập nội dung: "), {}, {}, 3};
-
-QPushButton* button(const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
-QToolButton* postButton(const char* name) {
-  auto* b = new QToolButton;
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(QStringLiteral("✔"));
-  b->setToolTip(QStringLiteral("Lưu"));
-  return b;
-}
-
-template <typename W>
-W* named(W* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
-
-QPlainTextEdit* memo(const char* name, int maxHeight = 70) {
-  auto* m = named(new QPlainTextEdit, name);
-  m->setMaximumHeight(maxHeight);
-  return m;
-}
-
-// Text typed into a field: empty clears it.
-void setText(RemoteDataset& ds, const char* field, const QString& text) {
-  Field f = ds.FieldByName(QString::fromLatin1(field));
-  if (text.trimmed().isEmpty())
-    f.Clear();
-  else
-    f.setAsString(text);
-}
-
-QString dateText(RemoteDataset& ds, const char* field) {
-  Field f = ds.FieldByName(QString::fromLatin1(field));
-  return f.IsNull() ? QString() : f.AsDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
-}
 
 }  // namespace
 
@@ -140,63 +102,35 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
                                  {QStringLiteral("ThoiGianThucHien"), QStringLiteral("Thời gian thực hiện")}});
   ctx.paintGrid(DBGrid1, {QStringLiteral("DonViDuyet"), QStringLiteral("CoFile"), QStringLiteral("TruongDuyet"),
                           QStringLiteral("HetHan1"), QStringLiteral("Xong")});
-  // The catalogue code in bold red.
-  DBGrid1->setTextHook([](const RecordView&, int, int column, CellState) -> std::optional<CellText> {
-    if (column == 2) return CellText{Rgb{255, 0, 0}, true};
-    return std::nullopt;
-  });
-  DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-  PopupDangKy = new QMenu(this);
-  MXoaDangKy = PopupDangKy->addAction(QStringLiteral("Xóa Đăng ký"));
+  MXoaDangKy = workListMenu(DBGrid1, this, PopupDangKy, QStringLiteral("Xóa Đăng ký"));
   CategoryPanel5->body()->addWidget(DBGrid1, 1);
   v->addWidget(CategoryPanel5);
 
   // Details.
   PageDangKy = named(new QTabWidget, "PageDangKy");
-  auto* details = new QWidget;
-  auto* dv = new QVBoxLayout(details);
+  auto* detailsPage = new QWidget;
+  auto* dv = new QVBoxLayout(detailsPage);
   dv->setContentsMargins(2, 2, 2, 2);
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   auto* formHost = new QWidget;
-  auto* form = new QFormLayout(formHost);
-  {
-    auto* h = new QHBoxLayout;
-    ETenDeTai = named(new QLineEdit, "ETenDeTai");
-    CBXong = named(new QCheckBox(QStringLiteral("Xong")), "CBXong");
-    BPostDK = postButton("BPostDK");
-    h->addWidget(ETenDeTai, 1);
-    h->addWidget(CBXong);
-    h->addWidget(BPostDK);
-    form->addRow(QStringLiteral("1. Tên đề tài: "), h);
-  }
+  auto* fl = new QFormLayout(formHost);
+  fl->addRow(QStringLiteral("1. Tên đề tài: "), titleRow("ETenDeTai", ETenDeTai, "CBXong", CBXong, "BPostDK", BPostDK));
   EMucTieu = memo("EMucTieu");
-  form->addRow(QStringLiteral("6. Mục tiêu đề tài: "), EMucTieu);
+  fl->addRow(QStringLiteral("6. Mục tiêu đề tài: "), EMucTieu);
   ENoiDung = memo("ENoiDung", 110);
-  form->addRow(QStringLiteral("7. Nội dung nghiên cứu: "), ENoiDung);
-  form->addRow(new QLabel(QStringLiteral("9.1 Dự kiến sản phẩm nghiên cứu: ")));
+  fl->addRow(QStringLiteral("7. Nội dung nghiên cứu: "), ENoiDung);
+  fl->addRow(new QLabel(QStringLiteral("9.1 Dự kiến sản phẩm nghiên cứu: ")));
   ESanPhamKhoaHoc = memo("ESanPhamKhoaHoc");
-  form->addRow(QStringLiteral("9.1.1 Sản phẩm nghiên cứu (tối đa 500 ký tự)"), ESanPhamKhoaHoc);
+  fl->addRow(QStringLiteral("9.1.1 Sản phẩm nghiên cứu (tối đa 500 ký tự)"), ESanPhamKhoaHoc);
   ESanPhamDaoTao = memo("ESanPhamDaoTao");
-  form->addRow(QStringLiteral("9.1.2 Sản phẩm đào tạo (tối đa 500 ký tự)"), ESanPhamDaoTao);
+  fl->addRow(QStringLiteral("9.1.2 Sản phẩm đào tạo (tối đa 500 ký tự)"), ESanPhamDaoTao);
   EThoiGian = named(new QLineEdit, "EThoiGian");
-  form->addRow(QStringLiteral("10. Thời gian thực hiện: "), EThoiGian);
-  auto datePicker = [](const char* name) {
-    auto* d = named(new QDateEdit, name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setToolTip(QStringLiteral("01 nếu không có ngày"));
-    d->setDate(QDate::currentDate());
-    return d;
-  };
+  fl->addRow(QStringLiteral("10. Thời gian thực hiện: "), EThoiGian);
   {
     auto* h = new QHBoxLayout;
-    EBatDau = named(new QLineEdit, "EBatDau");
-    EBatDau->setPlaceholderText(QStringLiteral("Lấy 01 nếu không có ngày"));
-    DayBatDau = datePicker("DayBatDau");
-    EKetThuc = named(new QLineEdit, "EKetThuc");
-    EKetThuc->setPlaceholderText(QStringLiteral("Lấy 01 nếu không có ngày"));
-    DayKetThuc = datePicker("DayKetThuc");
+    dateBox("EBatDau", EBatDau, "DayBatDau", DayBatDau);
+    dateBox("EKetThuc", EKetThuc, "DayKetThuc", DayKetThuc);
     h->addWidget(new QLabel(QStringLiteral("Thời gian bắt đầu: ")));
     h->addWidget(EBatDau);
     h->addWidget(DayBatDau);
@@ -204,14 +138,14 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
     h->addWidget(EKetThuc);
     h->addWidget(DayKetThuc);
     h->addStretch(1);
-    form->addRow(QString(), h);
+    fl->addRow(QString(), h);
   }
-  form->addRow(QStringLiteral("11. Kinh phí thực hiện: "),
-               research::form::budgetRow("EKinhPhiNN", EKinhPhiNN, "EKinhPhiKhac", EKinhPhiKhac));
-  form->addRow(QStringLiteral("12. Loại hình nghiên cứu: "),
-               research::form::kindRow("CLoaiHinhID", CLoaiHinhID, "LLoaiHinh", LLoaiHinh));
-  form->addRow(QStringLiteral("13. Lĩnh vực nghiên cứu: "),
-               research::form::fieldRow("ELinhVucID", ELinhVucID, "LTenLinhVuc", LTenLinhVuc));
+  fl->addRow(QStringLiteral("11. Kinh phí thực hiện: "),
+               budgetRow("EKinhPhiNN", EKinhPhiNN, "EKinhPhiKhac", EKinhPhiKhac));
+  fl->addRow(QStringLiteral("12. Loại hình nghiên cứu: "),
+               kindRow("CLoaiHinhID", CLoaiHinhID, "LLoaiHinh", LLoaiHinh));
+  fl->addRow(QStringLiteral("13. Lĩnh vực nghiên cứu: "),
+               fieldRow("ELinhVucID", ELinhVucID, "LTenLinhVuc", LTenLinhVuc));
   scroll->setWidget(formHost);
   dv->addWidget(scroll, 1);
   {
@@ -232,10 +166,30 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
       footer->addWidget(b);
     dv->addLayout(footer);
   }
-  PageDangKy->addTab(details, QStringLiteral("Các nội dung Đăng ký"));
+  PageDangKy->addTab(detailsPage, QStringLiteral("Các nội dung Đăng ký"));
   PageDangKy->addTab(named(new QWidget, "TabYKienDK"), QStringLiteral("Ý kiến Đánh giá"));
   v->addWidget(PageDangKy, 1);
   ctx.guardButton(BLoadFileDK);
+
+  details = new WorkForm(ctx, WorkKind::Registration, TDangKy, DBGrid1, this);
+  details->setBoxes({{ETenDeTai, QStringLiteral("TenDeTai")},
+                     {EMucTieu, QStringLiteral("MucTieu")},
+                     {ENoiDung, QStringLiteral("NoiDung")},
+                     {ESanPhamKhoaHoc, QStringLiteral("SanPhamKhoaHoc"), 500},
+                     {ESanPhamDaoTao, QStringLiteral("SanPhamDaoTao"), 500},
+                     {EThoiGian, QStringLiteral("ThoiGian")},
+                     {EBatDau, QStringLiteral("BatDau")},
+                     {EKetThuc, QStringLiteral("KetThuc")},
+                     {EKinhPhiNN, QStringLiteral("KinhPhiNN")},
+                     {EKinhPhiKhac, QStringLiteral("KinhPhiKhac")},
+                     {CLoaiHinhID, QStringLiteral("LoaiHinhID")}},
+                    {{LLoaiHinh, QStringLiteral("LoaiHinh")},
+                     {ELinhVucID, QStringLiteral("LinhVucID")},
+                     {LTenLinhVuc, QStringLiteral("TenLinhVuc")}});
+  details->setSave(CBXong, BPostDK);
+  details->addPicker(DayBatDau, EBatDau, QStringLiteral("BatDau"));
+  details->addPicker(DayKetThuc, EKetThuc, QStringLiteral("KetThuc"));
+  details->guardTabsAbove(this);
 
   // Wiring.
   auto g = [this](std::function<void()> fn) { return [this, fn] { ctx_.guarded(fn); }; };
@@ -249,9 +203,9 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
   connect(BPostDK, &QToolButton::clicked, this, g([this] { postDetails(); }));
   connect(BPostDK3, &QToolButton::clicked, this, g([this] { postHeader(); }));
   connect(ELinhVucID, &FieldCodeBox::dropped, this, g([this] { fieldDropped(); }));
-  connect(DayBatDau, &QDateEdit::dateChanged, this, g([this] { datePicked(true); }));
-  connect(DayKetThuc, &QDateEdit::dateChanged, this, g([this] { datePicked(false); }));
-  connect(BUpfileDK, &QPushButton::clicked, this, g([this] { ctx_.files.upload(kRegistrationFile, TDangKy, false); }));
+  connect(BUpfileDK, &QPushButton::clicked, this, g([this] {
+            if (details->post()) ctx_.files.upload(kRegistrationFile, TDangKy, false);
+          }));
   connect(BLoadFileDK, &QPushButton::clicked, this, g([this] {
             ctx_.files.downloadRow(TDangKy, kRegistrationFile, QStringLiteral("ID"), QStringLiteral("TenFile"), true);
           }));
@@ -268,7 +222,8 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
 }
 
 void RegistrationTab::reload() {
-  reopen(TDangKy, sql::registrations(ctx_.MaSV()));
+  // A refused post keeps the list and the typing; the pick list goes on.
+  details->reopen(sql::registrations(ctx_.MaSV()));
   reopen(ctx_.TDangKy2, sql::openRegistrations(ctx_.MaSV()));
 }
 
@@ -284,7 +239,7 @@ void RegistrationTab::showNotice() {
 
 void RegistrationTab::setNewRegistrationEnabled(bool on) { BDangKyIns->setEnabled(on); }
 
-void RegistrationTab::BLoadDKClick() { reopen(TDangKy, sql::registrations(ctx_.MaSV())); }
+void RegistrationTab::BLoadDKClick() { details->reopen(sql::registrations(ctx_.MaSV())); }
 
 void RegistrationTab::reopenOpenRegistrations() {
   reopen(ctx_.TDangKy2, sql::openRegistrations(ctx_.MaSV()));
@@ -292,6 +247,7 @@ void RegistrationTab::reopenOpenRegistrations() {
 }
 
 void RegistrationTab::BDangKyInsClick() {
+  if (!details->post()) return;
   reopen(TDangKy, sql::registrations(ctx_.MaSV()));
   const QString thongBaoID = ctx_.TThongBao.FieldByName(QStringLiteral("ThongBaoID")).AsString();
   reopen(ctx_.Q, sql::newRegistration(thongBaoID, ctx_.MaSV()));
@@ -348,69 +304,15 @@ void RegistrationTab::TDangKy3RowChanged() {
 }
 
 void RegistrationTab::showDetails() {
-  filling_ = true;
-  struct Done {
-    bool& f;
-    ~Done() { f = false; }
-  } done{filling_};
-  const bool any = TDangKy.Active() && !TDangKy.IsEmpty();
-  auto text = [&](const char* field) {
-    return any ? TDangKy.FieldByName(QString::fromLatin1(field)).AsString() : QString();
-  };
-  ETenDeTai->setText(text("TenDeTai"));
-  LTenDeTaiFooter->setText(QStringLiteral("TÊN ĐỀ TÀI: ") + text("TenDeTai"));
-  CBXong->setChecked(any && TDangKy.FieldByName(QStringLiteral("Xong")).AsBoolean());
-  EMucTieu->setPlainText(text("MucTieu"));
-  ENoiDung->setPlainText(text("NoiDung"));
-  ESanPhamKhoaHoc->setPlainText(text("SanPhamKhoaHoc"));
-  ESanPhamDaoTao->setPlainText(text("SanPhamDaoTao"));
-  EThoiGian->setText(text("ThoiGian"));
-  EBatDau->setText(any ? dateText(TDangKy, "BatDau") : QString());
-  EKetThuc->setText(any ? dateText(TDangKy, "KetThuc") : QString());
-  EKinhPhiNN->setText(text("KinhPhiNN"));
-  EKinhPhiKhac->setText(text("KinhPhiKhac"));
-  const int i = CLoaiHinhID->findText(text("LoaiHinhID"));
-  CLoaiHinhID->setCurrentIndex(i < 0 ? 0 : i);
-  LLoaiHinh->setText(text("LoaiHinh"));
-  ELinhVucID->setText(text("LinhVucID"));
-  // The calendars open on the row's dates.
-  if (any && !TDangKy.FieldByName(QStringLiteral("BatDau")).IsNull())
-    DayBatDau->setDate(TDangKy.FieldByName(QStringLiteral("BatDau")).AsDateTime().date());
-  if (any && !TDangKy.FieldByName(QStringLiteral("KetThuc")).IsNull())
-    DayKetThuc->setDate(TDangKy.FieldByName(QStringLiteral("KetThuc")).AsDateTime().date());
-  LTenLinhVuc->setText(text("TenLinhVuc"));
-  const bool editable = any && !TDangKy.ReadOnly();
-  for (QLineEdit* e : {ETenDeTai, EThoiGian, EBatDau, EKetThuc, EKinhPhiNN, EKinhPhiKhac}) e->setReadOnly(!editable);
-  for (QPlainTextEdit* e : {EMucTieu, ENoiDung, ESanPhamKhoaHoc, ESanPhamDaoTao}) e->setReadOnly(!editable);
-  for (QWidget* w : std::initializer_list<QWidget*>{CBXong, BPostDK, CLoaiHinhID, DayBatDau, DayKetThuc})
-    w->setEnabled(editable);
+  details->show();
+  LTenDeTaiFooter->setText(QStringLiteral("TÊN ĐỀ TÀI: ") + text(TDangKy, QStringLiteral("TenDeTai")));
 }
 
-void RegistrationTab::postDetails() {
-  if (!TDangKy.Active() || TDangKy.IsEmpty() || TDangKy.ReadOnly()) return;
-  TDangKy.Edit();
-  try {
-    setText(TDangKy, "TenDeTai", ETenDeTai->text());
-    setText(TDangKy, "MucTieu", EMucTieu->toPlainText());
-    setText(TDangKy, "NoiDung", ENoiDung->toPlainText());
-    setText(TDangKy, "SanPhamKhoaHoc", ESanPhamKhoaHoc->toPlainText().left(500));
-    setText(TDangKy, "SanPhamDaoTao", ESanPhamDaoTao->toPlainText().left(500));
-    setText(TDangKy, "ThoiGian", EThoiGian->text());
-    setText(TDangKy, "BatDau", EBatDau->text());
-    setText(TDangKy, "KetThuc", EKetThuc->text());
-    setText(TDangKy, "KinhPhiNN", EKinhPhiNN->text());
-    setText(TDangKy, "KinhPhiKhac", EKinhPhiKhac->text());
-    setText(TDangKy, "LoaiHinhID", CLoaiHinhID->currentText());
-    TDangKy.FieldByName(QStringLiteral("Xong")).setAsBoolean(CBXong->isChecked());
-  } catch (...) {
-    TDangKy.Cancel();
-    throw;
-  }
-  TDangKy.Post();
-  afterSave(TDangKy);
-}
+void RegistrationTab::postDetails() { details->save(); }
 
 void RegistrationTab::postHeader() {
+  // What was typed in the details goes first: the header's save refreshes them.
+  if (!details->post()) return;
   if (!TDangKy3.Active() || TDangKy3.IsEmpty() || TDangKy3.ReadOnly()) return;
   TDangKy3.Edit();
   TDangKy3.FieldByName(QStringLiteral("Xong")).setAsBoolean(CBXong3->isChecked());
@@ -419,29 +321,15 @@ void RegistrationTab::postHeader() {
 }
 
 void RegistrationTab::afterSave(RemoteDataset& saved) {
-  reopen(ctx_.Q, sql::registrationUpdate(saved));
-  DBGrid1->setUpdatesEnabled(false);
-  try {
-    refreshInPlace(TDangKy);
-  } catch (...) {
-    DBGrid1->setUpdatesEnabled(true);
-    throw;
-  }
-  DBGrid1->setUpdatesEnabled(true);
+  reopen(ctx_.Q, postStatement(WorkKind::Registration, saved, ctx_.MaSV()));
+  details->refresh();
 }
 
 void RegistrationTab::fieldDropped() {
   if (ctx_.state.BeginDrags != kDragLinhVucID || !TDangKy.Active() || TDangKy.IsEmpty() || TDangKy.ReadOnly()) return;
-  TDangKy.Edit();
-  TDangKy.FieldByName(QStringLiteral("LinhVucID")).setAsString(ctx_.state.LinhVucID);
-  TDangKy.Post();
-  afterSave(TDangKy);
-}
-
-void RegistrationTab::datePicked(bool start) {
-  if (filling_ || !TDangKy.Active() || TDangKy.IsEmpty() || TDangKy.ReadOnly()) return;
-  const QDate d = (start ? DayBatDau : DayKetThuc)->date();
-  (start ? EBatDau : EKetThuc)->setText(d.toString(QStringLiteral("dd/MM/yyyy")));
+  // The dropped field goes with what was typed, in one save.
+  details->saveWith(
+      [this](RemoteDataset& row) { row.FieldByName(QStringLiteral("LinhVucID")).setAsString(ctx_.state.LinhVucID); });
 }
 
 }  // namespace qzv::client::research

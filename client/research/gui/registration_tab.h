@@ -26,6 +26,7 @@ namespace qzv::client::research {
 
 class CollapsiblePanel;
 class FieldCodeBox;
+class WorkForm;
 
 class RegistrationTab : public QWidget, public WorkTab {
   Q_OBJECT
@@ -76,6 +77,8 @@ class RegistrationTab : public QWidget, public WorkTab {
   QLabel* LLoaiHinh = nullptr;
   FieldCodeBox* ELinhVucID = nullptr;
   QLabel* LTenLinhVuc = nullptr;
+  // The details' posting: what was typed is saved before the row moves.
+  WorkForm* details = nullptr;
 
   // Footer.
   QPushButton* BUpfileDK = nullptr;
@@ -103,8 +106,6 @@ class RegistrationTab : public QWidget, public WorkTab {
   void afterSave(RemoteDataset& saved);
   // A field of science dropped on the code box.
   void fieldDropped();
-  // The date pickers.
-  void datePicked(bool start);
 
   // Row rules.
   void TDangKyRowChanged();
@@ -119,7 +120,6 @@ class RegistrationTab : public QWidget, public WorkTab {
   void showDetails();
   void reopenOpenRegistrations();
   ResearchContext& ctx_;
-  bool filling_ = false;
 };
 
 }  // namespace qzv::client::research

@@ -1,6 +1,8 @@
 #pragma once
-// Small builders of the proposal and acceptance forms, and moving values
-// between a row and its boxes.
+// The research forms: small builders of their rows, moving values between a
+// row and its boxes, and WorkForm, the posting the three work tabs share.
+#include <functional>
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -9,6 +11,8 @@
 #include <QToolButton>
 
 #include "client/data/remote_dataset.h"
+#include "client/research/form_posting.h"
+#include "client/research/gui/research_context.h"
 
 class QAction;
 class QComboBox;
@@ -114,5 +118,84 @@ struct Bound {
 void show(RemoteDataset& ds, const std::vector<Bound>& boxes);
 void write(RemoteDataset& ds, const std::vector<Bound>& boxes);
 void setEditable(const std::vector<Bound>& boxes, bool editable);
+// What a box reads now, as a save would take it.
+QString boxText(QWidget* box);
+
+// The title row: the title box, the "Xong" box and the save button.
+QHBoxLayout* titleRow(const char* titleName, QLineEdit*& title, const char* xongName, QCheckBox*& xong,
+                      const char* postName, QToolButton*& post);
+// A date's text box (with its hint) and its picker.
+void dateBox(const char* boxName, QLineEdit*& box, const char* pickerName, QDateEdit*& picker);
 
 }  // namespace qzv::client::research::form
+
+namespace qzv::client::research {
+
+// The details form of a work list: the boxes that edit the current row,
+// its "Xong" box and save button, its date pickers. What was typed is
+// posted (the row's update statement) before the row moves in the list,
+// before the list is reloaded and before any operation that refreshes the
+// row; a refused post says why, and the typing stays on screen with the
+// row where it was.
+class WorkForm : public QObject {
+  Q_OBJECT
+ public:
+  // `rows`: the work list; `list`: its grid (a click or key that would move
+  // the row posts first).
+  WorkForm(ResearchContext& ctx, WorkKind kind, RemoteDataset& rows, DataGrid* list, QObject* parent = nullptr);
+
+  // Boxes that edit the row, and boxes (labels) that only show it.
+  void setBoxes(std::vector<form::Bound> edited, std::vector<form::Bound> shown = {});
+  void setSave(QCheckBox* xong, QToolButton* post);
+  // A picker writes its date into `box` as dd/mm/yyyy (posted with the rest).
+  void addPicker(QDateEdit* picker, QLineEdit* box, const QString& field);
+  // Clicks on the tab bars above `page` post first too (leaving the tab).
+  void guardTabsAbove(QWidget* page);
+
+  // Fills the boxes from the current row and makes them editable or not.
+  void show();
+  bool filling() const { return filling_; }
+  // Something typed differs from the row shown.
+  bool dirty() const;
+
+  // Posts what was typed, if anything. True when nothing typed is waiting
+  // any more; false when the post was refused (the student was told).
+  bool post();
+  // The save button: sends the row even when nothing was typed.
+  bool save();
+  // Writes the typed boxes and `change` together, sends, refreshes (a drop).
+  bool saveWith(const std::function<void(RemoteDataset&)>& change);
+  // The list again on its row, the grid not repainted meanwhile.
+  void refresh();
+  // The list reopened with `text` once what was typed is posted; false
+  // (the list kept) when the post was refused.
+  bool reopen(const QString& text);
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  bool send(bool force, const std::function<void(RemoteDataset&)>& change);
+  bool sendOrThrow(bool force, const std::function<void(RemoteDataset&)>& change);
+  bool editable() const;
+
+  ResearchContext& ctx_;
+  WorkKind kind_;
+  RemoteDataset& rows_;
+  DataGrid* list_;
+  std::vector<form::Bound> edited_, shown_;
+  std::vector<QString> snapshot_;
+  QCheckBox* xong_ = nullptr;
+  bool xongShown_ = false;
+  QToolButton* post_ = nullptr;
+  std::vector<QDateEdit*> pickers_;
+  // The student whose list the boxes show: typing is never sent under
+  // another student's code.
+  QString owner_;
+  bool filling_ = false;
+  bool posting_ = false;
+  QWidget* page_ = nullptr;
+  bool tabsGuarded_ = false;
+};
+
+}  // namespace qzv::client::research
