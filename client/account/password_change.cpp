@@ -21,6 +21,13 @@ QString storeNewPass(const QString& hostName, const QString& maSV, const QString
          quoted(eMail) + QLatin1Char(',') + QStringLiteral("@PassNew=") + quoted(newPass);
 }
 
+bool onInitialPassword(const QString& pass, const QString& passMaSV) { return !pass.isEmpty() && pass == passMaSV; }
+
+QString storeFirstPass(const QString& hostName, const QString& maSV, const QString& eMail, const QString& newPass,
+                       const QString& code) {
+  return storeNewPass(hostName, maSV, eMail, newPass) + QStringLiteral(",@MaOTP=") + quoted(code.trimmed());
+}
+
 std::optional<QString> newPassRefusal(const QString& oldPass, const QString& newPass1, const QString& newPass2) {
   const QString n1 = newPass1.trimmed();
   if (n1 != newPass2.trimmed()) return kNewDiffer;

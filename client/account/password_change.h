@@ -27,6 +27,23 @@ QString checkNewPass(const QString& maSV, const QString& newPass);
 // Stores the new password, as typed.
 QString storeNewPass(const QString& hostName, const QString& maSV, const QString& eMail, const QString& newPass);
 
+// Leaving the initial password needs a code: mailed to the address on
+// record ("Gửi mã"), or an activation code from the faculty.
+inline const QString kSendCode = QStringLiteral("Gửi mã");
+inline const QString kCodeLabel = QStringLiteral("Mã xác nhận");
+inline const QString kFirstPasswordTitle = QStringLiteral("Đổi mật khẩu lần đầu");
+inline const QString kFirstPasswordHint = QStringLiteral(
+    "Bấm \"Gửi mã\" để nhận mã xác nhận qua email trong hồ sơ, rồi nhập mã đó vào ô bên dưới. "
+    "Nếu hồ sơ chưa có email, hãy nhập mã kích hoạt do Phòng Đào tạo cấp.");
+inline const QString kCodeMissing =
+    QStringLiteral("Hãy nhập mã xác nhận nhận được qua email (hoặc mã kích hoạt do Phòng Đào tạo cấp).");
+
+// The stored hash is the student code's: the first password change.
+bool onInitialPassword(const QString& pass, const QString& passMaSV);
+// The first change: the new password with the code typed back.
+QString storeFirstPass(const QString& hostName, const QString& maSV, const QString& eMail, const QString& newPass,
+                       const QString& code);
+
 // The checks after the old password matched, in order; the message of the
 // first that fails, or nothing. The two entries compare trimmed.
 std::optional<QString> newPassRefusal(const QString& oldPass, const QString& newPass1, const QString& newPass2);

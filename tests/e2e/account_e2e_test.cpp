@@ -1,6 +1,6 @@
-// The password change window against a real qzv-server: the demo student on
-// the initial password changes it and signs in with the new one. (Recovery
-// by mail needs an SMTP server as well.)
+// The password change window against a real qzv-server and SMTP server:
+// the demo student on the initial password asks for the code, changes the
+// password with it and signs in with the new one.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -13,12 +13,33 @@
 #include "client/account/sign_in_rules.h"
 #include "client/app/gui/TFDangKy.h"
 #include "client_fixture.h"
+#include "server/mail/support/smtp_sink.h"
 
 namespace qzv::client {
 namespace {
 
-// A fixture type of its own: its server's database is changed here.
+// A fixture type of its own: its server's database is changed here, and
+// its server mails to an SMTP server of the test's.
 struct AccountE2E : ClientE2E<ScriptedDialogs> {
+  static inline test::SmtpSink* sink = nullptr;
+  static void SetUpTestSuite() {
+    sink = new test::SmtpSink;
+    if (!sink->skipReason().empty()) {
+      startError = sink->skipReason();
+      return;
+    }
+    try {
+      server = new e2e::DemoServer(sink->port());
+    } catch (const std::exception& e) {
+      startError = e.what();
+    }
+  }
+  static void TearDownTestSuite() {
+    ClientE2E::TearDownTestSuite();
+    startError.clear();
+    delete sink;
+    sink = nullptr;
+  }
   void SetUp() override {
     startClient(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   }
@@ -26,28 +47,59 @@ struct AccountE2E : ClientE2E<ScriptedDialogs> {
     typeAndSignIn(code, date, password);
   }
   QStringList boxes() const { return dialogs.texts(ScriptedDialogs::Kind::SystemMessage); }
+  // The code in the newest of `n` mails the SMTP server received.
+  static QString mailedCode(size_t n) {
+    auto got = sink->waitFor(n);
+    if (got.size() < n) return {};
+    const std::string line = "Mã số OTP để thay đổi mật khẩu  = ";
+    const std::string& body = got[n - 1].body;
+    const size_t at = body.find(line);
+    return at == std::string::npos ? QString() : QString::fromStdString(body.substr(at + line.size(), 12));
+  }
 };
 
-TEST_F(AccountE2E, TheInitialPasswordIsChangedAndTheNewOneSignsIn) {
+TEST_F(AccountE2E, TheInitialPasswordIsChangedWithTheMailedCodeAndTheNewOneSignsIn) {
   signIn("21000002", "12/03/2004", "21000002");
   EXPECT_EQ(dialogs.messages(), QStringList{signin::kMustChange});
   TFSVPass* p = w->FSVPass;
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->DBEdit2->text(), "21000002");
+  // The first change asks for a code.
+  EXPECT_TRUE(p->GMaXacNhan->isVisible());
 
   dialogs.clear();
   p->OldPass->setText("21000002");
   p->NewPass1->setText("DoiMoi#2026x");
   p->NewPass2->setText("DoiMoi#2026x");
   p->OKBtn->click();
-  const QStringList shown = boxes();
-  for (const QString& s : shown)
-    if (s.contains("Could not find") || s.contains("Invalid object name"))
-      GTEST_SKIP() << "the server lacks the password change: " << s.toStdString();
+  EXPECT_EQ(boxes(), QStringList{passchange::kCodeMissing});
+  ASSERT_EQ(w->FSVPass, p);
+
+  // A guess is refused with the reason; the window and the typing stay.
+  dialogs.clear();
+  p->EMaXacNhan->setText("0A1B2C3D4E5F");
+  p->OKBtn->click();
+  ASSERT_EQ(boxes().size(), 1);
+  EXPECT_TRUE(boxes()[0].contains("Mã xác nhận")) << boxes()[0].toStdString();
+  ASSERT_EQ(w->FSVPass, p);
+  EXPECT_EQ(p->NewPass1->text(), "DoiMoi#2026x");
+
+  // "Gửi mã": the code arrives at the address on record.
+  dialogs.clear();
+  p->BGuiMa->click();
+  ASSERT_EQ(boxes().size(), 1);
+  EXPECT_TRUE(boxes()[0].contains("2***@st.kelvora.edu.vn")) << boxes()[0].toStdString();
+  const QString code = mailedCode(1);
+  ASSERT_EQ(code.size(), 12);
+  EXPECT_EQ(sink->waitFor(1)[0].header("X-RcptTo"), "21000002@st.kelvora.edu.vn");
+
+  dialogs.clear();
+  p->EMaXacNhan->setText(code);
+  p->OKBtn->click();
   EXPECT_EQ(w->FSVPass, nullptr);
   EXPECT_TRUE(session->ReadOnly);
   EXPECT_EQ(w->LMatKhau->text(), passchange::kSignInAgain);
-  ASSERT_EQ(shown.size(), 1);
+  ASSERT_EQ(boxes().size(), 1);
 
   // The old password no longer signs in; the new one does.
   signIn("21000002", "12/03/2004", "21000002");
@@ -58,6 +110,10 @@ TEST_F(AccountE2E, TheInitialPasswordIsChangedAndTheNewOneSignsIn) {
       << dialogs.texts(ScriptedDialogs::Kind::ErrorBox).join("\n").toStdString();
   EXPECT_FALSE(session->ReadOnly);
   EXPECT_TRUE(w->DoiMatKhau->isEnabled());
+  // A normal change asks for no code.
+  w->DoiMatKhau->click();
+  ASSERT_NE(w->FSVPass, nullptr);
+  EXPECT_FALSE(w->FSVPass->GMaXacNhan->isVisible());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <QDeadlineTimer>
+#include <QProcessEnvironment>
 
 namespace qzv::e2e {
 namespace {
@@ -22,10 +23,15 @@ void run(const QString& program, const QStringList& args) {
 QString serverProgram() { return qEnvironmentVariable("QZV_SERVER_BIN", QStringLiteral(QZV_SERVER_BIN)); }
 QString sourceDir() { return qEnvironmentVariable("QZV_SOURCE_DIR", QStringLiteral(QZV_SOURCE_DIR)); }
 
-DemoServer::DemoServer() {
+DemoServer::DemoServer(int smtpPort) {
   if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
   const QString db = QStringLiteral("sqlite:") + databasePath();
   run(serverProgram(), {"init-demo", "--db", db, "--students", "40", "--seed", "1"});
+  if (smtpPort > 0) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QZV_SMTP_PORT"), QString::number(smtpPort));
+    process_.setProcessEnvironment(env);
+  }
   // Port 0: the server binds a free one and names it on its first line.
   process_.start(serverProgram(), {"serve", "--settings", sourceDir() + "/config/demo-server.conf", "--db", db,
                                    "--listen", "127.0.0.1:0"});

@@ -13,8 +13,9 @@ namespace qzv::e2e {
 class DemoServer {
  public:
   // Makes the demo database and starts the server; throws std::runtime_error
-  // with the server's output when it does not come up.
-  DemoServer();
+  // with the server's output when it does not come up. With `smtpPort` the
+  // server mails to that loopback port instead of the demo's.
+  explicit DemoServer(int smtpPort = 0);
   ~DemoServer();
 
   int port() const { return port_; }

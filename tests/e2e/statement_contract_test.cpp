@@ -52,6 +52,7 @@ std::vector<QString> clientStatements(const QString& maSV, const QString& text) 
       client::passchange::oldPassHash(text),
       client::passchange::checkNewPass(maSV, text),
       client::passchange::storeNewPass(text, maSV, text, text),
+      client::passchange::storeFirstPass(text, maSV, text, text, text),
       client::recovery::quotaCheck(maSV),
       client::recovery::kNewCode,
       client::recovery::mailOneTimeCode(QStringLiteral("0A1B2C3D4E5F"), 10, text, maSV, text),

@@ -1,5 +1,7 @@
 #include "client/account/gui/TFSVPass.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -13,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "client/account/password_change.h"
+#include "client/account/password_recovery.h"
 #include "client/account/sign_in_rules.h"
 #include "client/app/gui/TFDangKy.h"
 #include "client/data/data_error.h"
@@ -66,6 +69,28 @@ TFSVPass::TFSVPass(TFDangKy& main)
   form->addRow(QStringLiteral("Xác nhận lại mật khẩu mới"), NewPass2);
   layout->addWidget(box);
 
+  GMaXacNhan = new QGroupBox(passchange::kFirstPasswordTitle);
+  GMaXacNhan->setObjectName("GMaXacNhan");
+  auto* codeBox = new QVBoxLayout(GMaXacNhan);
+  auto* hint = new QLabel(passchange::kFirstPasswordHint);
+  hint->setWordWrap(true);
+  codeBox->addWidget(hint);
+  auto* codeRow = new QHBoxLayout;
+  BGuiMa = new QPushButton(passchange::kSendCode);
+  BGuiMa->setObjectName("BGuiMa");
+  BGuiMa->setAutoDefault(false);
+  auto* codeLabel = new QLabel(passchange::kCodeLabel);
+  EMaXacNhan = new QLineEdit;
+  EMaXacNhan->setObjectName("EMaXacNhan");
+  EMaXacNhan->setMaxLength(32);
+  codeLabel->setBuddy(EMaXacNhan);
+  codeRow->addWidget(BGuiMa);
+  codeRow->addWidget(codeLabel);
+  codeRow->addWidget(EMaXacNhan, 1);
+  codeBox->addLayout(codeRow);
+  layout->addWidget(GMaXacNhan);
+  GMaXacNhan->setVisible(false);
+
   auto* buttons = new QHBoxLayout;
   OKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"));
   OKBtn->setObjectName("OKBtn");
@@ -80,6 +105,7 @@ TFSVPass::TFSVPass(TFDangKy& main)
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(OKBtn, &QPushButton::clicked, this, &TFSVPass::OKBtnClick);
+  connect(BGuiMa, &QPushButton::clicked, this, &TFSVPass::BGuiMaClick);
   connect(CancelBtn, &QPushButton::clicked, this, &QWidget::close);
   // The two fields follow the student record.
   connect(&S.TLLSV, &RemoteDataset::afterScroll, this, &TFSVPass::showStudent);
@@ -99,6 +125,36 @@ void TFSVPass::showStudent() {
   }
   DBEdit2->setText(code);
   DBEdit1->setText(name);
+  GMaXacNhan->setVisible(firstChange());
+}
+
+bool TFSVPass::firstChange() const {
+  try {
+    if (!S.hasStudent() || !S.MD5.Active() || !S.MD5.hasField(QStringLiteral("PassMaSV"))) return false;
+    return passchange::onInitialPassword(S.Pass, S.MD5.FieldByName(QStringLiteral("PassMaSV")).AsString());
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The server makes the code and mails it to the address on record; the
+// client's part of the statement is only the template.
+void TFSVPass::BGuiMaClick() {
+  try {
+    Session::reopen(Q, recovery::kNewCode);
+    const QString maOTP = Q.FieldByName(QStringLiteral("KQ")).AsString();
+    // The server mails its own lifetime; the template only needs a number.
+    const QString lifetime = QStringLiteral("ReSetPassTG");
+    const int minutes = S.THeThong.Active() && S.THeThong.hasField(lifetime)
+                            ? static_cast<int>(std::max<qint64>(1, S.THeThong.FieldByName(lifetime).AsInteger()))
+                            : 10;
+    const QString eMail = S.TLLSV.FieldByName(QStringLiteral("EMail1")).AsString();
+    Session::reopen(Q, recovery::mailOneTimeCode(maOTP, minutes, S.HostName, S.MaSV(), eMail));
+    say(Q.FieldByName(QStringLiteral("NoiDung")).AsString());
+    EMaXacNhan->setFocus();
+  } catch (const std::exception& e) {
+    say(QString::fromUtf8(e.what()));
+  }
 }
 
 void TFSVPass::showEvent(QShowEvent* e) {
@@ -107,6 +163,9 @@ void TFSVPass::showEvent(QShowEvent* e) {
   OldPass->clear();
   NewPass1->clear();
   NewPass2->clear();
+  EMaXacNhan->clear();
+  GMaXacNhan->setVisible(firstChange());
+  adjustSize();
   OldPass->setFocus();
   if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
@@ -134,7 +193,13 @@ void TFSVPass::OKBtnClick() {
     if (!signin::strongEnough(kq)) return say(passchange::weakNewPassNotice(kq));
 
     const QString eMail = S.TLLSV.FieldByName(QStringLiteral("EMail1")).AsString();
-    Session::reopen(Q, passchange::storeNewPass(S.HostName, maSV, eMail, newPass));
+    const bool first = firstChange();
+    if (first && EMaXacNhan->text().trimmed().isEmpty()) {
+      EMaXacNhan->setFocus();
+      return say(passchange::kCodeMissing);
+    }
+    Session::reopen(Q, first ? passchange::storeFirstPass(S.HostName, maSV, eMail, newPass, EMaXacNhan->text())
+                             : passchange::storeNewPass(S.HostName, maSV, eMail, newPass));
     if (Q.FieldByName(QStringLiteral("Err")).AsInteger() == 0) {
       // The server ended this sign-in's verified state: the student signs in
       // again with the new password.
@@ -145,6 +210,12 @@ void TFSVPass::OKBtnClick() {
       w_.EPass->clear();
       w_.enableChanges();
       say(Q.FieldByName(QStringLiteral("NoiDung")).AsString());
+    } else if (first) {
+      // A refused first change (a wrong or spent code) says why and keeps
+      // what was typed, so that the student can send a new code.
+      EMaXacNhan->clear();
+      EMaXacNhan->setFocus();
+      return say(Q.FieldByName(QStringLiteral("NoiDung")).AsString());
     }
     close();
   } catch (const std::exception& e) {

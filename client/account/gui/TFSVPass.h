@@ -9,6 +9,7 @@
 
 #include "client/data/remote_dataset.h"
 
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
@@ -32,8 +33,15 @@ class TFSVPass : public QDialog {
   QLineEdit* NewPass2 = nullptr;
   QPushButton* OKBtn = nullptr;
   QPushButton* CancelBtn = nullptr;
+  // The first change only: a code from the mailbox on record or the faculty.
+  QGroupBox* GMaXacNhan = nullptr;
+  QPushButton* BGuiMa = nullptr;
+  QLineEdit* EMaXacNhan = nullptr;
 
   void OKBtnClick();
+  void BGuiMaClick();
+  // The student is still on the initial password.
+  bool firstChange() const;
   // Escape and "Cancel" close the window (which destroys it).
   void reject() override { close(); }
 

@@ -192,11 +192,42 @@ TEST_F(PasswordChangeTest, SignInOpensItForTheInitialPasswordWhichIsTheOldOne) {
   EXPECT_EQ(p->DBEdit2->text(), "21001234");
   // "Đổi mật khẩu" stays off: only this window offers the change.
   EXPECT_FALSE(w->DoiMatKhau->isEnabled());
+  // The first change needs a code from the mailbox or the faculty.
+  ASSERT_TRUE(p->GMaXacNhan->isVisible());
   svc.clearCalls();
   dialogs.clear();
   type(p, "21001234", "Moi@2026x", "Moi@2026x");
+  EXPECT_EQ(boxes(), QStringList{passchange::kCodeMissing});
+  ASSERT_EQ(w->FSVPass, p);
+
+  // "Gửi mã" asks the server to mail its code to the address on record.
+  svc.answer("Select right(newID(),12) as KQ ", oneRow({"KQ"}, {txt("0A1B2C3D4E5F")}));
+  svc.answerPrefix("Declare @ND nvarchar(1000)",
+                   oneRow({"Err", "NoiDung"}, {num(0), txt("Mã OTP đã được gửi đến email a***@example.vn.")}));
+  svc.clearCalls();
+  dialogs.clear();
+  p->BGuiMa->click();
+  ASSERT_EQ(sent().size(), 2);
+  EXPECT_TRUE(sent()[1].contains("Exec USP_Mail_Send @Loai=1,") && sent()[1].contains("@NguoiNhan='21001234'"))
+      << sent()[1].toStdString();
+  EXPECT_EQ(boxes(), QStringList{"Mã OTP đã được gửi đến email a***@example.vn."});
+
+  // A refused code says why and keeps the window with the passwords typed.
+  svc.answerPrefix("Exec USP_PassSV_Reset @Loai=2,", oneRow({"Err", "NoiDung"}, {num(6), txt("Mã không đúng")}));
+  dialogs.clear();
+  p->EMaXacNhan->setText("FFFFFFFFFFFF");
+  p->OKBtn->click();
+  EXPECT_EQ(boxes(), QStringList{"Mã không đúng"});
+  ASSERT_EQ(w->FSVPass, p);
+  EXPECT_EQ(p->NewPass1->text(), "Moi@2026x");
+
+  svc.answerPrefix("Exec USP_PassSV_Reset @Loai=2,",
+                   oneRow({"Err", "NoiDung"}, {num(0), txt("Đổi mật khẩu thành công!")}));
+  svc.clearCalls();
+  p->EMaXacNhan->setText(" 0F1E2D3C4B5A ");
+  p->OKBtn->click();
   EXPECT_EQ(sent(), (QStringList{"Open: Select dbo.FC_MD5('21001234') as Pass ", "Open: " + kCheckNew.arg("Moi@2026x"),
-                                 "Open: " + kStore.arg("Moi@2026x")}));
+                                 "Open: " + kStore.arg("Moi@2026x") + ",@MaOTP='0F1E2D3C4B5A'"}));
   EXPECT_EQ(w->LMatKhau->text(), "Nhập lại mật khẩu mới");
   EXPECT_EQ(w->FSVPass, nullptr);
 }
