@@ -120,9 +120,10 @@ class TFDangKy : public QMainWindow {
   void DoiMatKhauClick();
   void BResetPassClick();
 
-  // A sign-in attempt begins: every window of the previous student closes
-  // (research window, profile editor, password windows) and the tabs drop
-  // that student's lists (signInStarting).
+  // A sign-in attempt begins: unless the same student signs in again, every
+  // window of the previous student closes (research window, profile editor,
+  // password windows) and the tabs drop that student's lists
+  // (signInStarting).
   void followNewStudent();
 
   // "Thêm" and "Bớt" while the registration window is open, the

@@ -197,6 +197,10 @@ void TFDangKy::closeOtherWindows() {
 }
 
 void TFDangKy::followNewStudent() {
+  // The same student signing in again keeps their windows and what is
+  // typed in them.
+  const QString previous = S.hasStudent() ? S.MaSV() : QString();
+  if (!previous.isEmpty() && previous == EMaSV->text().trimmed()) return;
   // The research window is made again, for the student then signed in.
   if (FNCKHSV) FNCKHSV->close();
   // The password windows act on the student signed in when they opened.
