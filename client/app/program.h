@@ -1,5 +1,24 @@
 #pragma once
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+#include "client/data/grpc_data_service.h"
+
 namespace qzv::client {
+
+class TFDangKy;
+
+// What a harness may change in a start of the program; the program itself
+// runs with the defaults (its built-in server, the runtime folder).
+struct ProgramOptions {
+  std::optional<ConnectionSettings> server;
+  QString lockFolder;
+  // Runs once the main window is shown and the message loop is about to run.
+  std::function<void(TFDangKy&)> started;
+};
+
 // Program start: single instance, main window, message loop.
-int runProgram(int argc, char** argv);
+int runProgram(int argc, char** argv, const ProgramOptions& options = {});
 }  // namespace qzv::client

@@ -113,6 +113,7 @@ void RemoteDataset::setCommandText(const QString& text) {
   // the text names it.
   hasPara_ = marker.match(text).hasMatch();
   para_.reset();
+  options_ = OpenOptions{};
 }
 
 void RemoteDataset::setPara(const QByteArray& bytes) {

@@ -54,6 +54,9 @@ class RemoteDataset : public QObject {
   QStringList IndexFieldNames() const { return indexFields_; }
   // Loads the blob parameter "para"; the text must name ":para".
   void setPara(const QByteArray& bytes);
+  // The longer file deadline for the statement now set; the next
+  // setCommandText drops it, so a shared scratch query goes back to the
+  // ordinary deadline after a file.
   void setFileTransfer(bool on) { options_.fileTransfer = on; }
 
   // Raises DataError with the service's message when the server refuses, and

@@ -134,11 +134,11 @@ void ScriptedDataService::closeSession() {
 }
 
 ResultSet ScriptedDataService::open(const QString& commandText, const std::optional<QByteArray>& para,
-                                    const QString& dataset, OpenOptions) {
+                                    const QString& dataset, OpenOptions options) {
   std::shared_ptr<Answer> fn;
   {
     std::lock_guard lock(mutex_);
-    record(Call{QStringLiteral("Open"), commandText, para, dataset, {}});
+    record(Call{QStringLiteral("Open"), commandText, para, dataset, {}, options});
     if (auto it = once_.find(commandText); it != once_.end() && !it->second.empty()) {
       ResultSet rs = std::move(it->second.front());
       it->second.pop_front();

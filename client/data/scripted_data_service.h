@@ -26,6 +26,7 @@ class ScriptedDataService : public DataService {
     std::optional<QByteArray> para;
     QString dataset;
     QStringList args;
+    OpenOptions options;  // Open: what the caller asked for (deadline kind)
   };
 
   using Answer = std::function<ResultSet(const QString& text)>;

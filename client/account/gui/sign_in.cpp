@@ -40,8 +40,10 @@ void SignIn::run() {
   // attempt comes to.
   S.closeStudentLists();
   const QString code = w_.EMaSV->text().trimmed();
-  Session::reopen(S.TLLSV, signin::studentRecord(code));
+  // Signed out from here on: the tabs that follow the record as it opens
+  // must see it read-only.
   S.ReadOnly = true;
+  Session::reopen(S.TLLSV, signin::studentRecord(code));
   w_.enableChanges();
   w_.PDK->setEnabled(false);
   w_.setTabShown(w_.TabNLTA, !S.TLLSV.IsEmpty() && S.TLLSV.FieldByName(QStringLiteral("NLTA")).AsInteger() > 0);

@@ -1,6 +1,7 @@
 #include "client/app/gui/TFDangKy.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "client/records/gui/records_tabs.h"
 #include "client/profile/gui/profile_tab.h"
 #include "client/registration/gui/registration_tab.h"
+#include "client/research/gui/TFNCKHSV.h"
 
 namespace qzv::client {
 namespace {
@@ -104,6 +106,9 @@ TFDangKy::TFDangKy(Session& session, QWidget* parent)
     LoadHocHe->setEnabled(false);
     BResetPass->setVisible(false);
   });
+  // Enter in the sign-in boxes is "Đồng ý", the bar's default button (also
+  // with a date typed only in part: the sign-in says what is wrong).
+  for (QLineEdit* e : {EMaSV, ENgaySinh, EPass}) e->installEventFilter(this);
   connect(ENgaySinh, &QLineEdit::textChanged, this, [this] { BResetPass->setVisible(false); });
   connect(EPass, &QLineEdit::textChanged, this, [this] { BResetPass->setVisible(false); });
   connect(Nganh, &RadioGroup::clicked, this, [this] { guarded([this] { NganhClick(); }); });
@@ -134,6 +139,9 @@ TFDangKy::TFDangKy(Session& session, QWidget* parent)
 }
 
 TFDangKy::~TFDangKy() {
+  // The research window uses researchState, which goes before the base
+  // class deletes the child windows.
+  delete FNCKHSV.data();
   // The datasets outlive the window; their signals must not reach it.
   for (RemoteDataset* ds : {&S.THocKy, &S.TGetDateSrv, &S.TLLSV, &S.TNganh}) ds->disconnect(this);
 }
@@ -168,8 +176,15 @@ void TFDangKy::buildTabControls() {
   XetTotNghiep = button("XetTotNghiep", QStringLiteral("Xét điều kiện tốt nghiệp"));
   XetTotNghiep->setEnabled(false);
   records = new RecordsTabs(*this);
-  // The results tab's picture button is the profile tab's photo change.
-  connect(records->BitBtn4, &QAbstractButton::clicked, profile->BLoadHinh, &QAbstractButton::click);
+  // The results tab's picture button is the profile tab's photo change,
+  // which is only for a student signed in with a verified password.
+  connect(records->BitBtn4, &QAbstractButton::clicked, profile->BLoadHinh, [this, profile] {
+    if (S.ReadOnly || !S.hasStudent()) {
+      S.dialogs.message(QStringLiteral("Bạn cần đăng nhập (đúng mật khẩu) trước khi thay đổi hình."));
+      return;
+    }
+    profile->BLoadHinh->click();
+  });
 
   PDK = new QWidget;
   PDK->setObjectName("PDK");
@@ -309,6 +324,13 @@ bool TFDangKy::tabShown(QWidget* tab) const { return PageControl2->isTabVisible(
 
 bool TFDangKy::eventFilter(QObject* o, QEvent* e) {
   if (o == Label11 && e->type() == QEvent::MouseButtonRelease) guarded([this] { Label11Click(); });
+  if ((o == EMaSV || o == ENgaySinh || o == EPass) && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      BOK->click();
+      return true;
+    }
+  }
   return QMainWindow::eventFilter(o, e);
 }
 

@@ -111,12 +111,20 @@ class TFDangKy : public QMainWindow {
 
   // The run's steps (also driven by tests).
   void FormShow();
+  // The window has closed (the run's end was reported).
+  bool isClosed() const { return closed_; }
   void Timer1Timer();
   void FormClose();
   void Label11Click();
   void BOKClick();
   void DoiMatKhauClick();
   void BResetPassClick();
+
+  // A sign-in attempt begins: unless the same student signs in again, every
+  // window of the previous student closes (research window, profile editor,
+  // password windows) and the tabs drop that student's lists
+  // (signInStarting).
+  void followNewStudent();
 
   // "Thêm" and "Bớt" while the registration window is open, the
   // re-examination buttons while theirs is; none while ReadOnly.
@@ -143,6 +151,12 @@ class TFDangKy : public QMainWindow {
   void showServerTime();
   void showStudent();
 
+ signals:
+  // At the start of every sign-in attempt, before anything is sent.
+  void signInStarting();
+  // The main window has closed; the run ends with it.
+  void closed();
+
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -154,6 +168,9 @@ class TFDangKy : public QMainWindow {
   QWidget* buildSignInBar();
   QWidget* buildStudentBar();
   void buildTabControls();
+  // Closes every other window of the program (secondary windows, message
+  // boxes, previews): none outlives the main window.
+  void closeOtherWindows();
 
   std::unique_ptr<SignIn> signIn_;
   bool closed_ = false;

@@ -1,5 +1,7 @@
 // The run of the main window: create, show, session tick, close.
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +19,9 @@
 #include "client/build_settings.h"
 #include "client/data/data_error.h"
 #include "client/documents/new_version.h"
+#include "client/profile/gui/TFHSSV_ChiTiet.h"
+#include "client/profile/gui/profile_tab.h"
+#include "client/research/gui/TFNCKHSV.h"
 #include "client/records/gui/records_tabs.h"
 
 namespace qzv::client {
@@ -170,7 +175,42 @@ void TFDangKy::closeEvent(QCloseEvent* e) {
     FMsgBox->disconnect(this);
     FMsgBox->hide();
   }
+  closeOtherWindows();
   QMainWindow::closeEvent(e);
+  emit closed();
+}
+
+void TFDangKy::closeOtherWindows() {
+  // Every window of the program, also those made without a parent (message
+  // boxes, which a disabled main window must not disable); another main
+  // window (tests make several) is left alone.
+  QList<QPointer<QWidget>> windows;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isVisible() && !qobject_cast<TFDangKy*>(w)) windows << w;
+  for (QWidget* w : findChildren<QWidget*>())
+    if (w->isWindow() && w->isVisible() && !windows.contains(w)) windows << w;
+  for (const QPointer<QWidget>& w : windows) {
+    if (!w) continue;
+    // A window that refuses (the expiry box) is hidden.
+    if (!w->close() && w) w->hide();
+  }
+}
+
+void TFDangKy::followNewStudent() {
+  // The same student signing in again keeps their windows and what is
+  // typed in them.
+  const QString previous = S.hasStudent() ? S.MaSV() : QString();
+  if (!previous.isEmpty() && previous == EMaSV->text().trimmed()) return;
+  // The research window is made again, for the student then signed in.
+  if (FNCKHSV) FNCKHSV->close();
+  // The password windows act on the student signed in when they opened.
+  if (FSVPass) FSVPass->close();
+  if (FSVResetPass) FSVResetPass->close();
+  // The profile editor is kept for the run, hidden; it fills again from the
+  // record when opened.
+  if (auto* profile = findChild<ProfileTab*>())
+    if (QWidget* editor = profile->editor()) editor->hide();
+  emit signInStarting();
 }
 
 void TFDangKy::FormClose() {
@@ -203,7 +243,8 @@ void TFDangKy::Label11Click() {
 }
 
 void TFDangKy::BOKClick() {
-  // One student's records never stay on screen for the next.
+  // One student's records and windows never stay on screen for the next.
+  followNewStudent();
   records->clearStudent();
   signIn_->run();
   records->afterSignIn();

@@ -1,9 +1,7 @@
 #include <QApplication>
-#include <QDir>
 #include <QFont>
 #include <QLockFile>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include "client/app/gui/TFDangKy.h"
 #include "client/app/gui/TFMSG.h"
@@ -12,23 +10,23 @@
 #include "client/app/seams_system.h"
 #include "client/app/session.h"
 #include "client/app/session_rules.h"
+#include "client/app/single_instance.h"
+#include "client/app/termination.h"
 #include "client/data/grpc_data_service.h"
 
 namespace qzv::client {
 
-int runProgram(int argc, char** argv) {
+int runProgram(int argc, char** argv, const ProgramOptions& options) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("qzv-client"));
   QApplication::setApplicationDisplayName(QStringLiteral("Đăng ký học phần"));
   // Ties the windows to the installed desktop entry (its icon, its name).
   QGuiApplication::setDesktopFileName(QStringLiteral("vn.edu.kelvora.QzvClient"));
 
-  // One copy per computer and user: a second one ends without a word.
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) dir = QDir::tempPath();
-  QLockFile lock(QDir(dir).filePath(QStringLiteral("DataSnapClient Velmora.lock")));
-  lock.setStaleLockTime(0);
-  if (!lock.tryLock(0)) return 0;
+  // One copy per computer and user: a second one ends without a word. A
+  // folder that cannot hold the lock does not keep the student out.
+  QLockFile lock(instanceLockPath(options.lockFolder));
+  if (takeInstanceLock(lock) == InstanceLock::HeldByCopy) return 0;
 
   QFont f(QStringLiteral("Tahoma"));
   f.setPointSize(9);
@@ -37,7 +35,7 @@ int runProgram(int argc, char** argv) {
   SystemIdentity identity;
   NativeSettings settings;
   SystemClock clock;
-  GrpcDataService data(serverConnection(identity.hostName()));
+  GrpcDataService data(options.server ? *options.server : serverConnection(identity.hostName()));
   // Message windows and error boxes have no parent: a disabled main window
   // (expired run, retired version) must not disable them too.
   WidgetDialogs dialogs(nullptr, [](const QString& text) { msg(text); });
@@ -48,11 +46,19 @@ int runProgram(int argc, char** argv) {
   int rc = 0;
   {
     TFDangKy window(session);
+    // The run ends with the main window, whatever else is open or modal at
+    // that moment (the window has closed its secondary windows by then).
+    QObject::connect(&window, &TFDangKy::closed, &app, [] { QCoreApplication::exit(0); });
+    // Asked to end from outside: the same close as the close button.
+    TerminationRequests terminate;
+    QObject::connect(&terminate, &TerminationRequests::requested, &window, &QWidget::close);
     // Maximised; the screen's size first, for desktops without a window
     // manager to maximise it.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
     window.showMaximized();
-    rc = app.exec();
+    if (options.started) options.started(window);
+    // Closed already (while showing): there is no loop to end.
+    if (!window.isClosed()) rc = app.exec();
   }
   // The transport's session; the run itself was reported at close.
   try {

@@ -67,6 +67,9 @@ LibraryTab::LibraryTab(TFDangKy& w)
     connect(e, &QLineEdit::returnPressed, this, [this] { w_.guarded([this] { TraCuu(); }); });
   connect(BitBtn17, &QPushButton::clicked, this, [this] { w_.guarded([this] { BitBtn17Click(); }); });
   connect(BitBtn8, &QPushButton::clicked, this, [this] { w_.guarded([this] { BitBtn8Click(); }); });
+  // The loans are the previous student's: a sign-in attempt empties them
+  // (the catalogue search is nobody's and stays).
+  connect(&w_, &TFDangKy::signInStarting, this, [this] { TMuonTra.Close(); });
   EMaVach->installEventFilter(this);
 }
 

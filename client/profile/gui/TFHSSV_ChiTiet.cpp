@@ -298,6 +298,9 @@ void TFHSSV_ChiTiet::build() {
       }
       case Kind::Lookup: {
         auto* c = new QComboBox;
+        // The wheel scrolls the form; it turns a box only once it has focus.
+        c->setFocusPolicy(Qt::StrongFocus);
+        c->installEventFilter(this);
         w = c;
         if (name == QStringLiteral("DanToc")) EDanToc = c;
         if (name == QStringLiteral("TonGiao")) ETonGiao = c;
@@ -468,6 +471,7 @@ void TFHSSV_ChiTiet::fillFromRecord() {
       e->setText(text(r, QString::fromLatin1(c)));
   EHoTen->setText(text(r, QStringLiteral("HoTen")));
   EMaSVHeader->setText(text(r, QStringLiteral("MaSV")));
+  filledMaSV_ = S.hasStudent() ? S.MaSV() : QString();
   FPanel_Top->EHoTen->setText(EHoTen->text());
   FPanel_Top->EMaSV->setText(EMaSVHeader->text());
   FPanel_Top->ENgaySinh->setText(text(r, QStringLiteral("NgaySinh")));
@@ -522,10 +526,17 @@ QString TFHSSV_ChiTiet::saveStatement() const {
     values << (p.name == QStringLiteral("NgaySinh") ? ENgaySinh->text() : value(p.name));
   const bool complete =
       CXacNhan->isChecked() && S.hasStudent() && S.TLLSV.FieldByName(QStringLiteral("SVXN")).AsInteger() == 0;
-  return profileSave(S.MaSV(), values, complete);
+  return profileSave(filledMaSV_, values, complete);
 }
 
 void TFHSSV_ChiTiet::save() {
+  // The form's values belong to the record that filled it: never sent once
+  // another student's record (or none) is signed in.
+  if (filledMaSV_.isEmpty() || !S.hasStudent() || S.MaSV() != filledMaSV_) {
+    S.dialogs.message(QStringLiteral("Sinh viên đăng nhập đã thay đổi: lý lịch đang mở không được lưu."));
+    hide();
+    return;
+  }
   if (S.TLLSV.currentRowModified()) S.TLLSV.ApplyUpdates();
   const QString statement = saveStatement();
   step(QStringLiteral("USP_HSSV_UpDate_Client: "), [&] {
@@ -565,13 +576,20 @@ void TFHSSV_ChiTiet::guarded(const std::function<void()>& fn) {
 }
 
 bool TFHSSV_ChiTiet::eventFilter(QObject* o, QEvent* e) {
-  if (o == Scroll->viewport() && e->type() == QEvent::Wheel) {
-    // One notch of 120 scrolls 24 pixels.
-    QScrollBar* bar = Scroll->verticalScrollBar();
-    bar->setValue(bar->value() - static_cast<QWheelEvent*>(e)->angleDelta().y() / 5);
-    return true;
+  if (e->type() == QEvent::Wheel) {
+    auto* box = qobject_cast<QComboBox*>(o);
+    if (o == Scroll->viewport() || (box && !box->hasFocus())) {
+      scrollBy(static_cast<QWheelEvent*>(e));
+      return true;
+    }
   }
   return QWidget::eventFilter(o, e);
+}
+
+void TFHSSV_ChiTiet::scrollBy(QWheelEvent* e) {
+  // One notch of 120 scrolls 24 pixels.
+  QScrollBar* bar = Scroll->verticalScrollBar();
+  bar->setValue(bar->value() - e->angleDelta().y() / 5);
 }
 
 void TFHSSV_ChiTiet::hideEvent(QHideEvent* e) {

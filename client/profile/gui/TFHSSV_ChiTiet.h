@@ -20,6 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QWheelEvent;
 
 namespace qzv::client {
 
@@ -105,8 +106,14 @@ class TFHSSV_ChiTiet : public QWidget {
   void setLocked(bool locked);
   void guarded(const std::function<void()>& fn);
 
+  // Scrolls the form by a wheel turn.
+  void scrollBy(QWheelEvent* e);
+
   Session& S;
   std::function<void()> reopenRecord_;
+  // The student whose record filled the form: a save sends that code, and
+  // only while that record is still the one signed in.
+  QString filledMaSV_;
   std::map<QString, QWidget*> controls_;
   bool filling_ = false;
 };

@@ -271,7 +271,7 @@ void ProfileTab::BLuuTamTruClick() {
 }
 
 void ProfileTab::HSSV_ChiTietClick() {
-  if (!FHSSV_ChiTiet) FHSSV_ChiTiet = new TFHSSV_ChiTiet(S, [this] { reopenRecord(); });
+  if (!FHSSV_ChiTiet) FHSSV_ChiTiet = new TFHSSV_ChiTiet(S, [this] { reopenRecord(); }, &w_);
   FHSSV_ChiTiet->setPhoto(photo_);
   FHSSV_ChiTiet->show();
   FHSSV_ChiTiet->raise();

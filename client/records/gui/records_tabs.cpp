@@ -339,7 +339,12 @@ void RecordsTabs::weekChosen(int index) {
 }
 
 void RecordsTabs::BitBtn32Click() {
-  if (!TTKBSV.Active() || TTKBSV.IsEmpty()) return;
+  if (!TTKBSV.Active()) return;
+  // A week without classes has no section: the last one shown goes.
+  if (TTKBSV.IsEmpty()) {
+    TTKBGV.Close();
+    return;
+  }
   // Errors are swallowed; a refused statement leaves the grid empty.
   try {
     const QString idcb = TTKBSV.FieldByName(QStringLiteral("IDCB")).AsString();

@@ -12,7 +12,8 @@ void TFDangKy::BNCKHClick() {
     // its fetch when it closes.
     auto* viewer = findChild<VideoViewer*>();
     if (!viewer) viewer = new VideoViewer(S.data, S.dialogs, S.shell, this);
-    FNCKHSV = new research::TFNCKHSV(S, researchState, viewer);
+    // A window of the main window: it goes when the main window closes.
+    FNCKHSV = new research::TFNCKHSV(S, researchState, viewer, this);
   }
   FNCKHSV->open();
 }
