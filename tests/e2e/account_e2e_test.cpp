@@ -3,6 +3,7 @@
 // password with it and signs in with the new one.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
