@@ -72,7 +72,12 @@ account, with its settings in /etc/qzv/server.conf.")
 
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME qzv-client)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SECTION education)
-set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The guidance videos: Qt Multimedia's FFmpeg back end (in libqt6multimedia6)
+# plays them; GStreamer's plug-ins serve the GStreamer back end when an
+# operator picks it (QT_MEDIA_BACKEND=gstreamer), libav its compressed codecs.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, libqt6multimedia6, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "gstreamer1.0-libav")
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION
     "student client of the training-management system\n\
 The desktop program students use to register for class sections (regular\n\

@@ -50,7 +50,7 @@ bool NewVersion::run(Dialogs& dialogs) const {
     try {
       download(url, path);
     } catch (const std::exception& e) {
-      dialogs.message(QString::fromUtf8(e.what()));
+      dialogs.message(QString::fromUtf8(e.what()) + kClosingNow);
       return false;
     }
     if (!sha256Matches(path, expectedSha256)) {

@@ -25,11 +25,17 @@ QString fileSha256(const QString& path);
 // The file's SHA-256 is `expected` (64 hexadecimal digits, any case).
 bool sha256Matches(const QString& path, const QString& expected);
 
+// The client closes after the procedure whatever happened; each failure
+// says so, so that the student saves nothing in vain and is not surprised.
+inline const QString kClosingNow = QStringLiteral("\nChương trình sẽ đóng lại.");
 inline const QString kNoAnnouncedHash =
-    QStringLiteral("Máy chủ chưa công bố mã kiểm tra SHA-256 của phiên bản mới: chưa cập nhật được phiên bản mới.");
-inline const QString kHashMismatch = QStringLiteral(
-    "File phiên bản mới tải về không đúng mã kiểm tra SHA-256 do máy chủ công bố: file đã được xóa và không được "
-    "chạy.");
+    QStringLiteral("Máy chủ chưa công bố mã kiểm tra SHA-256 của phiên bản mới: chưa cập nhật được phiên bản mới.") +
+    kClosingNow;
+inline const QString kHashMismatch =
+    QStringLiteral(
+        "File phiên bản mới tải về không đúng mã kiểm tra SHA-256 do máy chủ công bố: file đã được xóa và không được "
+        "chạy.") +
+    kClosingNow;
 
 struct NewVersion {
   QString folder;          // the working folder

@@ -28,10 +28,6 @@ QString number(const QString& id) {
   return QString::number(n);
 }
 
-// Largest local file read for an upload; the server's own limits are far
-// lower and say so in their refusal.
-constexpr qint64 kMaxUploadRead = 64 << 20;
-
 }  // namespace
 
 QString photoFetch(const QString& maSV) {
@@ -129,10 +125,20 @@ std::optional<QString> fetchDocument(RemoteDataset& Q, Dialogs& dialogs, const D
   return writeFile(folder, safeFileName(serverName, how.questionToDash), bytes);
 }
 
+QString savedNotOpenedMessage(const QString& path) {
+  return QStringLiteral("Đã lưu file: ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+         QStringLiteral("\nMáy này chưa có chương trình mở được file này.");
+}
+
+void openSaved(Dialogs& dialogs, Shell* shell, const QString& path) {
+  if (shell && shell->open(path)) return;
+  dialogs.message(savedNotOpenedMessage(path));
+}
+
 std::optional<QString> fetchAndOpen(RemoteDataset& Q, Dialogs& dialogs, Shell* shell, const DocumentFetch& how,
                                     const QString& folder) {
   auto path = fetchDocument(Q, dialogs, how, folder);
-  if (path && shell) shell->open(*path);
+  if (path) openSaved(dialogs, shell, *path);
   return path;
 }
 
@@ -143,10 +149,14 @@ bool uploadStudentFile(RemoteDataset& Q, Dialogs& dialogs, const QString& maSV, 
     return false;
   }
   if (f.size() > kMaxUploadRead) {
-    dialogs.message(QStringLiteral("File quá lớn: file không được gửi."));
+    dialogs.message(kFileTooLarge);
     return false;
   }
-  const QByteArray packed = pack(f.readAll());
+  return uploadStudentBytes(Q, dialogs, maSV, kind, f.readAll());
+}
+
+bool uploadStudentBytes(RemoteDataset& Q, Dialogs& dialogs, const QString& maSV, int kind, const QByteArray& bytes) {
+  const QByteArray packed = pack(bytes);
   try {
     Q.Close();
     Q.setCommandText(studentUpload(maSV, kind));

@@ -71,13 +71,26 @@ struct DocumentFetch {
 // Service, unpacking and writing failures are raised (DataError).
 std::optional<QString> fetchDocument(RemoteDataset& Q, Dialogs& dialogs, const DocumentFetch& how,
                                      const QString& folder = workingFolder());
-// Fetch, then open with the desktop's default application.
+// Opens a saved file with the desktop's default application; where none
+// opens it (or there is no desktop), the message window says where the file
+// was saved, so the student can find it.
+void openSaved(Dialogs& dialogs, Shell* shell, const QString& path);
+QString savedNotOpenedMessage(const QString& path);
+
+// Fetch, then open as openSaved does.
 std::optional<QString> fetchAndOpen(RemoteDataset& Q, Dialogs& dialogs, Shell* shell, const DocumentFetch& how,
                                     const QString& folder = workingFolder());
+
+// Largest local file read for an upload; the server's own limits are far
+// lower and say so in their refusal.
+inline constexpr qint64 kMaxUploadRead = 64 << 20;
+inline const QString kFileTooLarge = QStringLiteral("File quá lớn: file không được gửi.");
 
 // Reads `path`, packs it and sends the student upload of `kind` on `Q`.
 // A service refusal is shown unprefixed in the message window; answers
 // whether the server stored it.
 bool uploadStudentFile(RemoteDataset& Q, Dialogs& dialogs, const QString& maSV, int kind, const QString& path);
+// The same for bytes already read.
+bool uploadStudentBytes(RemoteDataset& Q, Dialogs& dialogs, const QString& maSV, int kind, const QByteArray& bytes);
 
 }  // namespace qzv::client::files

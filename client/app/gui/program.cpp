@@ -7,6 +7,7 @@
 #include "client/app/gui/TFMSG.h"
 #include "client/app/gui/widget_dialogs.h"
 #include "client/app/program.h"
+#include "client/app/qt_texts.h"
 #include "client/app/seams_system.h"
 #include "client/app/session.h"
 #include "client/app/session_rules.h"
@@ -18,6 +19,7 @@ namespace qzv::client {
 
 int runProgram(int argc, char** argv, const ProgramOptions& options) {
   QApplication app(argc, argv);
+  installQtTexts(app);
   QApplication::setApplicationName(QStringLiteral("qzv-client"));
   QApplication::setApplicationDisplayName(QStringLiteral("Đăng ký học phần"));
   // Ties the windows to the installed desktop entry (its icon, its name).

@@ -4,7 +4,9 @@
 #include <QHeaderView>
 #include <QPainter>
 
+#include "client/data/cell_contrast.h"
 #include "client/data/data_error.h"
+#include "client/data/money_text.h"
 #include "client/data/value_text.h"
 
 namespace qzv::client {
@@ -22,8 +24,12 @@ void DataGrid::setDataset(RemoteDataset* dataset, std::vector<GridColumn> column
   delete old;
 
   const auto cols = model_->columns();
+  // A column is never narrower than its title: a width chosen for another
+  // font must not cut "Đăng ký /Thi lại".
   for (size_t i = 0; i < cols.size(); ++i)
-    if (cols[i].width > 0) setColumnWidth(static_cast<int>(i), cols[i].width);
+    if (cols[i].width > 0)
+      setColumnWidth(static_cast<int>(i),
+                     std::max(cols[i].width, horizontalHeader()->sectionSizeHint(static_cast<int>(i))));
 
   // The dataset moved: the grid follows. The grid's cursor moved: the
   // dataset follows (its after-scroll rules run). `syncing_` stops the echo.
@@ -87,6 +93,13 @@ bool DataGrid::isCheckBoxColumn(int column) const {
   return f >= 0 && model_->dataset()->columns()[static_cast<size_t>(f)].type == ValueType::Boolean;
 }
 
+bool DataGrid::isMoneyColumn(int column) const {
+  if (!model_ || moneyFields_.isEmpty()) return false;
+  const auto cols = model_->columns();
+  return column >= 0 && static_cast<size_t>(column) < cols.size() &&
+         moneyFields_.contains(cols[static_cast<size_t>(column)].field, Qt::CaseSensitive);
+}
+
 CellPaint DataGrid::cellPaint(const QModelIndex& index, CellState state) const {
   CellPaint p;
   if (!model_ || !index.isValid()) return p;
@@ -94,13 +107,19 @@ CellPaint DataGrid::cellPaint(const QModelIndex& index, CellState state) const {
   // A rule reading a field the result lacks, or a value of the wrong kind,
   // must not break the painting: the cell keeps its normal look.
   try {
-    if (colourHook_) p.background = colourHook_(row, index.row() + 1, index.column(), state);
+    if (colourHook_) {
+      p.background = colourHook_(row, index.row() + 1, index.column(), state);
+      if (p.background && state.selected)
+        p.markCurrent = colourHook_(row, index.row() + 1, index.column(), CellState{false, state.focused}) ==
+                        p.background;
+    }
   } catch (const DataError&) {
   }
   try {
     if (textHook_) p.text = textHook_(row, index.row() + 1, index.column(), state);
   } catch (const DataError&) {
   }
+  if (isMoneyColumn(index.column())) p.display = moneyText(model_->value(index.row(), index.column()));
   if (isCheckBoxColumn(index.column())) {
     p.checkBox = true;
     try {
@@ -118,20 +137,38 @@ void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const CellState state{(opt.state & QStyle::State_Selected) != 0, (opt.state & QStyle::State_HasFocus) != 0};
   const CellPaint p = grid_->cellPaint(index, state);
 
+  std::optional<Rgb> wantedText;
+  if (p.text && p.text->colour) wantedText = p.text->colour;
   if (p.background) {
     // The rule's colour wins over the selection highlight, as the rules say
-    // "whatever the state" where they mean it.
+    // "whatever the state" where they mean it; the text follows it so that
+    // it stays readable (white on a dark highlight).
     opt.state &= ~QStyle::State_Selected;
     opt.backgroundBrush = *p.background;
+    const QColor bg = p.background->toRgb();
+    wantedText = readableTextColour(Rgb{static_cast<std::uint8_t>(bg.red()), static_cast<std::uint8_t>(bg.green()),
+                                        static_cast<std::uint8_t>(bg.blue())},
+                                    wantedText);
   }
-  if (p.text) {
-    if (p.text->colour) opt.palette.setColor(QPalette::Text, toQColor(*p.text->colour));
-    opt.font.setBold(p.text->bold);
+  if (p.display) {
+    opt.text = *p.display;
+    opt.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
   }
+  if (wantedText) opt.palette.setColor(QPalette::Text, toQColor(*wantedText));
+  if (p.text) opt.font.setBold(p.text->bold);
   QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
 
+  auto frameCurrent = [&] {
+    if (!p.markCurrent || !wantedText) return;
+    painter->save();
+    painter->setPen(QPen(toQColor(*wantedText), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    painter->restore();
+  };
   if (!p.checkBox) {
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    frameCurrent();
     return;
   }
   // Background only, then the standard check-box glyph in the cell shrunk by
@@ -147,6 +184,7 @@ void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   box.rect = QRect(0, 0, side, side);
   box.rect.moveCenter(inner.center());
   style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, opt.widget);
+  frameCurrent();
 }
 
 }  // namespace qzv::client

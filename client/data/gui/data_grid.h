@@ -31,6 +31,11 @@ struct CellPaint {
   bool checkBox = false;             // draw a check box instead of text
   bool checked = false;
   std::optional<CellText> text;
+  // The cell is selected but the rule's colour hides it (the same as when
+  // not selected): the grid frames it so that the current row still shows.
+  bool markCurrent = false;
+  // Replaces the value's own text (money grouped as Vietnamese write it).
+  std::optional<QString> display;
 };
 
 class DataGrid : public QTableView {
@@ -53,6 +58,13 @@ class DataGrid : public QTableView {
   // drawn so without being named.
   void setCheckBoxFields(QStringList fields) { checkBoxFields_ = std::move(fields); }
   bool isCheckBoxColumn(int column) const;
+  // Fields that hold money, named exactly: shown with thousands grouped by
+  // "." (1.350.000).
+  void setMoneyFields(QStringList fields) {
+    moneyFields_ = std::move(fields);
+    viewport()->update();
+  }
+  bool isMoneyColumn(int column) const;
 
   CellPaint cellPaint(const QModelIndex& index, CellState state) const;
 
@@ -61,6 +73,7 @@ class DataGrid : public QTableView {
   CellColourHook colourHook_;
   CellTextHook textHook_;
   QStringList checkBoxFields_;
+  QStringList moneyFields_;
   bool syncing_ = false;
 };
 

@@ -107,7 +107,7 @@ void HelpTab::BHuongDanClick() {
     const QFileInfo at(*chosen);
     files::writeFile(at.absolutePath(), at.fileName(), bytes);
   }
-  if (S.shell) S.shell->open(*chosen);
+  files::openSaved(S.dialogs, S.shell, *chosen);
 }
 
 }  // namespace qzv::client

@@ -137,6 +137,7 @@ void EnglishTab::build() {
                                       {"HocPhi", QStringLiteral("Lệ phí"), 80},
                                       {"DaNop", QStringLiteral("Đã nộp"), 80},
                                       {"NgayInsert", QStringLiteral("Ngày KQ"), 130}});
+  DBGrid14->setMoneyFields({QStringLiteral("HocPhi"), QStringLiteral("DaNop")});
   DBGrid14->setColourRule([](const RecordView&, int recNo, int, CellState s) { return stripedRowColour(recNo, s); });
   rv->addWidget(DBGrid14, 1);
   bottom->addWidget(results);

@@ -69,6 +69,7 @@ void RetakeTab::build() {
                                      {"DangKy", QStringLiteral("Đăng ký /Thi lại"), 90},
                                      {"Ngay2", QStringLiteral("Ngày thi lại"), 130},
                                      {"LePhiThi", QStringLiteral("Lệ phí thi"), 80}});
+  DBGrid5->setMoneyFields({QStringLiteral("LePhiThi")});
   DBGrid5->setColourRule([](const RecordView&, int recNo, int, CellState s) { return stripedRowColour(recNo, s); });
   body->addWidget(DBGrid5, 1);
   // The panel keeps the buttons sign-in made; here they stand in a column.

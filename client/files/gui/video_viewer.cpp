@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <QVideoWidget>
 
 #include "client/files/file_transfer.h"
+#include "client/files/media_backend.h"
 #include "client/files/video_loader.h"
 
 namespace qzv::client {
@@ -50,16 +52,41 @@ TFVideoPlayer::TFVideoPlayer(QWidget* parent)
   FArcGauge = new ArcRing;
   FArcGauge->LineWidth = 1;
   FArcGauge->hide();
-  MP = new QVideoWidget;
-  MP->hide();
+  // The back end is chosen by the first multimedia object: this widget,
+  // which cannot be made at all when no back end loads.
+  if (files::mediaProblem().isEmpty()) {
+    MP = new QVideoWidget;
+    MP->hide();
+  }
+  LMedia = new QLabel;
+  LMedia->setObjectName(QStringLiteral("LMedia"));
+  LMedia->setWordWrap(true);
+  LMedia->setAlignment(Qt::AlignCenter);
+  LMedia->setMargin(12);
+  LMedia->hide();
   stack->addWidget(FArcGauge);
-  stack->addWidget(MP);
+  if (MP) stack->addWidget(MP);
+  stack->addWidget(LMedia);
   auto* fill = new QStackedLayout(this);
   fill->addWidget(P1);
 }
 
 TFVideoPlayer::~TFVideoPlayer() {
   if (player) player->stop();
+}
+
+void TFVideoPlayer::showVideo() {
+  FArcGauge->hide();
+  LMedia->hide();
+  if (MP) MP->show();
+}
+
+void TFVideoPlayer::showProblem(const QString& text) {
+  FArcGauge->hide();
+  if (MP) MP->hide();
+  LMedia->setText(text);
+  LMedia->show();
+  LMedia->raise();
 }
 
 void TFVideoPlayer::closeEvent(QCloseEvent* e) {
@@ -75,13 +102,28 @@ VideoViewer::VideoViewer(DataService& data, Dialogs& dialogs, Shell* shell, QObj
       shell_(shell) {
   play = [](TFVideoPlayer* w, const QString& path) {
     if (!w->player) {
-      // The FFmpeg backend ships with Qt Multimedia and needs no codec
-      // plug-ins of the desktop; an operator's choice stands.
-      if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-      w->player = new QMediaPlayer(w);
-      w->player->setAudioOutput(new QAudioOutput(w->player));
-      w->player->setVideoOutput(w->MP);
+      // A back end that cannot make a player is told to the student, and
+      // no player is made: GStreamer without its plug-ins would crash.
+      const QString problem = files::mediaProblem();
+      if (!problem.isEmpty() || !w->MP) {
+        w->showProblem(problem.isEmpty() ? files::kNoMediaBackend : problem);
+        return;
+      }
+      auto* player = new QMediaPlayer(w);
+      if (!player->isAvailable()) {
+        delete player;
+        w->showProblem(files::kNoMediaBackend);
+        return;
+      }
+      w->player = player;
+      QPointer<TFVideoPlayer> window = w;
+      QObject::connect(player, &QMediaPlayer::errorOccurred, w, [window](QMediaPlayer::Error, const QString& why) {
+        if (window) window->showProblem(files::playbackErrorMessage(why));
+      });
+      player->setAudioOutput(new QAudioOutput(player));
+      player->setVideoOutput(w->MP);
     }
+    w->showVideo();
     w->player->stop();
     w->player->setSource(QUrl::fromLocalFile(path));
     w->player->setPosition(2000);
@@ -136,8 +178,7 @@ void VideoViewer::startAnimation() {
 void VideoViewer::playCached(const QString& path) {
   QFile f(path);
   if (f.size() >= 1) {
-    F1->FArcGauge->hide();
-    F1->MP->show();
+    F1->showVideo();
     try {
       play(F1, path);
     } catch (const std::exception&) {
@@ -169,6 +210,11 @@ void VideoViewer::XemFlieMP4(int ID, int Loai, QPushButton* button) {
     if (asked) asked->setEnabled(true);
   });
   window->show();
+  // Nothing to fetch for a computer that cannot play it.
+  if (const QString problem = files::mediaProblem(); !problem.isEmpty()) {
+    window->showProblem(problem);
+    return;
+  }
   try {
     TQuiDinhFile.Close();
     TQuiDinhFile.setCommandText(QStringLiteral("Select * From QuiDinhFile where ID= ") + QString::number(ID));
@@ -185,7 +231,7 @@ void VideoViewer::XemFlieMP4(int ID, int Loai, QPushButton* button) {
     playCached(path);
     return;
   }
-  window->MP->hide();
+  if (window->MP) window->MP->hide();
   window->FArcGauge->show();
   startAnimation();
   const QString statement =
@@ -204,8 +250,7 @@ void VideoViewer::XemFlieMP4(int ID, int Loai, QPushButton* button) {
   connect(loader, &files::VideoLoader::loaded, this, [this, loader, target](const QString& p) {
     if (LoadMP4 == loader) stopAnimation();
     if (!target || loader->stopped()) return;
-    target->FArcGauge->hide();
-    target->MP->show();
+    target->showVideo();
     play(target, p);
   });
   connect(loader, &QThread::finished, loader, &QObject::deleteLater);

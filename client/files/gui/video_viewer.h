@@ -12,6 +12,7 @@
 #include "client/app/seams.h"
 #include "client/data/remote_dataset.h"
 
+class QLabel;
 class QPushButton;
 class QMediaPlayer;
 class QVideoWidget;
@@ -44,8 +45,14 @@ class TFVideoPlayer : public QWidget {
   ~TFVideoPlayer() override;
   QWidget* P1 = nullptr;
   ArcRing* FArcGauge = nullptr;
+  // Null when no media back end loads (Qt cannot make the widget then).
   QVideoWidget* MP = nullptr;
   QMediaPlayer* player = nullptr;
+  // Why the video cannot be played, in place of the picture.
+  QLabel* LMedia = nullptr;
+  void showProblem(const QString& text);
+  // The picture in place of the ring or a message.
+  void showVideo();
 
  signals:
   void closed();

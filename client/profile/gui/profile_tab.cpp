@@ -17,6 +17,7 @@
 #include "client/app/session.h"
 #include "client/data/data_error.h"
 #include "client/files/file_transfer.h"
+#include "client/files/gui/photo_upload.h"
 #include "client/profile/gui/TFHSSV_ChiTiet.h"
 #include "client/profile/profile_rules.h"
 
@@ -211,14 +212,13 @@ void ProfileTab::BLoadHinhClick() {
   auto path = S.dialogs.openFile(QStringLiteral("Chọn Hình"),
                                  QStringLiteral("JPG file (*.Jpg *.JPG *.jpg);;Các loại file (*.*)"));
   if (path) {
-    // Only a picture the client can show is sent.
-    QImageReader reader(*path);
+    // Only a picture the client can show is sent, at the printed size.
     QFile f(*path);
     const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
-    if (pictureKind(head) == Picture::None || reader.read().isNull())
+    if (pictureKind(head) == Picture::None)
       S.dialogs.message(kNotAPicture);
     else
-      files::uploadStudentFile(S.Q, S.dialogs, S.MaSV(), files::kPhoto, *path);
+      files::uploadPhoto(S.Q, S.dialogs, S.MaSV(), *path, kNotAPicture);
   }
   // Whatever happened: the record again (Hinh follows what is stored), and
   // with it the photo.

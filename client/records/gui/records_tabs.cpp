@@ -148,6 +148,7 @@ void RecordsTabs::build() {
   fees->addWidget(BXuatLichThi, 0, Qt::AlignLeft);
   DBGrid3 = gridNamed("DBGrid3");
   DBGrid3->setDataset(&S.TKetQua, resultColumns(true));
+  DBGrid3->setMoneyFields({QStringLiteral("HocPhi"), QStringLiteral("DaNop")});
   DBGrid3->setColourRule([](const RecordView&, int recNo, int, CellState s) { return stripedColour(recNo, s); });
   fees->addWidget(DBGrid3, 1);
 

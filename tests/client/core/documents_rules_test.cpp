@@ -174,8 +174,10 @@ TEST_F(NewVersionTest, NothingIsFetchedWithoutAnAnnouncedHashAndFailuresAreShown
   NewVersion failing = procedure(sha(served));
   failing.download = [](const QUrl&, const QString&) { throw DataError(QStringLiteral("Host not found")); };
   EXPECT_FALSE(failing.run(dialogs));
-  EXPECT_EQ(dialogs.messages(), QStringList{"Host not found"});
+  EXPECT_EQ(dialogs.messages(), QStringList{"Host not found\nChương trình sẽ đóng lại."});
   EXPECT_TRUE(started.isEmpty());
+  // Every failure tells the student the client is about to close.
+  for (const QString& m : {kNoAnnouncedHash, kHashMismatch}) EXPECT_TRUE(m.endsWith("\nChương trình sẽ đóng lại."));
 }
 
 }  // namespace
