@@ -163,7 +163,7 @@ ResultSet upFile(ExecContext& ctx, const Args& a) {
             "INSERT INTO \"StoredFile\" (\"Nhom\", \"Loai\", \"Khoa\", \"TenFile\", \"Data\", \"KichThuoc\", "
             "\"NgayInsert\", \"MaSVInsert\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
             {Value::text(sf::kStudent), Value::integer(loai), Value::text(maSV),
-             Value::text(maSV + (photo ? ".img" : ".PDF")), Value::blob(packed),
+             Value::text(maSV + (photo ? ".img" : ".PDF")), para,
              Value::integer(static_cast<int64_t>(bytes.size())), Value::dateTime(now), Value::text(maSV)});
   });
   return oneRow({{"Err", Value::integer(0)}, {"ErrorMessage", Value::text("")}});
