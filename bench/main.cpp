@@ -3,6 +3,7 @@
 //   rush:    N students sign in, then add K sections each, C at a time
 //   pipeline: what one statement costs at each layer of the server
 //   catalogue: library catalogue searches through the whole server
+//   uploads: large uploads at once, and the server's resident memory
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "bench/prepare.h"
 #include "bench/rush.h"
 #include "bench/rush_extra.h"
+#include "bench/uploads.h"
 #include "server/store/connection.h"
 #include "server/store/dialect.h"
 #include "server/store/password_hash.h"
@@ -129,6 +131,20 @@ int main(int argc, char** argv) {
   c->add_option("--searches", cat.searches, "searches measured")->capture_default_str()->check(CLI::PositiveNumber);
   c->add_option("--seed", cat.seed, "seed of the criteria")->capture_default_str();
 
+  UploadOptions up;
+  auto* u = app.add_subcommand("uploads", "large uploads at once; the server's resident memory meanwhile");
+  u->add_option("--server", up.server, "server address")->capture_default_str();
+  u->add_option("--server-pid", up.serverPid, "process id of the server, to read its memory")->required();
+  u->add_option("--uploads", up.uploads, "uploads at once, each on its own connection")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  u->add_option("--mib", up.mib, "size of each file in MiB")->capture_default_str()->check(CLI::PositiveNumber);
+  u->add_option("--student", up.student, "sign in as this student first (default: nobody signed in)");
+  u->add_option("--password", up.password, "the student's password");
+  u->add_option("--statement", up.statement, "the statement each upload runs")->capture_default_str();
+  u->add_flag("--packed-pdf", up.packedPdf, "send a packed PDF instead of plain bytes");
+  u->add_option("--rounds", up.rounds, "times the uploads are sent together")->capture_default_str();
+
   CLI11_PARSE(app, argc, argv);
   try {
     if (*prepare) {
@@ -138,6 +154,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (*c) return runCatalogueSearch(cat, std::cout) ? 0 : 1;
+    if (*u) return runUploads(up, std::cout) ? 0 : 1;
     if (*p) {
       pipe.password = passwordFrom(pipePassword);
       runPipeline(pipe, std::cout);

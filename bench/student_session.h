@@ -42,6 +42,7 @@ class StudentSession {
   void closeSession();
   // Runs one statement; `kind` names it in the report.
   ResultSet open(const std::string& kind, const std::string& text);
+  const std::string& token() const { return token_; }
 
  private:
   template <class Call>

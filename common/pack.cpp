@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace qzv {
@@ -27,12 +28,16 @@ std::string DeCompressMomoryStream(std::string_view packed) {
   return DeCompressMomoryStream(packed, std::numeric_limits<size_t>::max());
 }
 
-std::string DeCompressMomoryStream(std::string_view packed, size_t maxBytes) {
+namespace {
+
+// Inflates `packed` chunk by chunk into `sink`, refusing past maxBytes.
+template <class Sink>
+void inflateChunks(std::string_view packed, size_t maxBytes, Sink&& sink) {
   z_stream z{};
   if (inflateInit2(&z, 15) != Z_OK) throw PackError("DeCompressMomoryStream: zlib init failed");
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
   z.avail_in = static_cast<uInt>(packed.size());
-  std::string out;
+  size_t total = 0;
   char buf[64 * 1024];
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
@@ -45,16 +50,33 @@ std::string DeCompressMomoryStream(std::string_view packed, size_t maxBytes) {
       throw PackError("DeCompressMomoryStream: " + why);
     }
     const size_t got = sizeof buf - z.avail_out;
-    if (got > maxBytes - out.size()) {
+    if (got > maxBytes - total) {
       inflateEnd(&z);
       throw PackError("DeCompressMomoryStream: unpacked file larger than " + std::to_string(maxBytes) + " bytes");
     }
-    out.append(buf, got);
+    total += got;
+    sink(buf, got);
   }
   bool trailing = z.avail_in != 0;
   inflateEnd(&z);
   if (trailing) throw PackError("DeCompressMomoryStream: data after the end of the zlib stream");
+}
+
+}  // namespace
+
+std::string DeCompressMomoryStream(std::string_view packed, size_t maxBytes) {
+  std::string out;
+  inflateChunks(packed, maxBytes, [&](const char* p, size_t n) { out.append(p, n); });
   return out;
+}
+
+PackedSummary summarizePacked(std::string_view packed, size_t maxBytes, size_t headBytes) {
+  PackedSummary s;
+  inflateChunks(packed, maxBytes, [&](const char* p, size_t n) {
+    s.size += n;
+    if (s.head.size() < headBytes) s.head.append(p, std::min(n, headBytes - s.head.size()));
+  });
+  return s;
 }
 
 }  // namespace qzv

@@ -20,4 +20,13 @@ std::string DeCompressMomoryStream(std::string_view packed);
 // maxBytes: a small hostile stream never fills memory.
 std::string DeCompressMomoryStream(std::string_view packed, size_t maxBytes);
 
+// What a check of an upload needs of a packed file, without holding it
+// unpacked: its unpacked size and its first `headBytes` bytes. Refuses as
+// DeCompressMomoryStream(packed, maxBytes) does.
+struct PackedSummary {
+  size_t size = 0;
+  std::string head;
+};
+PackedSummary summarizePacked(std::string_view packed, size_t maxBytes, size_t headBytes);
+
 }  // namespace qzv

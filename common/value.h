@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -27,9 +28,21 @@ std::optional<int64_t> integerPart(double f);
 DateTime addSeconds(const DateTime& t, int64_t seconds);
 int64_t secondsBetween(const DateTime& from, const DateTime& to);
 
-struct Blob {
-  std::string bytes;
-  auto operator<=>(const Blob&) const = default;
+// The bytes of a blob, shared by every copy of the value and never changed:
+// a file travels through arguments, parameters and rows without being
+// copied again.
+class Blob {
+ public:
+  explicit Blob(std::string bytes) : bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
+  // A move shares as a copy does, so a moved-from value still holds its bytes.
+  Blob(const Blob&) = default;
+  Blob& operator=(const Blob&) = default;
+  const std::string& bytes() const { return *bytes_; }
+  bool operator==(const Blob& o) const { return bytes_ == o.bytes_ || *bytes_ == *o.bytes_; }
+  std::strong_ordering operator<=>(const Blob& o) const { return *bytes_ <=> *o.bytes_; }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
 };
 
 class Value {
@@ -51,7 +64,7 @@ class Value {
   int64_t asInteger() const { return std::get<int64_t>(storage_); }
   double asFloat() const { return std::get<double>(storage_); }
   const std::string& asText() const { return std::get<std::string>(storage_); }
-  const std::string& asBlob() const { return std::get<Blob>(storage_).bytes; }
+  const std::string& asBlob() const { return std::get<Blob>(storage_).bytes(); }
   bool asBoolean() const { return std::get<bool>(storage_); }
   const DateTime& asDateTime() const { return std::get<DateTime>(storage_); }
 

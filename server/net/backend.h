@@ -46,7 +46,7 @@ class Backend {
   virtual void disconnect(const std::string& token, int64_t id, const std::string& boardId,
                           const std::string& mac) = 0;
   virtual ResultSet open(const std::string& token, const std::string& commandText,
-                         const std::optional<std::string>& para, const std::string& dataset) = 0;
+                         std::optional<std::string> para, const std::string& dataset) = 0;
   virtual int applyUpdates(const std::string& token, const std::string& dataset, const std::string& commandText,
                            const std::vector<Column>& columns, const std::vector<RowUpdate>& changes) = 0;
   virtual int sessionIdleSeconds() const = 0;

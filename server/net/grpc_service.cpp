@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "common/scramble.h"
+#include "common/utf8.h"
 #include "proto/convert.h"
 #include "server/sql/error.h"
 #include "server/store/connection.h"
@@ -36,6 +37,19 @@ grpc::Status incident(const char* what, const std::string& cause) {
   return {grpc::StatusCode::INTERNAL, std::string("Lỗi máy chủ, mã sự cố ") + id + "."};
 }
 
+// Text that is not UTF-8 never leaves: a row stored before the store
+// refused such text, or bytes a statement turned into text, would make the
+// whole answer unreadable to the client. Such a text is sent repaired.
+void repairText(ResultSet& rs) {
+  auto repair = [](std::string& t) {
+    if (!validUtf8(t)) t = repairedUtf8(t);
+  };
+  for (Column& c : rs.columns) repair(c.name);
+  for (Row& row : rs.rows)
+    for (Value& v : row)
+      if (v.type() == ValueType::Text && !validUtf8(v.asText())) v = Value::text(repairedUtf8(v.asText()));
+}
+
 }  // namespace
 
 grpc::Status toStatus(const std::exception& e) {
@@ -61,6 +75,8 @@ grpc::Status toStatus(const std::exception& e) {
     if (st->kind() == store::StoreError::Kind::Busy || st->kind() == store::StoreError::Kind::Serialization)
       return {grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText};
     if (st->kind() == store::StoreError::Kind::Timeout) return {grpc::StatusCode::DEADLINE_EXCEEDED, kTimeoutText};
+    if (st->kind() == store::StoreError::Kind::InvalidText)
+      return {grpc::StatusCode::INVALID_ARGUMENT, kInvalidTextText};
     return incident("store", st->what());
   }
   if (dynamic_cast<const std::bad_alloc*>(&e)) return {grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText};
@@ -75,7 +91,11 @@ GrpcService::GrpcService(Backend& backend, const ServerSettings& settings)
       sessions_(settings.sessionsPerMinute) {}
 
 template <typename F>
-grpc::Status GrpcService::guarded(grpc::ServerContext* ctx, bool needsSession, F&& work) {
+grpc::Status GrpcService::guarded(grpc::ServerContext* ctx, bool needsSession, std::size_t requestBytes,
+                                  std::size_t limitBytes, F&& work) {
+  // gRPC's own limit is the one for files; a request that carries none is
+  // held to its method's limit before anything is looked up or stored.
+  if (requestBytes > limitBytes) return {grpc::StatusCode::INVALID_ARGUMENT, kTooLargeText};
   if (inFlight_.fetch_add(1) >= maxInFlight_) {
     inFlight_.fetch_sub(1);
     return {grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText};
@@ -109,7 +129,7 @@ grpc::Status GrpcService::guarded(grpc::ServerContext* ctx, bool needsSession, F
 
 grpc::Status GrpcService::OpenSession(grpc::ServerContext* ctx, const w::OpenSessionRequest* req,
                                       w::OpenSessionReply* reply) {
-  return guarded(ctx, false, [&](const std::string&) {
+  return guarded(ctx, false, req->ByteSizeLong(), kSmallRequestBytes, [&](const std::string&) {
     const std::string address = peerAddress(ctx->peer());
     if (!sessions_.take(address)) throw ServiceError(ServiceError::Kind::Busy, kTooManyText);
     reply->set_token(backend_.openSession(req->user(), req->password(), req->client_version(), {address}));
@@ -118,39 +138,35 @@ grpc::Status GrpcService::OpenSession(grpc::ServerContext* ctx, const w::OpenSes
 }
 
 grpc::Status GrpcService::CloseSession(grpc::ServerContext* ctx, const w::Empty*, w::Empty*) {
-  return guarded(ctx, true, [&](const std::string& token) { backend_.closeSession(token); });
+  return guarded(ctx, true, 0, kSmallRequestBytes, [&](const std::string& token) { backend_.closeSession(token); });
 }
 
 grpc::Status GrpcService::SendIPHostname(grpc::ServerContext* ctx, const w::SendIPHostnameRequest* req, w::Empty*) {
-  return guarded(ctx, true,
+  return guarded(ctx, true, req->ByteSizeLong(), kSmallRequestBytes,
                  [&](const std::string& token) { backend_.sendIPHostname(token, req->ip(), req->host_name()); });
 }
 
 grpc::Status GrpcService::Connect(grpc::ServerContext* ctx, const w::ConnectRequest* req, w::ConnectReply* reply) {
-  return guarded(ctx, true, [&](const std::string& token) {
+  return guarded(ctx, true, req->ByteSizeLong(), kSmallRequestBytes, [&](const std::string& token) {
     reply->set_id(backend_.connect(token, req->board_id(), req->mac(), req->host(), req->ip()));
   });
 }
 
 grpc::Status GrpcService::DisConnect(grpc::ServerContext* ctx, const w::DisConnectRequest* req, w::Empty*) {
-  return guarded(ctx, true,
+  return guarded(ctx, true, req->ByteSizeLong(), kSmallRequestBytes,
                  [&](const std::string& token) { backend_.disconnect(token, req->id(), req->board_id(), req->mac()); });
 }
 
 grpc::Status GrpcService::EchoString(grpc::ServerContext* ctx, const w::TextValue* req, w::TextValue* reply) {
-  return guarded(ctx, true, [&](const std::string& token) {
+  return guarded(ctx, true, req->ByteSizeLong(), kDiagnosticRequestBytes, [&](const std::string& token) {
     backend_.checkSession(token);
-    if (req->value().size() > static_cast<size_t>(maxMessageBytes_))
-      throw ServiceError(ServiceError::Kind::InvalidArgument, kTooLargeText);
     reply->set_value(req->value());
   });
 }
 
 grpc::Status GrpcService::ReverseString(grpc::ServerContext* ctx, const w::TextValue* req, w::TextValue* reply) {
-  return guarded(ctx, true, [&](const std::string& token) {
+  return guarded(ctx, true, req->ByteSizeLong(), kDiagnosticRequestBytes, [&](const std::string& token) {
     backend_.checkSession(token);
-    if (req->value().size() > static_cast<size_t>(maxMessageBytes_))
-      throw ServiceError(ServiceError::Kind::InvalidArgument, kTooLargeText);
     std::u16string u = utf8ToUtf16(req->value());
     std::reverse(u.begin(), u.end());
     reply->set_value(utf16ToUtf8(u));
@@ -158,21 +174,24 @@ grpc::Status GrpcService::ReverseString(grpc::ServerContext* ctx, const w::TextV
 }
 
 grpc::Status GrpcService::Open(grpc::ServerContext* ctx, const w::OpenRequest* req, w::ResultSet* reply) {
-  return guarded(ctx, true, [&](const std::string& token) {
-    // Only a file may make a request large.
-    if (!req->has_para() && req->ByteSizeLong() > static_cast<size_t>(maxMessageBytes_))
-      throw ServiceError(ServiceError::Kind::InvalidArgument, kTooLargeText);
+  // Only a file may make a request large: the rest of it is held to the
+  // limit of a request without one.
+  const std::size_t textBytes = req->ByteSizeLong() - (req->has_para() ? req->para().size() : 0);
+  return guarded(ctx, true, textBytes, static_cast<std::size_t>(maxMessageBytes_), [&](const std::string& token) {
+    // The request is this call's until it returns: its file is taken, not
+    // copied, and shared from here to the store.
     std::optional<std::string> para;
-    if (req->has_para()) para = req->para();
-    *reply = wire::toWire(backend_.open(token, req->command_text(), para, req->dataset()));
+    if (req->has_para()) para = std::move(*const_cast<w::OpenRequest*>(req)->mutable_para());
+    ResultSet rs = backend_.open(token, req->command_text(), std::move(para), req->dataset());
+    repairText(rs);
+    *reply = wire::toWire(rs);
   });
 }
 
 grpc::Status GrpcService::ApplyUpdates(grpc::ServerContext* ctx, const w::ApplyUpdatesRequest* req,
                                        w::ApplyUpdatesReply* reply) {
-  return guarded(ctx, true, [&](const std::string& token) {
-    if (req->ByteSizeLong() > static_cast<size_t>(maxMessageBytes_))
-      throw ServiceError(ServiceError::Kind::InvalidArgument, kTooLargeText);
+  return guarded(ctx, true, req->ByteSizeLong(), static_cast<std::size_t>(maxMessageBytes_),
+                 [&](const std::string& token) {
     std::vector<Column> columns;
     for (const auto& c : req->columns()) columns.push_back({c.name(), wire::fromWire(c.type())});
     std::vector<RowUpdate> changes;

@@ -34,8 +34,11 @@ class GrpcService final : public qzv::wire::v1::Qzv::Service {
   int inFlight() const { return inFlight_.load(); }
 
  private:
+  // Runs `work` within the bound of calls in flight, after the request's
+  // size (`requestBytes`: all of it but a file) is checked against its limit.
   template <typename F>
-  grpc::Status guarded(grpc::ServerContext* ctx, bool needsSession, F&& work);
+  grpc::Status guarded(grpc::ServerContext* ctx, bool needsSession, std::size_t requestBytes, std::size_t limitBytes,
+                       F&& work);
 
   Backend& backend_;
   const int maxInFlight_;
@@ -51,10 +54,18 @@ grpc::Status toStatus(const std::exception& e);
 // The session token of a call ("qzv-session" metadata), empty when absent.
 std::string sessionToken(const grpc::ServerContext& ctx);
 
+// Requests without a file, per method: the session and machine reports
+// (OpenSession, CloseSession, SendIPHostname, Connect, DisConnect) and the
+// diagnostics (EchoString, ReverseString); Open without its file and
+// ApplyUpdates are held to max_message_bytes.
+inline constexpr std::size_t kSmallRequestBytes = 4 * 1024;
+inline constexpr std::size_t kDiagnosticRequestBytes = 64 * 1024;
+
 inline constexpr char kBusyText[] = "Máy chủ đang bận, vui lòng thử lại sau giây lát.";
 inline constexpr char kNoSessionText[] = "Phiên làm việc không hợp lệ hoặc đã hết hạn: hãy chạy lại chương trình.";
 inline constexpr char kTooManyText[] = "Máy tính này gửi quá nhiều yêu cầu, vui lòng thử lại sau ít phút.";
 inline constexpr char kTooLargeText[] = "Yêu cầu quá lớn.";
+inline constexpr char kInvalidTextText[] = "Dữ liệu có ký tự không hợp lệ (không phải UTF-8) nên không được lưu.";
 inline constexpr char kTimeoutText[] = "Máy chủ đã dừng câu lệnh vì chạy quá thời gian cho phép.";
 
 }  // namespace qzv::net

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "common/utf8.h"
 #include "server/net/credentials.h"
 #include "server/net/grpc_service.h"
 #include "server/net/student_columns.h"
@@ -168,7 +169,12 @@ void SessionBackend::audit(const std::string& hash, const catalog::SessionState&
     return;
   }
   // Callers before sign-in choose these texts: keep them short.
-  auto cut = [](std::string_view t, std::size_t n) { return sql::truncateCharacters(std::string(t.substr(0, 4 * n)), n); };
+  // A text cut in the middle of a character on its way here is repaired,
+  // so the store takes the record rather than losing it.
+  auto cut = [](std::string_view t, std::size_t n) {
+    std::string c(firstCharacters(t, n));
+    return validUtf8(c) ? c : std::string(firstCharacters(repairedUtf8(c), n));
+  };
   const std::string label = s.machineLabel.empty() ? s.address : s.machineLabel;
   try {
     db_.write([&](store::Connection& c) {
@@ -200,46 +206,60 @@ void SessionBackend::closeSession(const std::string& token) {
   });
 }
 
+namespace {
+
+// What a client reports about its machine is kept only this long (in
+// characters, cut between them): the label is copied into the session, the
+// machine, the log-on, registrations and mails.
+constexpr std::size_t kMachineTextChars = 255;  // host names, labels, the reports
+constexpr std::size_t kBoardChars = 128;
+constexpr std::size_t kMacChars = 64;
+constexpr std::size_t kIpChars = 64;
+
+Value machineText(std::string_view text, std::size_t chars) { return Value::text(std::string(firstCharacters(text, chars))); }
+
+}  // namespace
+
 void SessionBackend::sendIPHostname(const std::string& token, const std::string& ip, const std::string& hostName) {
   catalog::SessionState before = load(token), s = before;
   // The report names the machine before Connect registers the run; keep
   // the latest one on the session and on the machine once it is known.
-  s.machineLabel = hostName;
+  s.machineLabel = std::string(firstCharacters(hostName, kMachineTextChars));
   db_.write([&](store::Connection& c) {
     procs::execute(c, "INSERT INTO \"MachineReport\" (\"ThoiDiem\", \"SessionTokenHash\", \"IP\", "
                                  "\"HostName\") VALUES (?, ?, ?, ?)",
-              {Value::dateTime(now()), Value::text(tokenHash(token)), Value::text(ip), Value::text(hostName)});
+              {Value::dateTime(now()), Value::text(tokenHash(token)), machineText(ip, kMachineTextChars),
+               Value::text(s.machineLabel)});
   });
   save(before, s);
 }
 
-int64_t SessionBackend::connect(const std::string& token, const std::string& boardId, const std::string& mac,
-                                const std::string& host, const std::string& ip) {
+int64_t SessionBackend::connect(const std::string& token, const std::string& boardIdSent, const std::string& macSent,
+                                const std::string& hostSent, const std::string& ipSent) {
   catalog::SessionState before = load(token), s = before;
+  const Value boardId = machineText(boardIdSent, kBoardChars), mac = machineText(macSent, kMacChars),
+              host = machineText(hostSent, kMachineTextChars), ip = machineText(ipSent, kIpChars);
   int64_t id = 0;
   DateTime t = now();
   db_.write([&](store::Connection& c) {
     auto q = [&](const char* sql) { return store::bindMarkers(c.dialect(), sql); };
     ResultSet m = c.query(q("SELECT \"ID\" FROM \"Machine\" WHERE \"BoardID\" = ? AND \"Mac\" = ?"),
-                          {Value::text(boardId), Value::text(mac)});
+                          {boardId, mac});
     int64_t machine = 0;
     if (m.rows.empty()) {
       c.execute(q("INSERT INTO \"Machine\" (\"BoardID\", \"Mac\", \"Host\", \"IP\", \"HostNameInfo\", \"LanDau\", "
                   "\"LanCuoi\") VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {Value::text(boardId), Value::text(mac), Value::text(host), Value::text(ip),
-                 Value::text(s.machineLabel), Value::dateTime(t), Value::dateTime(t)});
+                {boardId, mac, host, ip, Value::text(s.machineLabel), Value::dateTime(t), Value::dateTime(t)});
       machine = c.lastInsertId();
     } else {
       machine = m.rows[0][0].asInteger();
       c.execute(q("UPDATE \"Machine\" SET \"Host\" = ?, \"IP\" = ?, \"HostNameInfo\" = ?, \"LanCuoi\" = ? "
                   "WHERE \"ID\" = ?"),
-                {Value::text(host), Value::text(ip), Value::text(s.machineLabel), Value::dateTime(t),
-                 Value::integer(machine)});
+                {host, ip, Value::text(s.machineLabel), Value::dateTime(t), Value::integer(machine)});
     }
     c.execute(q("INSERT INTO \"SnapClient_Connect\" (\"MachineID\", \"BoardID\", \"Mac\", \"Host\", \"IP\", "
                 "\"BatDau\") VALUES (?, ?, ?, ?, ?, ?)"),
-              {Value::integer(machine), Value::text(boardId), Value::text(mac), Value::text(host), Value::text(ip),
-               Value::dateTime(t)});
+              {Value::integer(machine), boardId, mac, host, ip, Value::dateTime(t)});
     id = c.lastInsertId();
   });
   s.connectionId = id;
@@ -257,24 +277,25 @@ void SessionBackend::disconnect(const std::string& token, int64_t id, const std:
   db_.write([&](store::Connection& c) {
     procs::execute(c, "UPDATE \"SnapClient_Connect\" SET \"KetThuc\" = ? WHERE \"ID\" = ? AND "
                                  "\"BoardID\" = ? AND \"Mac\" = ? AND \"KetThuc\" IS NULL",
-              {Value::dateTime(now()), Value::integer(id), Value::text(boardId), Value::text(mac)});
+              {Value::dateTime(now()), Value::integer(id), machineText(boardId, kBoardChars),
+               machineText(mac, kMacChars)});
   });
 }
 
 ResultSet SessionBackend::open(const std::string& token, const std::string& commandText,
-                               const std::optional<std::string>& para, const std::string& dataset) {
+                               std::optional<std::string> para, const std::string& dataset) {
   catalog::SessionState before = load(token), s = before;
   const std::string& hash = before.tokenHash;
   catalog::ExecContext ctx(db_, s);
   ctx.now = now;
   ctx.auditRefusal = [&](std::string_view kind, std::string_view detail) {
-    audit(hash, s, kind, std::string(detail) + (dataset.empty() ? "" : " [" + dataset.substr(0, 64) + "]"));
+    audit(hash, s, kind, std::string(detail) + (dataset.empty() ? "" : " [" + std::string(firstCharacters(dataset, 64)) + "]"));
   };
   const std::string address = s.address;
   ctx.admitStudentOpen = [this, address] { return studentOpens_.take(address); };
   ResultSet r;
   try {
-    r = run_(commandText, para, ctx);
+    r = run_(commandText, std::move(para), ctx);
   } catch (...) {
     save(before, s);
     throw;

@@ -17,7 +17,7 @@
 namespace qzv::net {
 
 using BatchRunner =
-    std::function<ResultSet(const std::string& text, const std::optional<std::string>& para, catalog::ExecContext&)>;
+    std::function<ResultSet(const std::string& text, std::optional<std::string> para, catalog::ExecContext&)>;
 
 class SessionBackend : public Backend {
  public:
@@ -34,7 +34,7 @@ class SessionBackend : public Backend {
   int64_t connect(const std::string& token, const std::string& boardId, const std::string& mac,
                   const std::string& host, const std::string& ip) override;
   void disconnect(const std::string& token, int64_t id, const std::string& boardId, const std::string& mac) override;
-  ResultSet open(const std::string& token, const std::string& commandText, const std::optional<std::string>& para,
+  ResultSet open(const std::string& token, const std::string& commandText, std::optional<std::string> para,
                  const std::string& dataset) override;
   int applyUpdates(const std::string& token, const std::string& dataset, const std::string& commandText,
                    const std::vector<Column>& columns, const std::vector<RowUpdate>& changes) override;

@@ -147,13 +147,16 @@ ResultSet upFile(ExecContext& ctx, const Args& a) {
   if (para.isNull() || para.type() != V::Blob) refuseUpload(kNotPacked);
   const std::string& packed = para.asBlob();
   if (packed.size() > limit) refuseUpload(tooLargeText(limit));
-  std::string bytes;
+  // Only the size and the first bytes are checked: the file is not held
+  // unpacked beside its packed form.
+  PackedSummary unpacked;
   try {
-    bytes = DeCompressMomoryStream(packed, limit);
+    unpacked = summarizePacked(packed, limit, 8);
   } catch (const PackError& e) {
     refuseUpload(std::strstr(e.what(), "larger than") ? tooLargeText(limit) : std::string(kNotPacked));
   }
-  if (photo ? !looksLikePicture(bytes) : !looksLikePdf(bytes)) refuseUpload(photo ? kNotAPicture : kNotAPdf);
+  if (photo ? !looksLikePicture(unpacked.head) : !looksLikePdf(unpacked.head))
+    refuseUpload(photo ? kNotAPicture : kNotAPdf);
 
   const DateTime now = ctx.now();
   ctx.db.write([&](store::Connection& c) {
@@ -163,8 +166,8 @@ ResultSet upFile(ExecContext& ctx, const Args& a) {
             "INSERT INTO \"StoredFile\" (\"Nhom\", \"Loai\", \"Khoa\", \"TenFile\", \"Data\", \"KichThuoc\", "
             "\"NgayInsert\", \"MaSVInsert\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
             {Value::text(sf::kStudent), Value::integer(loai), Value::text(maSV),
-             Value::text(maSV + (photo ? ".img" : ".PDF")), Value::blob(packed),
-             Value::integer(static_cast<int64_t>(bytes.size())), Value::dateTime(now), Value::text(maSV)});
+             Value::text(maSV + (photo ? ".img" : ".PDF")), para,
+             Value::integer(static_cast<int64_t>(unpacked.size)), Value::dateTime(now), Value::text(maSV)});
   });
   return oneRow({{"Err", Value::integer(0)}, {"ErrorMessage", Value::text("")}});
 }

@@ -3,6 +3,7 @@
 // be read before sign-in; a loan names its borrower only to the borrower's
 // own verified session.
 #include "common/fold_text.h"
+#include "common/utf8.h"
 #include "server/procs/procs.h"
 #include "server/procs/result.h"
 #include "server/store/library_search.h"
@@ -126,7 +127,7 @@ void openLoans(ExecContext& ctx, const std::vector<Value>& args) {
   const int64_t loai = args.size() > 1 && !args[1].isNull() ? toInt(args[1]) : 1;
   const std::string own = ownBorrower(ctx);
   if (loai == 0 && ma != own && ma != ctx.session.studentCode)
-    ctx.refuse("FC_TV_MuonTra_Ngay", "loans of " + ma.substr(0, 40) +
+    ctx.refuse("FC_TV_MuonTra_Ngay", "loans of " + std::string(firstCharacters(ma, 40)) +
                                          (ctx.session.studentCode.empty() ? ": no student"
                                                                           : ": session is " + ctx.session.studentCode));
   ctx.bodyValues["Own"] = Value::text(own);

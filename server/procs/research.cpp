@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/utf8.h"
 #include "server/procs/procs.h"
 #include "server/procs/research_work.h"
 #include "server/procs/result.h"
@@ -422,7 +423,8 @@ std::string plainFileName(std::string name) {
   for (char c : name)
     if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
   while (!out.empty() && (out.front() == '.' || out.front() == ' ')) out.erase(out.begin());
-  if (out.size() > 200) out = out.substr(out.size() - 200);
+  // The end keeps the extension; the cut falls between characters.
+  if (out.size() > 200) out = std::string(lastCharacters(out, 200));
   return out;
 }
 

@@ -32,7 +32,7 @@ struct BatchState {
 };
 
 void prepare(const Batch& batch, const catalog::Catalog& catalog, catalog::ExecContext& ctx,
-             const std::optional<std::string>& para, BatchState& st) {
+             const std::optional<Value>& para, BatchState& st) {
   ctx.dateOrder = catalog::DateOrder::MDY;
   for (const Statement& s : batch.statements) {
     if (auto* f = std::get_if<SetDateFormat>(&s)) {
@@ -57,7 +57,7 @@ void prepare(const Batch& batch, const catalog::Catalog& catalog, catalog::ExecC
 }
 
 ResultSet callProcedure(const Exec& exec, const catalog::Catalog& catalog, catalog::ExecContext& ctx,
-                        const std::optional<std::string>& para, const Variables& variables) {
+                        const std::optional<Value>& para, const Variables& variables) {
   const catalog::ProcedureDef& proc = bindProcedure(exec, catalog);
   const auto& params = proc.params;
   std::vector<std::optional<Value>> given(params.size());
@@ -100,7 +100,7 @@ ResultSet callProcedure(const Exec& exec, const catalog::Catalog& catalog, catal
 
 // Relations with a server-side opening step see their constant arguments.
 void openRelations(const Binding& binding, const catalog::Catalog& catalog, catalog::ExecContext& ctx,
-                   const Variables& variables, const std::optional<std::string>& para) {
+                   const Variables& variables, const std::optional<Value>& para) {
   for (const auto& [q, qb] : binding.queries) {
     if (!qb.source || !qb.source->relation || !qb.source->relation->onOpen || !q->from) continue;
     Evaluator ev(catalog, ctx, variables, para);
@@ -217,7 +217,11 @@ const Generator& Engine::generatorFor(store::Dialect dialect) const {
   return dialect == store::Dialect::Postgres ? *postgres_ : *sqlite_;
 }
 
-ResultSet Engine::run(std::string_view text, const std::optional<std::string>& para, catalog::ExecContext& ctx) const {
+ResultSet Engine::run(std::string_view text, std::optional<std::string> paraBytes, catalog::ExecContext& ctx) const {
+  // The file becomes one value that every use shares.
+  std::optional<Value> para;
+  if (paraBytes) para = Value::blob(std::move(*paraBytes));
+  paraBytes.reset();
   Batch batch;
   bool emptyAnswer = false;
   try {

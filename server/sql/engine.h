@@ -21,9 +21,9 @@ class Engine {
   explicit Engine(const catalog::Catalog& catalog);
 
   // The rows of the batch's result set. `para` is the blob bound where the
-  // text says ":para". Throws SqlError (statement errors), store::StoreError
+  // text says ":para"; it is taken, not copied (a file may be large). Throws SqlError (statement errors), store::StoreError
   // (database failures) and whatever a procedure throws.
-  ResultSet run(std::string_view text, const std::optional<std::string>& para, catalog::ExecContext& ctx) const;
+  ResultSet run(std::string_view text, std::optional<std::string> para, catalog::ExecContext& ctx) const;
 
   // The SQL and parameters a query would run with (operator tools, tests).
   GeneratedSql explain(std::string_view text, catalog::ExecContext& ctx) const;

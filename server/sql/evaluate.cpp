@@ -84,7 +84,7 @@ Value Evaluator::evaluate(const Expr& e) {
     }
     case ExprKind::Parameter:
       if (!para_) throw badArgument("No value was given for the parameter '" + e.text + "'.");
-      return Value::blob(*para_);
+      return *para_;  // shares the bytes
     case ExprKind::Negate: {
       Value v = evaluate(e.args[0]);
       if (v.isNull()) return v;

@@ -24,7 +24,7 @@ using Variables = std::map<std::string, Variable>;
 class Evaluator {
  public:
   Evaluator(const catalog::Catalog& catalog, catalog::ExecContext& ctx, const Variables& variables,
-            const std::optional<std::string>& para)
+            const std::optional<Value>& para)
       : catalog_(catalog), ctx_(ctx), variables_(variables), para_(para) {}
 
   // Value of a constant expression.
@@ -46,7 +46,7 @@ class Evaluator {
   const catalog::Catalog& catalog_;
   catalog::ExecContext& ctx_;
   const Variables& variables_;
-  const std::optional<std::string>& para_;
+  const std::optional<Value>& para_;
 };
 
 }  // namespace qzv::sql

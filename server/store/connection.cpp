@@ -1,11 +1,20 @@
 #include "server/store/connection.h"
 
+#include "common/utf8.h"
 #include "server/store/postgres_database.h"
 #include "server/store/sqlite_database.h"
 
 namespace qzv::store {
 namespace {
 thread_local CallBudget t_budget;
+}
+
+void checkText(std::string_view text) {
+  const std::size_t valid = validUtf8Prefix(text);
+  if (valid != text.size())
+    throw StoreError(StoreError::Kind::InvalidText,
+                     "store: text parameter is not valid UTF-8 at byte " + std::to_string(valid) + " of " +
+                         std::to_string(text.size()));
 }
 
 const CallBudget& currentBudget() { return t_budget; }

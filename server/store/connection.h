@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/value.h"
@@ -17,10 +18,12 @@ namespace qzv::store {
 
 enum class Dialect { Sqlite, Postgres };
 
-// A failure of the database itself (constraint, busy, lost connection).
+// A failure of the database itself (constraint, busy, lost connection), or
+// a value it must not take (InvalidText: a text parameter that is not valid
+// UTF-8; nothing of the statement is run).
 class StoreError : public std::runtime_error {
  public:
-  enum class Kind { Generic, Constraint, Busy, Serialization, Connection, Timeout };
+  enum class Kind { Generic, Constraint, Busy, Serialization, Connection, Timeout, InvalidText };
   StoreError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
   Kind kind() const { return kind_; }
 
@@ -28,9 +31,14 @@ class StoreError : public std::runtime_error {
   Kind kind_;
 };
 
+// Refuses text that is not valid UTF-8: every backend calls it on each Text
+// parameter as it binds it, so nothing else can reach a stored row.
+void checkText(std::string_view text);
+
 // Values, by backend.
 //  Parameters: Integer, Float, Text, Blob, Boolean, DateTime and Null bind as
-//  themselves. SQLite keeps Boolean as INTEGER 0/1, DateTime as TEXT
+//  themselves; a Text parameter must be valid UTF-8, or the statement is
+//  refused with StoreError(InvalidText) before it runs (checkText). SQLite keeps Boolean as INTEGER 0/1, DateTime as TEXT
 //  "YYYY-MM-DD HH:MM:SS.mmm", Float as REAL, Blob as BLOB. PostgreSQL binds
 //  them as bigint, double precision, text, bytea, boolean and timestamp.
 //  Results: SQLite answers each value with the storage class SQLite gives it

@@ -208,17 +208,20 @@ class PgConnection final : public Connection {
           }
           break;
         }
-        case ValueType::Text: texts[i] = v.asText(); break;
+        case ValueType::Text: checkText(v.asText()); break;
         case ValueType::Blob: types[i] = kBytea; formats[i] = 1; break;
         case ValueType::Boolean: types[i] = kBool; texts[i] = v.asBoolean() ? "t" : "f"; break;
         case ValueType::DateTime: types[i] = kTimestamp; texts[i] = dateTimeText(v.asDateTime()); break;
       }
+      // Texts and blobs are passed in place, not copied once more.
       if (v.type() == ValueType::Blob) {
         values[i] = v.asBlob().data();
         lengths[i] = static_cast<int>(v.asBlob().size());
-      } else if (!v.isNull()) {
-        if (v.type() == ValueType::Text && texts[i].find('\0') != std::string::npos)
+      } else if (v.type() == ValueType::Text) {
+        if (v.asText().find('\0') != std::string::npos)
           throw StoreError(StoreError::Kind::Generic, "postgres: text parameter holds a NUL character");
+        values[i] = v.asText().c_str();
+      } else if (!v.isNull()) {
         values[i] = texts[i].c_str();
       }
       key += std::to_string(types[i]);

@@ -213,11 +213,15 @@ class SqliteConnection final : public Connection {
         case ValueType::Float:
           rc = sqlite3_bind_double(s, i + 1, v.asFloat());
           break;
+        // Texts and blobs are bound in place: the parameters outlive the
+        // statement's use (Statement unbinds them at its end), and a file
+        // is not copied once more on its way in.
         case ValueType::Text:
-          rc = sqlite3_bind_text64(s, i + 1, v.asText().data(), v.asText().size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+          checkText(v.asText());
+          rc = sqlite3_bind_text64(s, i + 1, v.asText().data(), v.asText().size(), SQLITE_STATIC, SQLITE_UTF8);
           break;
         case ValueType::Blob:
-          rc = sqlite3_bind_blob64(s, i + 1, v.asBlob().data(), v.asBlob().size(), SQLITE_TRANSIENT);
+          rc = sqlite3_bind_blob64(s, i + 1, v.asBlob().data(), v.asBlob().size(), SQLITE_STATIC);
           break;
         case ValueType::Boolean:
           rc = sqlite3_bind_int(s, i + 1, v.asBoolean() ? 1 : 0);

@@ -126,7 +126,7 @@ int runServe(const ServeOptions& opt) {
     };
     auto backend = std::make_unique<net::SessionBackend>(
         *db, settings,
-        [&engine, procedureName](const std::string& text, const std::optional<std::string>& para,
+        [&engine, procedureName](const std::string& text, std::optional<std::string> para,
                                  catalog::ExecContext& ctx) {
           const auto started = std::chrono::steady_clock::now();
           struct Observe {
@@ -140,7 +140,7 @@ int runServe(const ServeOptions& opt) {
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
             }
           } observe{text, started, procedureName};
-          return engine.run(text, para, ctx);
+          return engine.run(text, std::move(para), ctx);
         });
     auto server = std::make_unique<net::RunningServer>(*backend, settings);
     metrics::server();  // every family shows from the first scrape on

@@ -52,4 +52,17 @@ TEST(Pack, RefusesGarbage) {
   }
 }
 
+// An upload is checked by its size and first bytes, without unpacking it
+// whole; the refusals are those of unpacking.
+TEST(Pack, SummarySizesAndHeadsWithoutUnpacking) {
+  const std::string file = "%PDF-" + text(200000);
+  const std::string packed = qzv::CompressMomoryStream(file);
+  const qzv::PackedSummary s = qzv::summarizePacked(packed, file.size(), 8);
+  EXPECT_EQ(s.size, file.size());
+  EXPECT_EQ(s.head, file.substr(0, 8));
+  EXPECT_EQ(qzv::summarizePacked(qzv::CompressMomoryStream("BM"), 10, 8).head, "BM");
+  EXPECT_THROW(qzv::summarizePacked(packed, file.size() - 1, 8), qzv::PackError);
+  EXPECT_THROW(qzv::summarizePacked(packed + "tail", file.size(), 8), qzv::PackError);
+}
+
 }  // namespace
