@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "client/account/gui/TFSVPass.h"
+#include "client/account/password_change.h"
+#include "client/account/sign_in_rules.h"
 #include "client/account/gui/TFSVResetPass.h"
 #include "client/account/gui/sign_in.h"
 #include "client/app/gui/TFMsgBox.h"
@@ -254,7 +256,16 @@ QWidget* TFDangKy::buildSignInBar() {
   ENgaySinh->setInputMask("99/99/9999");
   ENgaySinh->setMaxLength(10);
   ENgaySinh->setFixedWidth(100);
-  LMatKhau = label("LMatKhau", QStringLiteral("Mật khẩu:"));
+  LMatKhau = label("LMatKhau", signin::kPasswordLabel);
+  // Room for each of its messages, so the boxes after it stay in place.
+  {
+    int widest = 0;
+    for (const QString& t : {signin::kPasswordLabel, signin::kWrongPasswordLabel, signin::kMustChangeLabel,
+                             passchange::kSignInAgain})
+      widest = qMax(widest, LMatKhau->fontMetrics().horizontalAdvance(t));
+    LMatKhau->setMinimumWidth(widest + 4);
+    LMatKhau->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
   EPass = new QLineEdit;
   EPass->setObjectName("EPass");
   EPass->setEchoMode(QLineEdit::Password);
