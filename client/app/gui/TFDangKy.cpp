@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,6 +70,8 @@ TFDangKy::TFDangKy(Session& session, QWidget* parent)
   PageControl2->setObjectName("PageControl2");
   PageControl2->setDocumentMode(true);
   PageControl2->setUsesScrollButtons(false);
+  // Every page's header in one row on a 1366 pixel screen.
+  PageControl2->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 6px; }"));
   struct T {
     QWidget** slot;
     const char* name;

@@ -95,6 +95,7 @@ struct LayoutFitTest : MainWindowTest {
 };
 
 TEST_F(LayoutFitTest, MainWindowBeforeAndAfterSignIn) {
+  setStudent(txt("HASH(Abc@12345)"), 1);  // with the English test's tab
   start();
   checkOnEveryScreen(w.get(), "main-signed-out");
   signIn(kCode, "05/09/2004", "Abc@12345");
