@@ -51,7 +51,7 @@ inline bool texty(const QWidget* c) {
 inline QStringList layoutFaults(QWidget* window) {
   QStringList out;
   for (QWidget* c : window->findChildren<QWidget*>()) {
-    if (!c->isVisibleTo(window) || qobject_cast<QTabBar*>(c->parentWidget())) continue;
+    if (c->window() != window || !c->isVisibleTo(window) || qobject_cast<QTabBar*>(c->parentWidget())) continue;
     if (auto* bar = qobject_cast<QTabBar*>(c)) {
       for (int i = 0; i < bar->count(); ++i) {
         if (!bar->isTabVisible(i) || bar->tabText(i).isEmpty()) continue;
@@ -101,7 +101,7 @@ template <typename Check>
 void forEveryTab(QWidget* root, const Check& check, const QString& path = {}) {
   QList<QTabWidget*> top;
   for (QTabWidget* t : root->findChildren<QTabWidget*>()) {
-    if (!t->isVisibleTo(root->window())) continue;
+    if (t->window() != root->window() || !t->isVisibleTo(root->window())) continue;
     QWidget* p = t->parentWidget();
     while (p && p != root && !qobject_cast<QTabWidget*>(p)) p = p->parentWidget();
     if (p == root || p == nullptr) top << t;
