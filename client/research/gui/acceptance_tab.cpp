@@ -166,7 +166,7 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
   thamGia->grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                                  QAbstractItemView::SelectedClicked);
   // The participants keep the room of their three columns.
-  thamGia->setMinimumWidth(340);
+  thamGia->setMinimumWidth(410);
   body->addWidget(thamGia, 1);
   dv->addLayout(body, 1);
   {
