@@ -8,11 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "client/account/gui/TFSVPass.h"
+#include "client/account/password_change.h"
+#include "client/account/sign_in_rules.h"
 #include "client/account/gui/TFSVResetPass.h"
 #include "client/account/gui/sign_in.h"
 #include "client/app/gui/TFMsgBox.h"
@@ -67,6 +70,8 @@ TFDangKy::TFDangKy(Session& session, QWidget* parent)
   PageControl2->setObjectName("PageControl2");
   PageControl2->setDocumentMode(true);
   PageControl2->setUsesScrollButtons(false);
+  // Every page's header in one row on a 1366 pixel screen.
+  PageControl2->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 6px; }"));
   struct T {
     QWidget** slot;
     const char* name;
@@ -254,7 +259,16 @@ QWidget* TFDangKy::buildSignInBar() {
   ENgaySinh->setInputMask("99/99/9999");
   ENgaySinh->setMaxLength(10);
   ENgaySinh->setFixedWidth(100);
-  LMatKhau = label("LMatKhau", QStringLiteral("Mật khẩu:"));
+  LMatKhau = label("LMatKhau", signin::kPasswordLabel);
+  // Room for each of its messages, so the boxes after it stay in place.
+  {
+    int widest = 0;
+    for (const QString& t : {signin::kPasswordLabel, signin::kWrongPasswordLabel, signin::kMustChangeLabel,
+                             passchange::kSignInAgain})
+      widest = qMax(widest, LMatKhau->fontMetrics().horizontalAdvance(t));
+    LMatKhau->setMinimumWidth(widest + 4);
+    LMatKhau->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
   EPass = new QLineEdit;
   EPass->setObjectName("EPass");
   EPass->setEchoMode(QLineEdit::Password);

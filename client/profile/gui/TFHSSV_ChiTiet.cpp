@@ -215,9 +215,14 @@ TFHSSV_ChiTiet::TFHSSV_ChiTiet(Session& session, std::function<void()> reopenRec
       reopenRecord_(std::move(reopenRecord)) {
   setObjectName(QStringLiteral("FHSSV_ChiTiet"));
   setWindowTitle(QStringLiteral("TRƯỜNG ĐẠI HỌC KELVORA: THÔNG TIN LÝ LỊCH SINH VIÊN"));
-  resize(1065, 740);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(1065 / 2, 740 / 2));
+  // The form's size, or the screen's less a title bar on a smaller screen.
+  QSize size(1065, 740);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect free = screen->availableGeometry();
+    size = size.boundedTo(free.size() - QSize(0, 32));
+    move(free.center() - QPoint(size.width() / 2, size.height() / 2));
+  }
+  resize(size);
   TTinh.setIndexFieldNames(QStringLiteral("MaTinh"));
   THuyen.setIndexFieldNames(QStringLiteral("MaTinh;MaHuyen"));
   build();
@@ -274,6 +279,7 @@ void TFHSSV_ChiTiet::build() {
   for (const FieldDef& f : kFields)
     if (f.part == 1 && f.kind != Kind::Rich) ++personal;
   int placed = 0;
+  QHBoxLayout* marksRow = nullptr;
   std::vector<const FieldDef*> longTexts;
   for (const FieldDef& f : kFields) {
     const QString name = QString::fromLatin1(f.name);
@@ -316,21 +322,38 @@ void TFHSSV_ChiTiet::build() {
       longTexts.push_back(&f);
       continue;
     }
+    // The three subjects' marks share the row of the first.
+    if (name == QStringLiteral("DiemTS2") || name == QStringLiteral("DiemTS3")) {
+      marksRow->addWidget(new QLabel(QString::fromUtf8(f.label)));
+      marksRow->addWidget(w, 1);
+      continue;
+    }
     const int col = placed++ < (personal + 4) / 2 ? 0 : 1;
     auto* cell = new QHBoxLayout;
     cell->addWidget(w, 1);
+    if (name == QStringLiteral("DiemTS1")) marksRow = cell;
     auto boxes = [&](std::vector<QLineEdit*>& list, int n) {
       w->setMinimumWidth(90);
+      auto* digits = new QHBoxLayout;
+      digits->setSpacing(1);
       for (int i = 0; i < n; ++i) {
         list.push_back(digitBox());
         list.back()->setObjectName(QStringLiteral("E%1%2").arg(name).arg(i + 1));
-        cell->addWidget(list.back());
+        digits->addWidget(list.back());
       }
+      cell->addLayout(digits);
     };
     if (name == QStringLiteral("NgaySinh")) boxes(ENgaySinhBoxes, 6);
     if (name == QStringLiteral("NamTNPT")) boxes(ENamTNPTBoxes, 4);
     if (name == QStringLiteral("SoCMND")) boxes(ESoCMNDBoxes, 12);
-    column[col]->addRow(wrapped(QString::fromUtf8(f.label)), cell);
+    // A caption too long for the caption column stands over its box.
+    const QString caption = QString::fromUtf8(f.label);
+    if (caption.size() > 36) {
+      column[col]->addRow(wrapped(caption));
+      column[col]->addRow(cell);
+    } else {
+      column[col]->addRow(new QLabel(caption), cell);
+    }
     if (name == QStringLiteral("NganhDuThi")) {
       // Shown, never sent: the major, the code and the first e-mail.
       for (auto [label, source] : {std::pair{"-Ngành học:  ", "NganhHoc"}, std::pair{"-Mã số sinh viên:   ", "MaSV"},
@@ -338,7 +361,7 @@ void TFHSSV_ChiTiet::build() {
         auto* shown = new QLineEdit;
         shown->setReadOnly(true);
         shown->setObjectName(QStringLiteral("Shown") + QString::fromLatin1(source));
-        column[col]->addRow(wrapped(QString::fromUtf8(label)), shown);
+        column[col]->addRow(new QLabel(QString::fromUtf8(label)), shown);
       }
     }
   }

@@ -289,6 +289,10 @@ QWidget* RecordsTabs::buildGraduation() {
   GHPTC->setVisible(false);
   lv->addWidget(GHPTC, 1);
   split->addWidget(lower);
+  // The electives keep rows enough to read, also before their list shows.
+  lower->setMinimumHeight(160);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
   v->addWidget(split, 1);
   return page;
 }

@@ -165,12 +165,12 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
   // A double-click starts the member drag, so editing starts from the keyboard.
   thamGia->grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                                  QAbstractItemView::SelectedClicked);
-  body->addWidget(thamGia, 2);
+  // The participants keep the room of their three columns.
+  thamGia->setMinimumWidth(410);
+  body->addWidget(thamGia, 1);
   dv->addLayout(body, 1);
   {
-    auto* footer = new QHBoxLayout;
     LTenDeTaiFooter = named(new QLabel(QStringLiteral("TÊN ĐỀ TÀI: ")), "LCSTenDeTaiFooter");
-    footer->addWidget(LTenDeTaiFooter, 1);
     BUpFileBaoCaoCS = button("BUpFileBaoCaoCS", QStringLiteral("UpFile Báo cáo"));
     BLoadFileCS = button("BLoadFileCS", QStringLiteral("LoadFile Báo cáo"));
     BUpFileCS2 = button("BUpFileCS2", QStringLiteral("UpFile Kinh phí"));
@@ -183,10 +183,8 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
     BVideoCS = button("BVideoCS", QStringLiteral("Video Hướng dẫn"));
     BCloseCS = button("BCloseCS", QStringLiteral("Đóng"));
     for (QPushButton* b : {BUpFileBaoCaoCS, BLoadFileCS, BUpFileCS2, BLoadFileCS2}) b->setEnabled(false);
-    for (QPushButton* b : {BUpFileBaoCaoCS, BLoadFileCS, BUpFileCS2, BLoadFileCS2, BXemThongBao, BMau9, BHuongDanCS,
-                           BMau12, BBieuMauCS, BVideoCS, BCloseCS})
-      footer->addWidget(b);
-    dv->addLayout(footer);
+    dv->addLayout(form::footerRow(LTenDeTaiFooter, {BUpFileBaoCaoCS, BLoadFileCS, BUpFileCS2, BLoadFileCS2, BXemThongBao, BMau9, BHuongDanCS,
+                           BMau12, BBieuMauCS, BVideoCS, BCloseCS}));
   }
   PageDeTaiCS->addTab(detailsPage, QStringLiteral("Các nội dung Đề tài NCKH"));
   PageDeTaiCS->addTab(named(new QWidget, "TabYKienCS"), QStringLiteral("Ý kiến Đánh giá"));

@@ -135,12 +135,12 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
   body->addWidget(scroll, 3);
   thamGia = new ParticipantsList(ctx, QStringLiteral("TTMThamGia"), "GTMThamGia", false);
   thamGia->grid->swallowDownArrow = true;
-  body->addWidget(thamGia, 2);
+  // The participants keep the room of their three columns.
+  thamGia->setMinimumWidth(340);
+  body->addWidget(thamGia, 1);
   dv->addLayout(body, 1);
   {
-    auto* footer = new QHBoxLayout;
     LTenDeTaiFooter = named(new QLabel(QStringLiteral("TÊN ĐỀ TÀI: ")), "LTMTenDeTaiFooter");
-    footer->addWidget(LTenDeTaiFooter, 1);
     BUpFileTM = button("BUpFileTM", QStringLiteral("UpFile Thuyết minh"));
     BLoadFileTM = button("BLoadFileTM", QStringLiteral("LoadFileThuyết minh"));
     BUpFileTM2 = button("BUpFileTM2", QStringLiteral("UpFile Kinh phí"));
@@ -153,10 +153,8 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
     BVideoTM = button("BVideoTM", QStringLiteral("Video Hướng dẫn"));
     BCloseTM = button("BCloseTM", QStringLiteral("Đóng"));
     for (QPushButton* b : {BUpFileTM, BLoadFileTM, BUpFileTM2, BLoadFileTM2}) b->setEnabled(false);
-    for (QPushButton* b : {BUpFileTM, BLoadFileTM, BUpFileTM2, BLoadFileTM2, BXemThongBao, BMau4b, BHuongDanTM, BMau4c,
-                           BBieuMauCS, BVideoTM, BCloseTM})
-      footer->addWidget(b);
-    dv->addLayout(footer);
+    dv->addLayout(form::footerRow(LTenDeTaiFooter, {BUpFileTM, BLoadFileTM, BUpFileTM2, BLoadFileTM2, BXemThongBao, BMau4b, BHuongDanTM, BMau4c,
+                           BBieuMauCS, BVideoTM, BCloseTM}));
   }
   PageThuyetMinh->addTab(detailsPage, QStringLiteral("Các nội dung Thuyết minh"));
   PageThuyetMinh->addTab(named(new QWidget, "TabYKienTM"), QStringLiteral("Ý kiến Đánh giá"));

@@ -149,9 +149,7 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
   scroll->setWidget(formHost);
   dv->addWidget(scroll, 1);
   {
-    auto* footer = new QHBoxLayout;
     LTenDeTaiFooter = named(new QLabel(QStringLiteral("TÊN ĐỀ TÀI: ")), "LTenDeTaiFooter");
-    footer->addWidget(LTenDeTaiFooter, 1);
     BUpfileDK = button("BUpfileDK", QStringLiteral("Upfile Đăng ký"));
     BLoadFileDK = button("BLoadFileDK", QStringLiteral("Load File"));
     BXemThongBao = button("BXemThongBao", QStringLiteral("Xem Thông báo"));
@@ -162,9 +160,7 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
     BCloseDK = button("BCloseDK", QStringLiteral("Đóng"));
     BUpfileDK->setEnabled(false);
     BLoadFileDK->setEnabled(false);
-    for (QPushButton* b : {BUpfileDK, BLoadFileDK, BXemThongBao, BMau1b, BHuongDanDK, BVideoDK, BBieuMauCS, BCloseDK})
-      footer->addWidget(b);
-    dv->addLayout(footer);
+    dv->addLayout(form::footerRow(LTenDeTaiFooter, {BUpfileDK, BLoadFileDK, BXemThongBao, BMau1b, BHuongDanDK, BVideoDK, BBieuMauCS, BCloseDK}));
   }
   PageDangKy->addTab(detailsPage, QStringLiteral("Các nội dung Đăng ký"));
   PageDangKy->addTab(named(new QWidget, "TabYKienDK"), QStringLiteral("Ý kiến Đánh giá"));

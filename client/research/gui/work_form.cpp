@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "client/app/gui/flow_layout.h"
 #include "client/data/data_error.h"
 #include "client/data/gui/data_grid.h"
 #include "client/research/attachments.h"
@@ -26,6 +27,17 @@ bool isDate(RemoteDataset& ds, const QString& field) {
 }
 
 }  // namespace
+
+QHBoxLayout* footerRow(QLabel* title, const QList<QPushButton*>& buttons) {
+  auto* h = new QHBoxLayout;
+  title->setWordWrap(true);
+  h->addWidget(title, 1);
+  auto* flow = new FlowLayout;
+  flow->setSpacing(4);
+  for (QPushButton* b : buttons) flow->addWidget(b);
+  h->addLayout(flow, 4);
+  return h;
+}
 
 QHBoxLayout* listHead(const QString& title, const char* loadName, QPushButton*& load, const char* xongName,
                       QCheckBox*& xong, const char* postName, QToolButton*& post) {

@@ -65,6 +65,10 @@ inline QDateEdit* datePicker(const char* name) {
 
 // The head of a work list: its title in bold, "Load..." and, at the right
 // end, the "Xong" box with its save button.
+// The foot of a details page: the topic's title beside its buttons, which
+// wrap onto a second row on a narrow screen.
+QHBoxLayout* footerRow(QLabel* title, const QList<QPushButton*>& buttons);
+
 QHBoxLayout* listHead(const QString& title, const char* loadName, QPushButton*& load, const char* xongName,
                       QCheckBox*& xong, const char* postName, QToolButton*& post);
 
