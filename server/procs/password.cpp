@@ -23,6 +23,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/utf8.h"
 #include "server/mail/outbox.h"
 #include "server/procs/address_mask.h"
 #include "server/procs/password_pool.h"
@@ -160,9 +161,11 @@ std::string sessionKey(const ExecContext& ctx) {
   return ctx.session.tokenHash.empty() ? ctx.session.token : ctx.session.tokenHash;
 }
 
-// The label kept beside mail and codes for operators; never a limit's key.
+// The label kept beside mail and codes for operators; never a limit's key,
+// and bounded like the labels the session keeps.
 std::string machineOf(const ExecContext& ctx, const Args& a) {
-  return ctx.session.machineLabel.empty() ? a.text("HostName") : ctx.session.machineLabel;
+  if (!ctx.session.machineLabel.empty()) return ctx.session.machineLabel;
+  return std::string(firstCharacters(a.text("HostName"), 255));
 }
 
 std::string randomText(const std::string& alphabet, size_t n) {
