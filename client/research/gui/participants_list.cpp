@@ -65,6 +65,14 @@ void ParticipantsGrid::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
+  // Past the last row: a new, empty one (dropped again if left unchanged).
+  RemoteDataset* ds = datasetModel() ? datasetModel()->dataset() : nullptr;
+  if (e->key() == Qt::Key_Down && e->modifiers() == Qt::NoModifier && ds && ds->Active() && !ds->ReadOnly() &&
+      !ds->IsEmpty() && !ds->appending() && ds->RecNo() == ds->RecordCount()) {
+    e->accept();
+    ds->Append();
+    return;
+  }
   DataGrid::keyPressEvent(e);
 }
 
