@@ -166,6 +166,11 @@ void ParticipantsList::drop(std::optional<DragSource> source, bool locked, const
 
 void ParticipantsList::removeCurrent() {
   if (!T.Active() || T.IsEmpty() || T.ReadOnly()) return;
+  // A new row the server never had just goes.
+  if (T.appending()) {
+    T.Cancel();
+    return;
+  }
   reopen(ctx_.Q, sql::removeParticipant(T.FieldByName(QStringLiteral("ID")).AsString()));
   reopen(T, T.CommandText());
 }

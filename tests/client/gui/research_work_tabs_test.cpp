@@ -390,6 +390,9 @@ TEST_F(ResearchWorkTabs, DownOnTheProjectsLastParticipantAppendsARow) {
   key(Qt::Key_Down);
   tg.Cancel();
   EXPECT_EQ(tg.RecordCount(), 2);
+  key(Qt::Key_Down);
+  A->thamGia->MXoaThanhVien->trigger();
+  EXPECT_EQ(tg.RecordCount(), 2);
   EXPECT_TRUE(sentSince(before).isEmpty()) << sentSince(before).join('\n').toStdString();
 
   // Typed into and posted: the save statement, then the server's rows.
