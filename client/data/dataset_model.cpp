@@ -20,6 +20,12 @@ DatasetModel::DatasetModel(RemoteDataset* dataset, std::vector<GridColumn> colum
     emit dataChanged(index(recNo - 1, 0), index(recNo - 1, columnCount() - 1));
   });
   connect(dataset, &RemoteDataset::afterScroll, this, [this] { emit currentRowChanged(currentRow()); });
+  connect(dataset, &RemoteDataset::rowAboutToBeAppended, this,
+          [this](int recNo) { beginInsertRows({}, recNo - 1, recNo - 1); });
+  connect(dataset, &RemoteDataset::rowAppended, this, [this] { endInsertRows(); });
+  connect(dataset, &RemoteDataset::rowAboutToBeDropped, this,
+          [this](int recNo) { beginRemoveRows({}, recNo - 1, recNo - 1); });
+  connect(dataset, &RemoteDataset::rowDropped, this, [this] { endRemoveRows(); });
 }
 
 void DatasetModel::reset() {

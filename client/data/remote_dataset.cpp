@@ -147,6 +147,7 @@ void RemoteDataset::Close() {
   data_ = ResultSet{};
   changes_.clear();
   editBuffer_.clear();
+  appending_ = false;
   state_ = State::Inactive;
   cur_ = -1;
   bof_ = eof_ = true;
@@ -190,6 +191,8 @@ void RemoteDataset::setRecNo(int n) {
   checkActive();
   if (n < 1 || n > RecordCount()) return;
   checkBrowse();
+  // The post may have dropped an appended row or reloaded the rows.
+  if (n > RecordCount()) return;
   moveTo(n - 1, false, false);
 }
 
@@ -209,7 +212,11 @@ void RemoteDataset::Last() {
 
 int RemoteDataset::MoveBy(int distance) {
   checkActive();
+  const int rows = RecordCount();
+  const bool fromAppended = appending_;
   checkBrowse();
+  // An appended row left unchanged went, and with it one step back.
+  if (fromAppended && RecordCount() == rows - 1 && distance < 0) return MoveBy(distance + 1) - 1;
   const int n = RecordCount();
   if (n == 0 || distance == 0) return 0;
   const long target = static_cast<long>(cur_) + distance;
@@ -303,6 +310,19 @@ void RemoteDataset::Post() {
   checkActive();
   if (state_ != State::Edit) return;
   const auto r = static_cast<size_t>(cur_);
+  if (appending_) {
+    if (editBuffer_ == data_.rows[r]) {
+      dropAppended();
+      return;
+    }
+    appending_ = false;
+    data_.rows[r] = std::move(editBuffer_);
+    editBuffer_.clear();
+    state_ = State::Browse;
+    emit rowChanged(cur_ + 1);
+    emit afterPost();
+    return;
+  }
   auto it = changes_.find(r);
   if (it == changes_.end()) it = changes_.emplace(r, data_.rows[r]).first;
   data_.rows[r] = std::move(editBuffer_);
@@ -316,10 +336,44 @@ void RemoteDataset::Post() {
 
 void RemoteDataset::Cancel() {
   if (state_ != State::Edit) return;
+  if (appending_) {
+    dropAppended();
+    emit afterCancel();
+    return;
+  }
   editBuffer_.clear();
   state_ = State::Browse;
   emit rowChanged(cur_ + 1);
   emit afterCancel();
+}
+
+void RemoteDataset::Append() {
+  checkActive();
+  if (readOnly_) throw DataError(prefixed(QStringLiteral("Cannot modify a read-only dataset")));
+  checkBrowse();
+  if (!active()) return;  // the post reloaded nothing back
+  const int at = RecordCount();
+  emit rowAboutToBeAppended(at + 1);
+  data_.rows.emplace_back(data_.columns.size());
+  editBuffer_ = data_.rows.back();
+  state_ = State::Edit;
+  appending_ = true;
+  emit rowAppended(at + 1);
+  moveTo(at, false, true);
+}
+
+void RemoteDataset::dropAppended() {
+  // Browsing before the views hear of it: a view moving its cursor off the
+  // row must not drop it a second time.
+  editBuffer_.clear();
+  appending_ = false;
+  state_ = State::Browse;
+  const int recNo = RecordCount();
+  emit rowAboutToBeDropped(recNo);
+  data_.rows.pop_back();
+  emit rowDropped(recNo);
+  const int n = RecordCount();
+  moveTo(n - 1, n <= 1, true);
 }
 
 int RemoteDataset::ApplyUpdates() {

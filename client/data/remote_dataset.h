@@ -103,6 +103,14 @@ class RemoteDataset : public QObject {
   void Edit();
   void Post();
   void Cancel();
+  // A new, empty row after the last, in edit state (a grid's Down past its
+  // last row). It is the client's own: cancelled, or posted or left while
+  // unchanged, it goes again; posted with values it stays until the next
+  // reload, for the afterPost handler to send with its own statement
+  // (ApplyUpdates never sends it).
+  void Append();
+  // The current row is an appended one, not yet posted.
+  bool appending() const { return appending_; }
   // Rows posted here and not yet applied to the server.
   int ChangeCount() const { return static_cast<int>(changes_.size()); }
   bool currentRowModified() const { return cur_ >= 0 && changes_.count(static_cast<size_t>(cur_)) > 0; }
@@ -125,6 +133,12 @@ class RemoteDataset : public QObject {
   void rowsReset();
   // Values of one row changed (edit, post, cancel).
   void rowChanged(int recNo);
+  // An appended row comes or goes (recNo 1-based): views insert or remove
+  // that one row.
+  void rowAboutToBeAppended(int recNo);
+  void rowAppended(int recNo);
+  void rowAboutToBeDropped(int recNo);
+  void rowDropped(int recNo);
 
  private:
   bool active() const { return state_ != State::Inactive; }
@@ -134,6 +148,7 @@ class RemoteDataset : public QObject {
   QString prefixed(const QString& message) const;
   const Row& currentRow() const;
   void applyIndex(ResultSet& rs) const;
+  void dropAppended();
 
   DataService* service_;
   QString name_;
@@ -150,6 +165,7 @@ class RemoteDataset : public QObject {
   bool bof_ = true;
   bool eof_ = true;
   Row editBuffer_;
+  bool appending_ = false;
   // Row index -> the row as read from the server, for rows posted here.
   std::map<size_t, Row> changes_;
 };

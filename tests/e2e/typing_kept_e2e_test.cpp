@@ -252,5 +252,32 @@ TEST_F(TypingE2E, PhotoUploadKeepsTheResidenceTyping) {
   EXPECT_EQ(session->TLLSV.FieldByName(QStringLiteral("DCTamTru")).AsString(), QStringLiteral("45 Tran Phu, Da Nang"));
 }
 
+// Closing the research window stores what was typed; the window closed by
+// another student's sign-in stores nothing.
+TEST_F(TypingE2E, ClosingStoresTheTypingUnlessAnotherStudentSignsIn) {
+  openResearch();
+  Form f = forms()[0];
+  const QString id = editableRow(f);
+  ASSERT_FALSE(id.isEmpty());
+  typeInto(f, QStringLiteral("Gõ rồi đóng cửa sổ"), QStringLiteral("đóng"));
+  EXPECT_TRUE(r->close());
+  r = nullptr;
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+  EXPECT_EQ(f.readBack(id), QStringLiteral("Gõ rồi đóng cửa sổ|đóng"));
+
+  openResearch();
+  f = forms()[0];
+  ASSERT_EQ(editableRow(f), id);
+  typeInto(f, QStringLiteral("Không của sinh viên sau"), QStringLiteral("x"));
+  r = nullptr;
+  typeAndSignIn("21000005", "15/07/2005", "TiengAnh#2026");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(!w->FNCKHSV || !w->FNCKHSV->isVisible());
+  // Read back as its owner (the list answers only the student signed in).
+  typeAndSignIn("21000001", "05/09/2004", "HocTap@2026");
+  EXPECT_EQ(f.readBack(id), QStringLiteral("Gõ rồi đóng cửa sổ|đóng"));
+}
+
 }  // namespace
 }  // namespace qzv::client

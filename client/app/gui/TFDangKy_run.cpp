@@ -184,6 +184,8 @@ void TFDangKy::closeOtherWindows() {
   // Every window of the program, also those made without a parent (message
   // boxes, which a disabled main window must not disable); another main
   // window (tests make several) is left alone.
+  // The program ends: the research window's typing is not posted.
+  if (FNCKHSV) FNCKHSV->closeWithoutPosting();
   QList<QPointer<QWidget>> windows;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w != this && w->isVisible() && !qobject_cast<TFDangKy*>(w)) windows << w;
@@ -201,8 +203,9 @@ void TFDangKy::followNewStudent() {
   // typed in them.
   const QString previous = S.hasStudent() ? S.MaSV() : QString();
   if (!previous.isEmpty() && previous == EMaSV->text().trimmed()) return;
-  // The research window is made again, for the student then signed in.
-  if (FNCKHSV) FNCKHSV->close();
+  // The research window is made again, for the student then signed in;
+  // the previous student's typing is not posted.
+  if (FNCKHSV) FNCKHSV->closeWithoutPosting();
   // The password windows act on the student signed in when they opened.
   if (FSVPass) FSVPass->close();
   if (FSVResetPass) FSVResetPass->close();

@@ -574,13 +574,19 @@ void TFHSSV_ChiTiet::save() {
 }
 
 void TFHSSV_ChiTiet::print() {
-  if (onPrint) {
-    onPrint();
-    return;
-  }
   ProfileRecord record = profileRecord(S.TLLSV, EDanToc->currentText().section(QStringLiteral(" - "), 1),
                                        ETonGiao->currentText().section(QStringLiteral(" - "), 1));
+  // What the boxes hold now, typed or not yet saved: the values the save
+  // would send.
+  QHash<QString, QString> onScreen;
+  for (const auto& p : saveParameters())
+    onScreen.insert(p.name, p.name == QStringLiteral("NgaySinh") ? ENgaySinh->text() : value(p.name));
+  putOnScreen(record, onScreen);
   record.photoPath = files::photoBitmapPath();
+  if (onPrint) {
+    onPrint(record);
+    return;
+  }
   previewProfile(this, record, S.dialogs);
 }
 

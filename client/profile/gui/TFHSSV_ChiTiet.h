@@ -26,6 +26,7 @@ namespace qzv::client {
 
 class RadioGroup;
 class Session;
+struct ProfileRecord;
 
 // The header repeated above the form while it scrolls: name, code, birth
 // date, photo, print, save, close.
@@ -91,8 +92,8 @@ class TFHSSV_ChiTiet : public QWidget {
   // Picking a province reloads the districts to that province's only.
   void provinceChanged();
 
-  // Tests replace the preview (it is modal).
-  std::function<void()> onPrint;
+  // Tests replace the preview (it is modal); it gets the printed record.
+  std::function<void(const ProfileRecord&)> onPrint;
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;

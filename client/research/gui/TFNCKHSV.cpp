@@ -226,7 +226,19 @@ void TFNCKHSV::updateNewRegistrationButton() {
       newRegistrationEnabled(expired, state.PassOK, registration->LDanhMucID2->text()));
 }
 
+void TFNCKHSV::closeWithoutPosting() {
+  discardTyping_ = true;
+  close();
+}
+
 void TFNCKHSV::closeEvent(QCloseEvent* e) {
+  // What was typed is posted first; a refused post keeps the window open.
+  if (!discardTyping_)
+    for (WorkTab* t : {static_cast<WorkTab*>(registration), proposal, acceptance})
+      if (t && !t->postTyping()) {
+        e->ignore();
+        return;
+      }
   // The main window's fetch workers stop with this window; a dropped fetch
   // ends on its own and holds nothing the next window needs.
   if (video_) video_->stopLoading();

@@ -78,6 +78,10 @@ class TFNCKHSV : public QWidget {
   QString MaSV() const;
   QString HoTen() const;
 
+  // Closes without posting what was typed: the program ends or another
+  // student signs in, and the typing must not reach the server.
+  void closeWithoutPosting();
+
   // The program's error display for a failing step (convention 5).
   void guarded(const std::function<void()>& fn);
 
@@ -91,6 +95,7 @@ class TFNCKHSV : public QWidget {
 
   QPointer<VideoViewer> video_;
   bool inShow_ = false;
+  bool discardTyping_ = false;
 };
 
 }  // namespace qzv::client::research

@@ -246,6 +246,8 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
 
 RemoteDataset& AcceptanceTab::TCSThamGia() { return thamGia->T; }
 
+bool AcceptanceTab::postTyping() { return details->post(); }
+
 void AcceptanceTab::reload() {
   reopen(TThuyetMinh2, sql::proposalsWithoutProject(ctx_.MaSV()));
   CategoryPanel7->setCollapsed(TThuyetMinh2.IsEmpty());

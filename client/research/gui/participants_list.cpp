@@ -65,6 +65,14 @@ void ParticipantsGrid::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
+  // Past the last row: a new, empty one (dropped again if left unchanged).
+  RemoteDataset* ds = datasetModel() ? datasetModel()->dataset() : nullptr;
+  if (e->key() == Qt::Key_Down && e->modifiers() == Qt::NoModifier && ds && ds->Active() && !ds->ReadOnly() &&
+      !ds->IsEmpty() && !ds->appending() && ds->RecNo() == ds->RecordCount()) {
+    e->accept();
+    ds->Append();
+    return;
+  }
   DataGrid::keyPressEvent(e);
 }
 
@@ -158,6 +166,11 @@ void ParticipantsList::drop(std::optional<DragSource> source, bool locked, const
 
 void ParticipantsList::removeCurrent() {
   if (!T.Active() || T.IsEmpty() || T.ReadOnly()) return;
+  // A new row the server never had just goes.
+  if (T.appending()) {
+    T.Cancel();
+    return;
+  }
   reopen(ctx_.Q, sql::removeParticipant(T.FieldByName(QStringLiteral("ID")).AsString()));
   reopen(T, T.CommandText());
 }

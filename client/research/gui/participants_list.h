@@ -24,7 +24,8 @@ class ParticipantsGrid : public DataGrid {
   Q_OBJECT
  public:
   explicit ParticipantsGrid(QWidget* parent = nullptr);
-  // The Down-arrow key neither moves nor appends (the proposal's list).
+  // The Down-arrow key neither moves nor appends (the proposal's list);
+  // otherwise Down on the last row appends a row.
   bool swallowDownArrow = false;
 
  signals:

@@ -227,6 +227,8 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
 
 RemoteDataset& ProposalTab::TTMThamGia() { return thamGia->T; }
 
+bool ProposalTab::postTyping() { return details->post(); }
+
 void ProposalTab::reload() {
   CategoryPanel6->setCollapsed(!ctx_.TDangKy2.Active() || ctx_.TDangKy2.IsEmpty());
   details->reopen(sql::proposals(ctx_.MaSV()));

@@ -39,6 +39,7 @@ class ProposalTab : public QWidget, public WorkTab {
   ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* parent = nullptr);
 
   QWidget* page() override { return this; }
+  bool postTyping() override;
   void reload() override;
   void passOKChanged() override;
   void openRegistrationsChanged(bool hasRows) override;

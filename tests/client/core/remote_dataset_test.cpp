@@ -308,6 +308,50 @@ TEST_F(DatasetTest, EditPostAndApplyUpdatesSendExactlyTheChangedColumns) {
   EXPECT_EQ(llsv.ApplyUpdates(), 0);
 }
 
+// An appended row is the client's own: gone again when cancelled or left
+// unchanged; posted with values it stays (afterPost) and is never applied.
+TEST_F(DatasetTest, AnAppendedRowGoesUnlessSomethingIsTypedIntoIt) {
+  openTerms();
+  QSignalSpy posted(&ds, &RemoteDataset::afterPost);
+  ds.Last();
+  ds.Append();
+  EXPECT_EQ(ds.RecordCount(), 4);
+  EXPECT_EQ(ds.RecNo(), 4);
+  EXPECT_TRUE(ds.appending());
+  EXPECT_TRUE(ds.FieldByName(QStringLiteral("TenHK")).IsNull());
+  ds.Cancel();
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(ds.RecNo(), 3);
+  // Left unchanged by a move, or posted unchanged: gone, nothing posted.
+  ds.Append();
+  ds.setRecNo(4);
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(ds.RecNo(), 3);
+  ds.Append();
+  ds.Prior();
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(ds.RecNo(), 3);
+  ds.Append();
+  EXPECT_EQ(ds.MoveBy(-2), -2);
+  EXPECT_EQ(ds.RecNo(), 2);
+  ds.Append();
+  ds.Post();
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(posted.count(), 0);
+
+  ds.Append();
+  ds.FieldByName(QStringLiteral("TenHK")).setAsString(QStringLiteral("Học kỳ hè"));
+  ds.First();
+  EXPECT_EQ(posted.count(), 1);
+  EXPECT_EQ(ds.RecordCount(), 4);
+  ds.Last();
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("TenHK")).AsString(), QStringLiteral("Học kỳ hè"));
+  EXPECT_FALSE(ds.appending());
+  EXPECT_EQ(ds.ApplyUpdates(), 0);
+  ds.setReadOnly(true);
+  EXPECT_THROW(ds.Append(), DataError);
+}
+
 TEST_F(DatasetTest, MovingOffAnEditedRowPostsIt) {
   openTerms();
   QSignalSpy posted(&ds, &RemoteDataset::afterPost);

@@ -321,6 +321,28 @@ TEST_F(EditorTest, ApprovedProfileOpensReadOnlyAndTheWheelScrollsByAFifth) {
   EXPECT_FALSE(ed->FPanel_Top->isVisible());
 }
 
+TEST_F(EditorTest, InLLSVPrintsWhatIsTypedNotTheLastSave) {
+  open();
+  ed->setValue("HoTenCha", "Trần Văn Mới");
+  ed->setValue("HKTT", "Phường An Cựu");
+  ed->ENgaySinh->setText("07/10/2003");
+  const QString pdf = dir.filePath("typed.pdf");
+  bool printed = false;
+  ed->onPrint = [&](const ProfileRecord& r) { printed = saveProfilePdf(r, pdf); };
+  ed->BInLLSV->click();
+  ASSERT_TRUE(printed);
+  EXPECT_TRUE(errors().isEmpty());
+  QProcess text;
+  text.start("pdftotext", {pdf, "-"});
+  ASSERT_TRUE(text.waitForFinished());
+  const QString printedText = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(printedText.contains("Trần Văn Mới")) << qPrintable(printedText);
+  EXPECT_TRUE(printedText.contains("Phường An Cựu"));
+  EXPECT_TRUE(printedText.contains("07/10/2003"));
+  EXPECT_FALSE(printedText.contains("Nguyễn Văn Ba"));
+  EXPECT_FALSE(printedText.contains("05/09/2004"));
+}
+
 TEST(ProfileReport, FourA4PagesWithTheNameAndThePhoto) {
   WithGuiApp app;
   QTemporaryDir dir;

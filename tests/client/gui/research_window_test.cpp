@@ -429,3 +429,54 @@ TEST_F(ResearchWindowTest, ClosingWhileAVideoFetchRunsStopsItAndLeavesNothing) {
 
 }  // namespace
 }  // namespace qzv::client::research
+
+namespace qzv::client::research {
+namespace {
+
+// Closing the window posts what was typed; a refused post keeps the window
+// and the typing; a close for another student or the program's end posts
+// nothing.
+TEST_F(ResearchWindowTest, ClosingPostsWhatWasTypedUnlessTheStudentOrProgramGoes) {
+  Row row = registration(1, false, false, false, false);
+  row[22] = Value::real(0);  // KinhPhiNN: a number
+  regs = {row};
+  const QString update = "Exec USP_KHDangKy_Upd @ID=1,";
+  const auto updates = [&] {
+    int n = 0;
+    for (const QString& t : svc.statements()) n += t.startsWith(update) ? 1 : 0;
+    return n;
+  };
+
+  open();
+  w->show();
+  reg().ETenDeTai->setText("Robot gõ dở");
+  svc.clearCalls();
+  EXPECT_TRUE(w->close());
+  ASSERT_FALSE(svc.statements().isEmpty());
+  EXPECT_TRUE(svc.statements().first().startsWith(update));
+  EXPECT_TRUE(svc.statements().first().contains("@TenDeTai =N'Robot gõ dở'"));
+
+  // Refused: the student is told, the window and the typing stay.
+  delete w;
+  open();
+  w->show();
+  reg().EKinhPhiNN->setText("tám triệu");
+  svc.clearCalls();
+  dialogs.clear();
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Số không hợp lệ: \"tám triệu\".")});
+  EXPECT_EQ(reg().EKinhPhiNN->text(), "tám triệu");
+  EXPECT_EQ(updates(), 0);
+
+  // Another student or the end of the program: nothing is sent.
+  reg().EKinhPhiNN->setText("");
+  reg().ETenDeTai->setText("Không được gửi");
+  svc.clearCalls();
+  w->closeWithoutPosting();
+  EXPECT_TRUE(!w || !w->isVisible());
+  EXPECT_EQ(updates(), 0);
+}
+
+}  // namespace
+}  // namespace qzv::client::research

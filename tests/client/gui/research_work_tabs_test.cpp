@@ -362,4 +362,49 @@ TEST_F(ResearchWorkTabs, DownArrowDoesNothingInTheProposalsParticipants) {
   EXPECT_EQ(A->TCSThamGia().RecNo(), 2);
 }
 
+// The project's list: Down on the last row appends an empty row, dropped
+// again when left unchanged; typed into and posted, it goes with the save
+// statement and the list shows the server's rows again.
+TEST_F(ResearchWorkTabs, DownOnTheProjectsLastParticipantAppendsARow) {
+  A->TDeTaiCS.setRecNo(1);
+  RemoteDataset& tg = A->TCSThamGia();
+  ParticipantsGrid* grid = A->thamGia->grid;
+  auto key = [&](Qt::Key k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid, &press);
+  };
+  tg.setRecNo(2);
+  grid->setCurrentIndex(grid->model()->index(1, 0));
+  const int before = static_cast<int>(svc.statements().size());
+  key(Qt::Key_Down);
+  ASSERT_EQ(tg.RecordCount(), 3);
+  EXPECT_EQ(tg.RecNo(), 3);
+  EXPECT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->currentIndex().row(), 2);
+  EXPECT_TRUE(tg.FieldByName("ID").IsNull());
+  // Left unchanged: gone, nothing sent.
+  key(Qt::Key_Up);
+  EXPECT_EQ(tg.RecordCount(), 2);
+  EXPECT_EQ(grid->model()->rowCount(), 2);
+  EXPECT_EQ(tg.RecNo(), 2);
+  key(Qt::Key_Down);
+  tg.Cancel();
+  EXPECT_EQ(tg.RecordCount(), 2);
+  key(Qt::Key_Down);
+  A->thamGia->MXoaThanhVien->trigger();
+  EXPECT_EQ(tg.RecordCount(), 2);
+  EXPECT_TRUE(sentSince(before).isEmpty()) << sentSince(before).join('\n').toStdString();
+
+  // Typed into and posted: the save statement, then the server's rows.
+  key(Qt::Key_Down);
+  ASSERT_EQ(tg.RecordCount(), 3);
+  auto* model = grid->datasetModel();
+  ASSERT_TRUE(model->setData(model->index(2, 0), QStringLiteral("3")));
+  A->thamGia->BPost->click();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_TRUE(sentSince(before).contains("Exec USP_KHThamGia_Upd NULL ,3,NULL,'21000001'"))
+      << sentSince(before).join('\n').toStdString();
+  EXPECT_EQ(tg.RecordCount(), 2);
+}
+
 }  // namespace
