@@ -125,6 +125,13 @@ TEST_P(English, EachRefusalGivesItsReasonAndChangesNothing) {
               f().runAs(kStudent, "Exec SP_DangKyNLTA_Delete '23000001',1", DateTime{2026, 12, 18, 0, 0, 0, 0});
             }),
             "Đã hết hạn hủy đăng ký: phải hủy trước ngày kiểm tra 3 ngày!");
+  // Exactly three days before, DK is 0: the last moment both are open.
+  const DateTime lastDay{2026, 12, 17, 7, 30, 0, 0};
+  EXPECT_EQ(cell(f().runAs(kStudent, "Select * From FC_KeHoachNLTA ()", lastDay), 0, "DK").asInteger(), 0);
+  EXPECT_EQ(refusalOf([&] { f().runAs(kStudent, "Exec SP_DangKyNLTA_Delete '23000001',1", lastDay); }), "");
+  EXPECT_EQ(cell(f().runAs(kStudent, "Select * From FC_DangKyNLTA_KT('23000001',1)", lastDay), 0, "Error").asInteger(),
+            0);
+  EXPECT_EQ(refusalOf([&] { f().runAs(kStudent, "Exec SP_DangKyNLTA_Insert '23000001',1", lastDay); }), "");
   EXPECT_EQ(registrations(), 1);
 }
 
