@@ -60,6 +60,32 @@ TEST(OperatorCommands, CheckFindsCountsThatDisagreeAndMigrateBringsTheSchema) {
   EXPECT_EQ(broken.code, 1);
   EXPECT_NE(broken.out.find("FAIL  section "), std::string::npos) << broken.out;
   EXPECT_NE(broken.out.find("check: 1 problem(s)"), std::string::npos) << broken.out;
+  exec(d.p / "a.db", "UPDATE LopHocPhan SET SL = SL - 1 WHERE KeHoachID = (SELECT min(KeHoachID) FROM LopHocPhan)");
+
+  // Without the keys that stop them (a copy made without its indexes), a
+  // student holds a section twice, then a course twice in one term (the
+  // copy moved to a second section of it); the seat counts agree each time,
+  // so only the duplicate checks can tell.
+  exec(d.p / "a.db",
+       "DROP INDEX ux_DangKy_MaSV_KeHoachID; DROP INDEX ux_DangKy_MaSV_MaHP_NamHoc_HocKy;"
+       "INSERT INTO DangKy (MaSV, KeHoachID, MaHP, NamHoc, HocKy, NgayInsert)"
+       " SELECT MaSV, KeHoachID, MaHP, NamHoc, HocKy, NgayInsert FROM DangKy WHERE NgayDelete IS NULL"
+       " AND KeHoachID IN (SELECT KeHoachID FROM LopHocPhan WHERE SL < SLMax) ORDER BY ID LIMIT 1;"
+       "UPDATE LopHocPhan SET SL = SL + 1 WHERE KeHoachID = (SELECT KeHoachID FROM DangKy ORDER BY ID DESC LIMIT 1)");
+  Outcome section = run("check --db " + url);
+  EXPECT_EQ(section.code, 1);
+  EXPECT_NE(section.out.find(" holds a section 2 times"), std::string::npos) << section.out;
+  EXPECT_NE(section.out.find("check: 2 problem(s)"), std::string::npos) << section.out;
+
+  exec(d.p / "a.db",
+       "UPDATE LopHocPhan SET SL = SL - 1 WHERE KeHoachID = (SELECT KeHoachID FROM DangKy ORDER BY ID DESC LIMIT 1);"
+       "INSERT INTO LopHocPhan (TenLopHP, MaHP, NamHoc, HocKy, SLMax, SL) SELECT TenLopHP || '.B', MaHP, NamHoc,"
+       " HocKy, SLMax, 1 FROM LopHocPhan WHERE KeHoachID = (SELECT KeHoachID FROM DangKy ORDER BY ID DESC LIMIT 1);"
+       "UPDATE DangKy SET KeHoachID = (SELECT max(KeHoachID) FROM LopHocPhan) WHERE ID = (SELECT max(ID) FROM DangKy)");
+  Outcome course = run("check --db " + url);
+  EXPECT_EQ(course.code, 1);
+  EXPECT_NE(course.out.find(" holds a course in one term 2 times"), std::string::npos) << course.out;
+  EXPECT_NE(course.out.find("check: 1 problem(s)"), std::string::npos) << course.out;
 
   const std::string empty = "sqlite:" + (d.p / "empty.db").string();
   exec(d.p / "empty.db", "CREATE TABLE Other (x INTEGER)");
