@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -32,9 +33,14 @@ std::map<std::string, double> parsed(const std::string& text, const fs::path& di
   return samples;
 }
 
-double sample(const std::map<std::string, double>& s, const std::string& key) {
+// A sample's value. A missing one fails the test unless `absent` gives what
+// it reads as (a labelled counter appears with its first count).
+double sample(const std::map<std::string, double>& s, const std::string& key,
+              std::optional<double> absent = std::nullopt) {
   auto it = s.find(key);
-  return it == s.end() ? 0 : it->second;
+  if (it != s.end()) return it->second;
+  if (!absent) ADD_FAILURE() << "no sample " << key;
+  return absent.value_or(0);
 }
 
 TEST(Operations, HealthServingAndMetricsParseAndMove) {
@@ -56,7 +62,7 @@ TEST(Operations, HealthServingAndMetricsParseAndMove) {
   auto after = parsed(scrape(server.metricsPort()), db.dir());
   const std::string open = "grpc_code=OK,grpc_method=Open,grpc_service=qzv.wire.v1.Qzv";
   EXPECT_GT(sample(after, "qzv_grpc_server_handled_total " + open),
-            sample(before, "qzv_grpc_server_handled_total " + open));
+            sample(before, "qzv_grpc_server_handled_total " + open, 0));
   EXPECT_GE(sample(after, "qzv_grpc_server_handled_total grpc_code=OK,grpc_method=OpenSession,"
                           "grpc_service=qzv.wire.v1.Qzv"),
             20);
