@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -41,6 +42,28 @@ double sample(const std::map<std::string, double>& s, const std::string& key,
   if (it != s.end()) return it->second;
   if (!absent) ADD_FAILURE() << "no sample " << key;
   return absent.value_or(0);
+}
+
+// From the bench's report: students of the window phase stopped by an
+// error, and adds accepted over all phases.
+int64_t windowStopped(const std::string& report) {
+  const size_t at = report.find("== phase window open");
+  const size_t line = report.find("\nstudents ", at);
+  long long done = 0, stopped = -1;
+  if (at == std::string::npos || line == std::string::npos ||
+      std::sscanf(report.c_str() + line, " students %lld done, %lld stopped", &done, &stopped) != 2)
+    ADD_FAILURE() << "no window phase in the report";
+  return stopped;
+}
+
+int64_t addsAccepted(const std::string& report) {
+  std::istringstream in(report);
+  std::string line;
+  int64_t total = 0;
+  long long sent = 0, accepted = 0;
+  while (std::getline(in, line))
+    if (std::sscanf(line.c_str(), "adds %lld sent, %lld accepted", &sent, &accepted) == 2) total += accepted;
+  return total;
 }
 
 TEST(Operations, HealthServingAndMetricsParseAndMove) {
@@ -101,10 +124,13 @@ TEST(Operations, SigtermDuringARegistrationRushLosesNothing) {
   const std::string out = rush.output();
   EXPECT_NE(out.find("invariants hold"), std::string::npos) << out;
   if (rushRunning) {
-    EXPECT_NE(out.find("stopped by an error"), std::string::npos) << out;
+    EXPECT_GT(windowStopped(out), 0) << out;
   }
-
   EXPECT_FALSE(fs::exists(db.dir() / "d.db-wal")) << "the log was not folded back at stop";
+  // No call was cut off in flight, and every add the database gained was
+  // answered as accepted.
+  EXPECT_EQ(out.find("Cancelling all calls"), std::string::npos) << out;
+  EXPECT_EQ(std::stoll(db.scalar("SELECT COUNT(*) FROM DangKy")) - std::stoll(before), addsAccepted(out)) << out;
   Outcome check = run({serverBin(), "check", "--db", db.url()});
   EXPECT_EQ(check.code, 0) << check.out;
 }
