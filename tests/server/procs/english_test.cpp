@@ -11,6 +11,7 @@
 
 #include "server/procs/rights.h"
 #include "server/procs/support/extra_registration_setup.h"
+#include "server/procs/support/seats_taken_store.h"
 
 namespace qzv::test {
 namespace {
@@ -166,6 +167,19 @@ TEST_P(English, ARushOnFiveSeatsRegistersExactlyFive) {
   f_.reset();
   RegistrationFixture f(kStudents, GetParam());
   addEnglishTest(f);
+  // A check that ran before another writer took the seats it saw: the
+  // seat update's own condition refuses, and no seat count passes capacity.
+  {
+    SeatsTakenStore racing(f.db(), "LichThiNLTA", "ID");
+    auto session = RegistrationFixture::session(kStudent);
+    catalog::ExecContext ctx(racing, session);
+    ctx.now = [] { return kNow; };
+    EXPECT_NE(refusalOf([&] { f.engine().run("Exec SP_DangKyNLTA_Insert '23000001',1", std::nullopt, ctx); }).find("đủ số lượng"),
+              std::string::npos);
+    EXPECT_EQ(f.count(R"(SELECT COUNT(*) FROM "LichThiNLTA" WHERE "SL" > "SLMax")"), 0);
+    EXPECT_EQ(f.count(R"(SELECT COUNT(*) FROM "BangDiemNLTA")"), 0);
+    f.exec(R"(UPDATE "LichThiNLTA" SET "SL" = 0)");
+  }
   std::atomic<int> accepted{0}, refused{0};
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
