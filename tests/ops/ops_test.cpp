@@ -139,16 +139,25 @@ TEST(Operations, BackupTakenDuringARushRestoresToASoundDatabase) {
   DemoDatabase db(60);
   ServerProcess server(db);
   ASSERT_GT(server.port(), 0);
+  const std::string kRegistrations = "SELECT COUNT(*) FROM DangKy";  // the rush only adds
+  const int64_t initial = std::stoll(db.scalar(kRegistrations));
   Child rush(rushArgs(server.port(), db, 60, 3, 8), db.dir() / "rush.log", benchEnv());
+  for (int i = 0; i < 6000 && std::stoll(db.scalar(kRegistrations)) == initial && rush.running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   int taken = 0;
   fs::path last;
+  // Registrations committed before the last backup began, and by its end.
+  int64_t before = 0, after = 0;
   // Backups one after the other for as long as the rush runs (at least one).
   do {
     last = db.dir() / ("backup-" + std::to_string(++taken) + ".db");
+    before = std::stoll(db.scalar(kRegistrations));
     Outcome b = run({serverBin(), "backup", "--db", db.url(), "--to", last.string()});
+    after = std::stoll(db.scalar(kRegistrations));
     ASSERT_EQ(b.code, 0) << b.out;
     EXPECT_EQ(fs::status(last).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   } while (rush.running() && taken < 20);
+  EXPECT_GT(before, initial) << "no backup was taken after the rush had registered";
   EXPECT_EQ(rush.wait(std::chrono::seconds(300)), 0) << rush.output();
 
   const std::string restored = "sqlite:" + (db.dir() / "restored.db").string();
@@ -157,6 +166,10 @@ TEST(Operations, BackupTakenDuringARushRestoresToASoundDatabase) {
   Outcome check = run({serverBin(), "check", "--db", restored});
   EXPECT_EQ(check.code, 0) << check.out;
   EXPECT_NE(check.out.find("live registrations, within capacity"), std::string::npos) << check.out;
+  // The copy is the source at a moment during the backup.
+  const int64_t restoredRows = std::stoll(scalarIn(db.dir() / "restored.db", kRegistrations));
+  EXPECT_GE(restoredRows, before);
+  EXPECT_LE(restoredRows, after);
   // A database that holds data is not overwritten by mistake.
   Outcome again = run({serverBin(), "restore", "--from", last.string(), "--db", restored});
   EXPECT_EQ(again.code, 1);
