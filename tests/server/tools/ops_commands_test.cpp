@@ -36,6 +36,20 @@ void exec(const fs::path& db, const char* sql) {
   sqlite3_close(c);
 }
 
+std::string scalar(const fs::path& db, const char* sql) {
+  sqlite3* c = nullptr;
+  std::string v;
+  if (sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+        sqlite3_column_text(st, 0))
+      v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(c);
+  return v;
+}
+
 struct Dir {
   fs::path p = fs::temp_directory_path() / ("qzv-opscmd-" + std::to_string(::getpid()));
   Dir() {
@@ -109,9 +123,16 @@ TEST(OperatorCommands, BackupAndRestoreRefuseToOverwrite) {
   EXPECT_NE(again.out.find("exists"), std::string::npos) << again.out;
   EXPECT_EQ(run("backup --db " + url + " --to " + file + " --force").code, 0);
 
+  // Registrations made after the backup are gone once it is restored.
+  const char* kRegistrations = "SELECT COUNT(*) FROM DangKy";
+  const std::string backedUp = scalar(d.p / "a.db", kRegistrations);
+  exec(d.p / "a.db", "DELETE FROM DangKy WHERE ID % 2 = 0; UPDATE LopHocPhan SET SL = (SELECT COUNT(*) FROM DangKy d "
+                     "WHERE d.KeHoachID = LopHocPhan.KeHoachID AND d.NgayDelete IS NULL)");
+  ASSERT_NE(scalar(d.p / "a.db", kRegistrations), backedUp);
   EXPECT_EQ(run("restore --from " + file + " --db " + url).code, 1);  // holds data
   EXPECT_EQ(run("restore --from " + file + " --db " + url + " --force").code, 0);
   EXPECT_EQ(run("check --db " + url).code, 0);
+  EXPECT_EQ(scalar(d.p / "a.db", kRegistrations), backedUp);
   // A file that is no database of ours is refused before anything changes.
   exec(d.p / "other.db", "CREATE TABLE Other (x INTEGER)");
   Outcome wrong = run("restore --from " + (d.p / "other.db").string() + " --db sqlite:" + (d.p / "c.db").string());
