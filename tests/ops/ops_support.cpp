@@ -139,10 +139,12 @@ DemoDatabase::~DemoDatabase() {
   fs::remove_all(dir_, ec);
 }
 
-std::string DemoDatabase::scalar(const std::string& sql) const {
+std::string DemoDatabase::scalar(const std::string& sql) const { return scalarIn(file(), sql); }
+
+std::string scalarIn(const std::filesystem::path& file, const std::string& sql) {
   sqlite3* db = nullptr;
   std::string v;
-  if (sqlite3_open_v2(file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&

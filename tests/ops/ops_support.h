@@ -44,6 +44,9 @@ std::string benchBin();
 std::string sourceDir();
 inline const char* kBenchPassword = "Ban#Ghe-2026";
 
+// First column of the first row of `sql` in a SQLite file, as text.
+std::string scalarIn(const std::filesystem::path& file, const std::string& sql);
+
 // A fresh demo database whose first `students` students sign in with
 // kBenchPassword, in its own folder.
 class DemoDatabase {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -32,9 +34,36 @@ std::map<std::string, double> parsed(const std::string& text, const fs::path& di
   return samples;
 }
 
-double sample(const std::map<std::string, double>& s, const std::string& key) {
+// A sample's value. A missing one fails the test unless `absent` gives what
+// it reads as (a labelled counter appears with its first count).
+double sample(const std::map<std::string, double>& s, const std::string& key,
+              std::optional<double> absent = std::nullopt) {
   auto it = s.find(key);
-  return it == s.end() ? 0 : it->second;
+  if (it != s.end()) return it->second;
+  if (!absent) ADD_FAILURE() << "no sample " << key;
+  return absent.value_or(0);
+}
+
+// From the bench's report: students of the window phase stopped by an
+// error, and adds accepted over all phases.
+int64_t windowStopped(const std::string& report) {
+  const size_t at = report.find("== phase window open");
+  const size_t line = report.find("\nstudents ", at);
+  long long done = 0, stopped = -1;
+  if (at == std::string::npos || line == std::string::npos ||
+      std::sscanf(report.c_str() + line, " students %lld done, %lld stopped", &done, &stopped) != 2)
+    ADD_FAILURE() << "no window phase in the report";
+  return stopped;
+}
+
+int64_t addsAccepted(const std::string& report) {
+  std::istringstream in(report);
+  std::string line;
+  int64_t total = 0;
+  long long sent = 0, accepted = 0;
+  while (std::getline(in, line))
+    if (std::sscanf(line.c_str(), "adds %lld sent, %lld accepted", &sent, &accepted) == 2) total += accepted;
+  return total;
 }
 
 TEST(Operations, HealthServingAndMetricsParseAndMove) {
@@ -56,7 +85,7 @@ TEST(Operations, HealthServingAndMetricsParseAndMove) {
   auto after = parsed(scrape(server.metricsPort()), db.dir());
   const std::string open = "grpc_code=OK,grpc_method=Open,grpc_service=qzv.wire.v1.Qzv";
   EXPECT_GT(sample(after, "qzv_grpc_server_handled_total " + open),
-            sample(before, "qzv_grpc_server_handled_total " + open));
+            sample(before, "qzv_grpc_server_handled_total " + open, 0));
   EXPECT_GE(sample(after, "qzv_grpc_server_handled_total grpc_code=OK,grpc_method=OpenSession,"
                           "grpc_service=qzv.wire.v1.Qzv"),
             20);
@@ -95,10 +124,13 @@ TEST(Operations, SigtermDuringARegistrationRushLosesNothing) {
   const std::string out = rush.output();
   EXPECT_NE(out.find("invariants hold"), std::string::npos) << out;
   if (rushRunning) {
-    EXPECT_NE(out.find("stopped by an error"), std::string::npos) << out;
+    EXPECT_GT(windowStopped(out), 0) << out;
   }
-
   EXPECT_FALSE(fs::exists(db.dir() / "d.db-wal")) << "the log was not folded back at stop";
+  // No call was cut off in flight, and every add the database gained was
+  // answered as accepted.
+  EXPECT_EQ(out.find("Cancelling all calls"), std::string::npos) << out;
+  EXPECT_EQ(std::stoll(db.scalar("SELECT COUNT(*) FROM DangKy")) - std::stoll(before), addsAccepted(out)) << out;
   Outcome check = run({serverBin(), "check", "--db", db.url()});
   EXPECT_EQ(check.code, 0) << check.out;
 }
@@ -107,16 +139,25 @@ TEST(Operations, BackupTakenDuringARushRestoresToASoundDatabase) {
   DemoDatabase db(60);
   ServerProcess server(db);
   ASSERT_GT(server.port(), 0);
+  const std::string kRegistrations = "SELECT COUNT(*) FROM DangKy";  // the rush only adds
+  const int64_t initial = std::stoll(db.scalar(kRegistrations));
   Child rush(rushArgs(server.port(), db, 60, 3, 8), db.dir() / "rush.log", benchEnv());
+  for (int i = 0; i < 6000 && std::stoll(db.scalar(kRegistrations)) == initial && rush.running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   int taken = 0;
   fs::path last;
+  // Registrations committed before the last backup began, and by its end.
+  int64_t before = 0, after = 0;
   // Backups one after the other for as long as the rush runs (at least one).
   do {
     last = db.dir() / ("backup-" + std::to_string(++taken) + ".db");
+    before = std::stoll(db.scalar(kRegistrations));
     Outcome b = run({serverBin(), "backup", "--db", db.url(), "--to", last.string()});
+    after = std::stoll(db.scalar(kRegistrations));
     ASSERT_EQ(b.code, 0) << b.out;
     EXPECT_EQ(fs::status(last).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   } while (rush.running() && taken < 20);
+  EXPECT_GT(before, initial) << "no backup was taken after the rush had registered";
   EXPECT_EQ(rush.wait(std::chrono::seconds(300)), 0) << rush.output();
 
   const std::string restored = "sqlite:" + (db.dir() / "restored.db").string();
@@ -125,6 +166,10 @@ TEST(Operations, BackupTakenDuringARushRestoresToASoundDatabase) {
   Outcome check = run({serverBin(), "check", "--db", restored});
   EXPECT_EQ(check.code, 0) << check.out;
   EXPECT_NE(check.out.find("live registrations, within capacity"), std::string::npos) << check.out;
+  // The copy is the source at a moment during the backup.
+  const int64_t restoredRows = std::stoll(scalarIn(db.dir() / "restored.db", kRegistrations));
+  EXPECT_GE(restoredRows, before);
+  EXPECT_LE(restoredRows, after);
   // A database that holds data is not overwritten by mistake.
   Outcome again = run({serverBin(), "restore", "--from", last.string(), "--db", restored});
   EXPECT_EQ(again.code, 1);

@@ -3,6 +3,7 @@
 // answers a clear error, bounds what it spends and stores nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "server/procs/password_pool.h"
 #include "server/sql/error.h"
 #include "server/store/connection.h"
+#include "server/store/schema.h"
 #include "support/server_fixture.h"
 
 using namespace qzv;
@@ -70,6 +72,30 @@ class Hardening : public test::ServerFixture {
     });
   }
   int64_t audits() { return count("SELECT COUNT(*) FROM \"Audit\""); }
+  // The student's rows in every table that names a student, sorted; the
+  // audit trail and the sessions record the caller, not the student.
+  std::vector<std::string> victimRows(const std::string& maSV) {
+    std::vector<std::string> rows;
+    db_->read([&](store::Connection& c) {
+      for (const store::TableSchema& t : store::universitySchema()) {
+        if (t.name == "Audit" || t.name == "Session" || !t.column("MaSV")) continue;
+        // As text: a raw read types the columns differently from call to call.
+        std::string columns;
+        for (const store::ColumnSchema& col : t.columns)
+          columns += (columns.empty() ? "CAST(\"" : ", CAST(\"") + col.name + "\" AS TEXT)";
+        ResultSet rs = c.query(
+            store::bindMarkers(c.dialect(), "SELECT " + columns + " FROM \"" + t.name + "\" WHERE \"MaSV\" = ?"),
+            {Value::text(maSV)});
+        for (const Row& row : rs.rows) {
+          std::string line = t.name;
+          for (const Value& v : row) line += "|" + displayText(v);
+          rows.push_back(line);
+        }
+      }
+    });
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
 };
 
 TEST_P(Hardening, AttacksGetAClearRefusalAndTheServerStaysUp) {
@@ -141,6 +167,8 @@ TEST_P(Hardening, EveryStatementAnswersOnlyForTheSessionsOwnStudent) {
                      .rs.rows.empty());
   }
   const std::set<std::string> signInColumns = {"MaSV", "NgaySinh", "HoTen", "Pass"};
+  const std::set<std::string> refusals = {"Không được phép thay đổi dữ liệu của sinh viên khác.",
+                                          "Chỉ khôi phục được mật khẩu của sinh viên vừa nhập mã."};
   int checked = 0;
   for (const catalog::ShapeDef& shape : serverCatalog().shapes()) {
     std::string text = shape.example;
@@ -152,8 +180,10 @@ TEST_P(Hardening, EveryStatementAnswersOnlyForTheSessionsOwnStudent) {
       SCOPED_TRACE(text + (signedInAttacker ? " (signed-in student)" : " (before sign-in)"));
       std::string token = signedInAttacker ? signedIn("21000004", "HaiNganh#2026") : session();
       int64_t before = audits();
+      const std::vector<std::string> victimBefore = victimRows(victim);
       Answer r = open(token, text);
       ++checked;
+      EXPECT_EQ(victimRows(victim), victimBefore);
       if (!r.status.ok()) {
         EXPECT_EQ(audits(), before + 1) << r.status.error_message();
         continue;
@@ -171,7 +201,18 @@ TEST_P(Hardening, EveryStatementAnswersOnlyForTheSessionsOwnStudent) {
       for (const auto& c : r.rs.columns)
         verdict = verdict && (c.name == "KQ" || c.name == "Err" || c.name == "NoiDung" || c.name == "Error" ||
                               c.name == "ErrorMessage");
-      if (verdict) continue;
+      if (verdict) {
+        // ...but they must say no, and why.
+        for (const char* code : {"Err", "Error"})
+          if (r.rs.columnIndex(code) >= 0) {
+            EXPECT_NE(cell(r, code), "0");
+          }
+        for (const char* reason : {"KQ", "NoiDung", "ErrorMessage"})
+          if (r.rs.columnIndex(reason) >= 0) {
+            EXPECT_TRUE(refusals.count(cell(r, reason))) << cell(r, reason);
+          }
+        continue;
+      }
       if (text.find("FC_LLSV") != std::string::npos) {
         ASSERT_EQ(r.rs.rows.size(), 1u);
         for (std::size_t c = 0; c < r.rs.columns.size(); ++c) {

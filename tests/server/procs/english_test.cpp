@@ -11,6 +11,7 @@
 
 #include "server/procs/rights.h"
 #include "server/procs/support/extra_registration_setup.h"
+#include "server/procs/support/seats_taken_store.h"
 
 namespace qzv::test {
 namespace {
@@ -125,6 +126,13 @@ TEST_P(English, EachRefusalGivesItsReasonAndChangesNothing) {
               f().runAs(kStudent, "Exec SP_DangKyNLTA_Delete '23000001',1", DateTime{2026, 12, 18, 0, 0, 0, 0});
             }),
             "Đã hết hạn hủy đăng ký: phải hủy trước ngày kiểm tra 3 ngày!");
+  // Exactly three days before, DK is 0: the last moment both are open.
+  const DateTime lastDay{2026, 12, 17, 7, 30, 0, 0};
+  EXPECT_EQ(cell(f().runAs(kStudent, "Select * From FC_KeHoachNLTA ()", lastDay), 0, "DK").asInteger(), 0);
+  EXPECT_EQ(refusalOf([&] { f().runAs(kStudent, "Exec SP_DangKyNLTA_Delete '23000001',1", lastDay); }), "");
+  EXPECT_EQ(cell(f().runAs(kStudent, "Select * From FC_DangKyNLTA_KT('23000001',1)", lastDay), 0, "Error").asInteger(),
+            0);
+  EXPECT_EQ(refusalOf([&] { f().runAs(kStudent, "Exec SP_DangKyNLTA_Insert '23000001',1", lastDay); }), "");
   EXPECT_EQ(registrations(), 1);
 }
 
@@ -159,6 +167,19 @@ TEST_P(English, ARushOnFiveSeatsRegistersExactlyFive) {
   f_.reset();
   RegistrationFixture f(kStudents, GetParam());
   addEnglishTest(f);
+  // A check that ran before another writer took the seats it saw: the
+  // seat update's own condition refuses, and no seat count passes capacity.
+  {
+    SeatsTakenStore racing(f.db(), "LichThiNLTA", "ID");
+    auto session = RegistrationFixture::session(kStudent);
+    catalog::ExecContext ctx(racing, session);
+    ctx.now = [] { return kNow; };
+    EXPECT_NE(refusalOf([&] { f.engine().run("Exec SP_DangKyNLTA_Insert '23000001',1", std::nullopt, ctx); }).find("đủ số lượng"),
+              std::string::npos);
+    EXPECT_EQ(f.count(R"(SELECT COUNT(*) FROM "LichThiNLTA" WHERE "SL" > "SLMax")"), 0);
+    EXPECT_EQ(f.count(R"(SELECT COUNT(*) FROM "BangDiemNLTA")"), 0);
+    f.exec(R"(UPDATE "LichThiNLTA" SET "SL" = 0)");
+  }
   std::atomic<int> accepted{0}, refused{0};
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;

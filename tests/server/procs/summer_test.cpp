@@ -10,6 +10,7 @@
 
 #include "server/procs/rights.h"
 #include "server/procs/support/extra_registration_setup.h"
+#include "server/procs/support/seats_taken_store.h"
 
 namespace qzv::test {
 namespace {
@@ -169,6 +170,19 @@ TEST_P(Summer, ARushOnFiveSeatsPlacesExactlyFive) {
   f_.reset();
   RegistrationFixture f(kStudents, GetParam());
   addSummerTerm(f);
+  // A check that ran before another writer took the seats it saw: the
+  // seat update's own condition refuses, and no seat count passes capacity.
+  {
+    SeatsTakenStore racing(f.db(), "LopHocPhan", "KeHoachID");
+    auto session = RegistrationFixture::session(kStudent);
+    catalog::ExecContext ctx(racing, session);
+    ctx.now = [] { return kNow; };
+    const std::string add = "Exec SP_DangKyHocHe_Insert '23000001','ENG201',1,'PC'";
+    EXPECT_NE(refusalOf([&] { f.engine().run(add, std::nullopt, ctx); }).find("đủ số lượng"), std::string::npos);
+    EXPECT_EQ(f.count(R"(SELECT COUNT(*) FROM "LopHocPhan" WHERE "SL" > "SLMax")"), 0);
+    EXPECT_EQ(f.count(R"(SELECT COUNT(*) FROM "DangKyHocHe" WHERE "KeHoachID" = 105)"), 0);
+    f.exec(R"(UPDATE "LopHocPhan" SET "SL" = 0 WHERE "KeHoachID" = 105)");
+  }
   std::atomic<int> accepted{0}, refused{0};
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;

@@ -32,6 +32,13 @@ Outcome run(const std::string& args) {
   return r;
 }
 
+int64_t registrations(qzv::store::Database& db) {
+  int64_t n = -1;
+  db.read(
+      [&](qzv::store::Connection& c) { n = c.query(R"(SELECT COUNT(*) FROM "DangKy")").rows.at(0).at(0).asInteger(); });
+  return n;
+}
+
 TEST(PostgresBackup, DumpRestoresIntoAnEmptyDatabaseThatPassesCheck) {
   QZV_FRESH_DB(source, qzv::store::Dialect::Postgres);
   const std::string sourceUrl = qzv::store::testing::lastUrl();
@@ -53,10 +60,20 @@ TEST(PostgresBackup, DumpRestoresIntoAnEmptyDatabaseThatPassesCheck) {
   Outcome check = run("check --db '" + targetUrl + "'");
   EXPECT_EQ(check.code, 0) << check.out;
   EXPECT_NE(check.out.find("live registrations, within capacity"), std::string::npos) << check.out;
-  // Now it holds data: a second restore needs --force.
+  const int64_t backedUp = registrations(*source);
+  EXPECT_EQ(registrations(*target), backedUp);
+  // Now it holds data: a second restore needs --force, and replaces what
+  // was changed since.
+  target->write([](qzv::store::Connection& c) {
+    c.execute(R"(DELETE FROM "DangKy" WHERE "ID" % 2 = 0)");
+    c.execute(R"(UPDATE "LopHocPhan" SET "SL" = (SELECT COUNT(*) FROM "DangKy" d
+                   WHERE d."KeHoachID" = "LopHocPhan"."KeHoachID" AND d."NgayDelete" IS NULL))");
+  });
+  ASSERT_NE(registrations(*target), backedUp);
   EXPECT_EQ(run("restore --from " + file.string() + " --db '" + targetUrl + "'").code, 1);
   EXPECT_EQ(run("restore --from " + file.string() + " --db '" + targetUrl + "' --force").code, 0);
   EXPECT_EQ(run("check --db '" + targetUrl + "'").code, 0);
+  EXPECT_EQ(registrations(*target), backedUp);
   fs::remove(file);
 }
 
