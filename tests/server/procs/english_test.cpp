@@ -174,8 +174,8 @@ TEST_P(English, ARushOnFiveSeatsRegistersExactlyFive) {
     auto session = RegistrationFixture::session(kStudent);
     catalog::ExecContext ctx(racing, session);
     ctx.now = [] { return kNow; };
-    EXPECT_NE(refusalOf([&] { f.engine().run("Exec SP_DangKyNLTA_Insert '23000001',1", std::nullopt, ctx); }).find("đủ số lượng"),
-              std::string::npos);
+    const std::string add = "Exec SP_DangKyNLTA_Insert '23000001',1";
+    EXPECT_NE(refusalOf([&] { f.engine().run(add, std::nullopt, ctx); }).find("đủ số lượng"), std::string::npos);
     EXPECT_EQ(f.count(R"(SELECT COUNT(*) FROM "LichThiNLTA" WHERE "SL" > "SLMax")"), 0);
     EXPECT_EQ(f.count(R"(SELECT COUNT(*) FROM "BangDiemNLTA")"), 0);
     f.exec(R"(UPDATE "LichThiNLTA" SET "SL" = 0)");

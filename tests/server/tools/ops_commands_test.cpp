@@ -126,8 +126,9 @@ TEST(OperatorCommands, BackupAndRestoreRefuseToOverwrite) {
   // Registrations made after the backup are gone once it is restored.
   const char* kRegistrations = "SELECT COUNT(*) FROM DangKy";
   const std::string backedUp = scalar(d.p / "a.db", kRegistrations);
-  exec(d.p / "a.db", "DELETE FROM DangKy WHERE ID % 2 = 0; UPDATE LopHocPhan SET SL = (SELECT COUNT(*) FROM DangKy d "
-                     "WHERE d.KeHoachID = LopHocPhan.KeHoachID AND d.NgayDelete IS NULL)");
+  exec(d.p / "a.db",
+       "DELETE FROM DangKy WHERE ID % 2 = 0; UPDATE LopHocPhan SET SL = (SELECT COUNT(*) FROM DangKy d "
+       "WHERE d.KeHoachID = LopHocPhan.KeHoachID AND d.NgayDelete IS NULL)");
   ASSERT_NE(scalar(d.p / "a.db", kRegistrations), backedUp);
   EXPECT_EQ(run("restore --from " + file + " --db " + url).code, 1);  // holds data
   EXPECT_EQ(run("restore --from " + file + " --db " + url + " --force").code, 0);
