@@ -603,35 +603,30 @@ ResultSet recoverPassword(ExecContext& ctx, const Args& a) {
     return refused(ctx, kResetKind, "recovery of " + maSV + ": over " + std::to_string(l.perStudentPerDay) + " today",
                    {kTooMany, tooManyToday(l.perStudentPerDay)});
 
-  switch (mailedCodeState(ctx, maSV)) {
-    case CodeOutcome::None:
-      return refused(ctx, kResetKind, "recovery of " + maSV + ": no code was mailed to this session",
-                     {kNoCode, kNoCodeText});
-    case CodeOutcome::Used:
-      return refused(ctx, kResetKind, "recovery of " + maSV + ": one-time code already used",
-                     {kUsedCode, kUsedCodeText});
-    default:
-      break;
-  }
+  // Why a recovery stops at its code, or nothing when the code was right.
+  auto codeRefusal = [&](CodeOutcome o) -> std::optional<ResultSet> {
+    const std::string who = "recovery of " + maSV + ": ";
+    switch (o) {
+      case CodeOutcome::None:
+        return refused(ctx, kResetKind, who + "no code was mailed to this session", {kNoCode, kNoCodeText});
+      case CodeOutcome::Used:
+        return refused(ctx, kResetKind, who + "one-time code already used", {kUsedCode, kUsedCodeText});
+      case CodeOutcome::Expired:
+        return refused(ctx, kResetKind, who + "one-time code expired", {kExpiredCode, kExpiredCodeText});
+      case CodeOutcome::Wrong:
+        return refused(ctx, kResetKind, who + "wrong one-time code", {kWrongCode, kWrongCodeText});
+      case CodeOutcome::Right:
+        break;
+    }
+    return std::nullopt;
+  };
+  // Read only first (a live code reads as Right here).
+  if (auto r = codeRefusal(mailedCodeState(ctx, maSV))) return *r;
   // Hashed before the code is spent: a busy pool must not cost the code.
   const std::string fresh = newPassword(maSV, l, st.birth);
   const std::string hash = PasswordPool::instance().hash(fresh);
   // One try per code: guessing gets one chance per mail, and mails are limited.
-  switch (takeMailedCode(ctx, maSV, typed, now)) {
-    case CodeOutcome::None:
-      return refused(ctx, kResetKind, "recovery of " + maSV + ": no code was mailed to this session",
-                     {kNoCode, kNoCodeText});
-    case CodeOutcome::Used:
-      return refused(ctx, kResetKind, "recovery of " + maSV + ": one-time code already used",
-                     {kUsedCode, kUsedCodeText});
-    case CodeOutcome::Expired:
-      return refused(ctx, kResetKind, "recovery of " + maSV + ": one-time code expired",
-                     {kExpiredCode, kExpiredCodeText});
-    case CodeOutcome::Wrong:
-      return refused(ctx, kResetKind, "recovery of " + maSV + ": wrong one-time code", {kWrongCode, kWrongCodeText});
-    case CodeOutcome::Right:
-      break;
-  }
+  if (auto r = codeRefusal(takeMailedCode(ctx, maSV, typed, now))) return *r;
   const std::string machine = machineOf(ctx, a);
   ctx.db.write([&](store::Connection& c) {
     execute(c, R"(UPDATE "SinhVien" SET "PassHash" = ?, "PassDoiLuc" = ? WHERE "MaSV" = ?)",

@@ -16,11 +16,7 @@ class AccountHardening : public test::ServerFixture {
  protected:
   void SetUp() override {
     if (!useDatabase()) GTEST_SKIP() << skip_;
-    start([](net::ServerSettings& s) {
-      s.sessionsPerMinute = 0;
-      s.refusalsPerMinute = 0;
-      s.studentOpensPerMinute = 0;
-    });
+    startWithoutRates();
   }
   int64_t audits(const std::string& kind) {
     return count("SELECT COUNT(*) FROM \"Audit\" WHERE \"LoaiLenh\" = '" + kind + "'");

@@ -27,11 +27,7 @@ class DoorHardening : public test::ServerFixture {
  protected:
   void SetUp() override {
     if (!useDatabase()) GTEST_SKIP() << skip_;
-    start([](net::ServerSettings& s) {
-      s.sessionsPerMinute = 0;
-      s.refusalsPerMinute = 0;
-      s.studentOpensPerMinute = 0;
-    });
+    startWithoutRates();
   }
   // Rows the machine reports and the session bookkeeping write.
   int64_t machineRows() {

@@ -23,11 +23,7 @@ class HardeningResearch : public test::ServerFixture {
  protected:
   void SetUp() override {
     if (!useDatabase()) GTEST_SKIP() << skip_;
-    start([](net::ServerSettings& s) {
-      s.sessionsPerMinute = 0;
-      s.refusalsPerMinute = 0;
-      s.studentOpensPerMinute = 0;
-    });
+    startWithoutRates();
   }
   int64_t audits() { return count("SELECT COUNT(*) FROM \"Audit\""); }
   // The rows of a query as one text, to compare before and after.

@@ -63,13 +63,7 @@ class Hardening : public test::ServerFixture {
  protected:
   void SetUp() override {
     if (!useDatabase()) GTEST_SKIP() << skip_;
-    start([](net::ServerSettings& s) {
-      // The per-address rates have their own test; here many calls come
-      // from one address.
-      s.sessionsPerMinute = 0;
-      s.refusalsPerMinute = 0;
-      s.studentOpensPerMinute = 0;
-    });
+    startWithoutRates();
   }
   int64_t audits() { return count("SELECT COUNT(*) FROM \"Audit\""); }
   // The student's rows in every table that names a student, sorted; the

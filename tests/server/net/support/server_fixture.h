@@ -85,6 +85,15 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
     stub_ = w::Qzv::NewStub(channel_);
   }
   // Skips when the backend is not available here; starts nothing.
+  // A server without the per-address rates: the attack tests make many
+  // calls from one address, and the rates have a test of their own.
+  void startWithoutRates() {
+    start([](net::ServerSettings& s) {
+      s.sessionsPerMinute = 0;
+      s.refusalsPerMinute = 0;
+      s.studentOpensPerMinute = 0;
+    });
+  }
   bool useDatabase() {
     std::string skip;
     db_ = database(GetParam(), skip);
