@@ -74,7 +74,8 @@ ResultSet add(ExecContext& ctx, const Args& a) {
   try {
     writeOrRefuse(ctx, "USP_KHThamGia_Insert", [&](store::Connection& c) {
       auto w = workOf(c, key, day);
-      requireChange(c, ctx, *w, false);
+      // Who works on it is the leader's choice, as every change to others' rows.
+      requireChange(c, ctx, *w, true);
       bool student = false;
       if (personName(c, person, &student).empty())
         throw Refusal{"Không tìm thấy sinh viên hoặc giảng viên có mã " + person + ".", "person " + person + " unknown"};

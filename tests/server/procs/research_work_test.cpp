@@ -235,6 +235,8 @@ TEST_P(ResearchWork, EachRefusalIsAuditedAndChangesNothing) {
       {"password not verified", kOther, proposalUpdate(otherKey, kOther, "x"), procs::kNotSignedIn, false},
       {"outsider adds himself", kOutsider, "Exec  USP_KHThamGia_Insert  '" + otherID + "','23900000','23900000'",
        procs::research::kNotTakingPart},
+      {"member adds someone", kStudent, "Exec  USP_KHThamGia_Insert  '" + otherID + "','23900000','23000001'",
+       procs::research::kLeaderOnly},
       {"same person twice", kOther, "Exec  USP_KHThamGia_Insert  '" + otherID + "','23000001','23000002'",
        "Người này đã có trong danh sách tham gia đề tài."},
       {"nobody of that code", kOther, "Exec  USP_KHThamGia_Insert  '" + otherID + "','NOBODY','23000002'",
