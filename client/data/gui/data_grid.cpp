@@ -15,6 +15,10 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
   setItemDelegate(new DataGridDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  // The last column follows the window; a hand on any other one stops the fitting.
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int index) {
+    if (!fitting_ && model_ && index < model_->columnCount() - 1) userSized_ = true;
+  });
 }
 
 void DataGrid::setDataset(RemoteDataset* dataset, std::vector<GridColumn> columns) {
@@ -26,10 +30,14 @@ void DataGrid::setDataset(RemoteDataset* dataset, std::vector<GridColumn> column
   const auto cols = model_->columns();
   // A column is never narrower than its title: a width chosen for another
   // font must not cut "Đăng ký /Thi lại".
+  designed_.assign(cols.size(), 0);
   for (size_t i = 0; i < cols.size(); ++i)
     if (cols[i].width > 0)
-      setColumnWidth(static_cast<int>(i),
-                     std::max(cols[i].width, horizontalHeader()->sectionSizeHint(static_cast<int>(i))));
+      designed_[i] = std::max(cols[i].width, horizontalHeader()->sectionSizeHint(static_cast<int>(i)));
+  userSized_ = false;
+  fitColumns();
+  connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::fitColumns);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &DataGrid::fitColumns);
 
   // The dataset moved: the grid follows. The grid's cursor moved: the
   // dataset follows (its after-scroll rules run). `syncing_` stops the echo.
@@ -60,6 +68,37 @@ void DataGrid::setDataset(RemoteDataset* dataset, std::vector<GridColumn> column
             syncing_ = false;
           });
   follow(model_->currentRow());
+}
+
+void DataGrid::fitColumns() {
+  if (!model_ || userSized_) return;
+  fitting_ = true;
+  const int n = static_cast<int>(designed_.size());
+  for (int i = 0; i < n; ++i)
+    if (designed_[i] > 0) setColumnWidth(i, designed_[i]);
+  // The last column takes what is left; before it does, a column whose
+  // text is cut (a long course name) gets what it needs of the spare room.
+  QHeaderView* h = horizontalHeader();
+  if (h->stretchLastSection() && n > 1) {
+    int used = 0;
+    for (int i = 0; i < n - 1; ++i) used += isColumnHidden(i) ? 0 : columnWidth(i);
+    const int last = std::max(h->sectionSizeHint(n - 1), designed_[n - 1]);
+    int spare = viewport()->width() - used - std::max(last, sizeHintForColumn(n - 1));
+    for (int i = 0; i < n - 1 && spare > 0; ++i) {
+      if (designed_[i] <= 0 || isColumnHidden(i) || isCheckBoxColumn(i)) continue;
+      const int want = sizeHintForColumn(i) - columnWidth(i);
+      if (want <= 0) continue;
+      const int grow = std::min(want, spare);
+      setColumnWidth(i, columnWidth(i) + grow);
+      spare -= grow;
+    }
+  }
+  fitting_ = false;
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  fitColumns();
 }
 
 void DataGrid::setColourHook(CellColourHook hook) {

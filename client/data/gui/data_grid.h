@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QColor>
 #include <QStyledItemDelegate>
@@ -68,8 +69,18 @@ class DataGrid : public QTableView {
 
   CellPaint cellPaint(const QModelIndex& index, CellState state) const;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // The designed widths, then spare room to columns whose text is cut;
+  // not once the student has sized a column by hand.
+  void fitColumns();
+
   DatasetModel* model_ = nullptr;
+  std::vector<int> designed_;
+  bool userSized_ = false;
+  bool fitting_ = false;
   CellColourHook colourHook_;
   CellTextHook textHook_;
   QStringList checkBoxFields_;

@@ -87,3 +87,27 @@ TEST_F(GridReadability, AColumnIsNeverNarrowerThanItsTitle) {
 }
 
 }  // namespace
+
+// A long course name is not cut while the last column has room to give.
+TEST(GridFit, ACutTextColumnTakesSpareRoomBeforeTheLastStretches) {
+  WithGuiApp app;
+  ScriptedDataService svc;
+  RemoteDataset ds{&svc, QStringLiteral("TList")};
+  const QString name = QStringLiteral("Chuyên đề tự chọn 1 - Công nghệ phần mềm nâng cao (3)");
+  svc.answer(kList, makeResult({"MaHP", "TenHP", "Diem"}, {{Value::text("CNTT311"), Value::text(name.toStdString()),
+                                                             Value::real(7)}}));
+  ds.setCommandText(kList);
+  ds.Open();
+  DataGrid grid;
+  grid.horizontalHeader()->setStretchLastSection(true);
+  grid.setDataset(&ds, {{"MaHP", "Mã HP", 80}, {"TenHP", "Tên HP", 120}, {"Diem", "Điểm", 60}});
+  grid.resize(900, 200);
+  grid.show();
+  QApplication::processEvents();
+  EXPECT_GE(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance(name)) << "the name is shown whole";
+  EXPECT_GE(grid.columnWidth(2), 60) << "the last column keeps its width";
+  // Narrow: back to the designed widths, nothing pushed out of view.
+  grid.resize(240, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(grid.columnWidth(1), 120);
+}
