@@ -153,7 +153,10 @@ QHBoxLayout* titleRow(const char* titleName, QLineEdit*& title, const char* xong
 
 void dateBox(const char* boxName, QLineEdit*& box, const char* pickerName, QDateEdit*& picker) {
   box = named(new QLineEdit, boxName);
-  box->setPlaceholderText(QStringLiteral("Lấy 01 nếu không có ngày"));
+  // A hint, not a placeholder: a date box is narrower than the sentence.
+  box->setToolTip(QStringLiteral("Lấy 01 nếu không có ngày"));
+  // A whole date always shows, however the row is squeezed.
+  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
   picker = datePicker(pickerName);
 }
 

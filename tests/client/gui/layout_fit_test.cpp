@@ -5,6 +5,7 @@
 // need be. With QZV_SCREENSHOT_DIR set, every page is saved there as PNG.
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 
 #include "../core/qt_print.h"
@@ -126,6 +127,20 @@ TEST_F(LayoutFitTest, ResearchWindowWithItsSidePanelAtAFixedWidth) {
   r->show();
   r->FormShow();
   checkOnEveryScreen(r, "research");
+  // Each date box shows a whole date on the smaller screen.
+  r->resize(clientArea(kScreens[0]));
+  int dateBoxes = 0;
+  forEveryTab(r, [&](const QString& page) {
+    QApplication::processEvents();
+    const QString hint = QStringLiteral("Lấy 01 nếu không có ngày");
+    for (auto* e : r->findChildren<QLineEdit*>()) {
+      if (!e->isVisibleTo(r) || (e->toolTip() != hint && e->placeholderText() != hint)) continue;
+      ++dateBoxes;
+      EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(QStringLiteral("01/03/2026")) + 8)
+          << page.toStdString() << " " << e->objectName().toStdString();
+    }
+  });
+  EXPECT_GT(dateBoxes, 0);
   // Switching pages does not move the panel's edge.
   const int edge = r->PagaCtrlKhoaHoc->mapTo(r, QPoint()).x();
   for (int i : {0, 1, 2, 0}) {
