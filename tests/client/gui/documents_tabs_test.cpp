@@ -359,7 +359,8 @@ TEST_F(DocumentsTest, TheGuidanceVideoButtonsOpenTheirViewer) {
     EXPECT_TRUE(b->isEnabled());
   }
   // Each button plays its own video.
-  EXPECT_EQ(played, (QStringList{dir.filePath(QStringLiteral("SHCD2021.mp4")), dir.filePath(QStringLiteral("HD_PM_QLKH.mp4"))}))
+  EXPECT_EQ(played,
+            (QStringList{dir.filePath(QStringLiteral("SHCD2021.mp4")), dir.filePath(QStringLiteral("HD_PM_QLKH.mp4"))}))
       << qPrintable(played.join(" "));
   EXPECT_EQ(svc.countStatement(QStringLiteral("Exec USP_QZV_LoadFile 25,6")), 0);
   EXPECT_TRUE(dialogs.texts(ScriptedDialogs::Kind::ErrorBox).isEmpty());
