@@ -32,6 +32,17 @@
 namespace qzv::client::testing {
 namespace {
 
+// What the student reads, written out here: a changed text fails.
+const QString kPhotoRuleText = QStringLiteral(
+    "Sinh viên được thay đổi hình 4x6 khi chưa có hình hoặc Trạng thái LÝ LỊCH =0. Tức là LÝ LỊCH chưa hoàn chỉnh.");
+const QString kPhotoLockedText = QStringLiteral("Bạn đã hết quyền thay đổi Hình 4x6!");
+const QString kPdfRuleText = QStringLiteral(
+    "Sinh viên Upfile PDF khi đã hoàn tất LLSV, chuẩn bị file PDF gồm:\r\nBản LLSV (có dấu) và các hình ảnh văn bằng "
+    "(THPT), văn bản (Giấy khai sinh),CMND, giấy tờ ưu tiên (nếu có)");
+const QString kPdfLockedText = QStringLiteral("Bạn đã hết quyền thay đổi file PDF!");
+const QString kPdfNotYetText = QStringLiteral("Bạn chưa nhập đầy đủ LLSV \rNên chưa được quyền up file PDF");
+const QString kNoPdfText = QStringLiteral("Bạn chưa lưu file PDF!");
+
 const QString kPhoto = "Exec USP_QZV_LoadFile   '21001234',1";
 const QString kPdf = "Exec USP_QZV_LoadFile '21001234',2";
 const QString kUpPhoto = "Exec USP_QZV_UpFile '21001234',:para,1";
@@ -142,8 +153,8 @@ TEST_F(ProfileTabTest, PhotoReplacementFollowsHinhAndTheStatus) {
     signInProfile();
     if (c.allowed) dialogs.answerOpenFile(jpg);
     w->findChild<QAbstractButton*>(c.button)->click();
-    QStringList expected = {profile::kPhotoRule};
-    if (!c.allowed) expected << profile::kPhotoLocked;
+    QStringList expected = {kPhotoRuleText};
+    if (!c.allowed) expected << kPhotoLockedText;
     EXPECT_EQ(dialogs.messages(), expected);
     EXPECT_EQ(uploads(kUpPhoto), c.allowed ? 1 : 0);
     // Allowed: the record and the photo again, whatever happened.
@@ -158,18 +169,18 @@ TEST_F(ProfileTabTest, PhotoReplacementFollowsHinhAndTheStatus) {
   tab->BLoadHinh->click();
   dialogs.answerOpenFile(std::nullopt);
   tab->BLoadHinh->click();
-  EXPECT_EQ(dialogs.messages(), QStringList({profile::kPhotoRule, profile::kNotAPicture, profile::kPhotoRule}));
+  EXPECT_EQ(dialogs.messages(), QStringList({kPhotoRuleText, profile::kNotAPicture, kPhotoRuleText}));
   EXPECT_EQ(uploads(kUpPhoto), 0);
   EXPECT_EQ(svc.countStatement(kPhoto), 2);
 }
 
 TEST_F(ProfileTabTest, PdfUploadOnlyWhenCompleteAndViewWhenStored) {
   const QString pdf = file("llsv.pdf", "%PDF-1.4\n% signed profile\n");
-  for (auto [svxn, message] : {std::pair{2, profile::kPdfLocked}, std::pair{0, profile::kPdfNotYet}}) {
+  for (auto [svxn, message] : {std::pair{2, kPdfLockedText}, std::pair{0, kPdfNotYetText}}) {
     record(svxn, 1);
     signInProfile();
     tab->BUpFile->click();
-    EXPECT_EQ(dialogs.messages(), QStringList({profile::kPdfRule, message}));
+    EXPECT_EQ(dialogs.messages(), QStringList({kPdfRuleText, message}));
     EXPECT_EQ(uploads(kUpPdf), 0);
     w.reset();
   }
@@ -179,7 +190,7 @@ TEST_F(ProfileTabTest, PdfUploadOnlyWhenCompleteAndViewWhenStored) {
   tab->BUpFile->click();
   dialogs.answerOpenFile(pdf);
   tab->BUpFile->click();
-  EXPECT_EQ(dialogs.messages(), QStringList({profile::kPdfRule, profile::kNotAPdf, profile::kPdfRule}));
+  EXPECT_EQ(dialogs.messages(), QStringList({kPdfRuleText, profile::kNotAPdf, kPdfRuleText}));
   ASSERT_EQ(uploads(kUpPdf), 1);
   for (const auto& c : svc.calls())
     if (c.text == kUpPdf) {
@@ -189,7 +200,7 @@ TEST_F(ProfileTabTest, PdfUploadOnlyWhenCompleteAndViewWhenStored) {
   // View: refused before the server is asked while no PDF is stored.
   dialogs.clear();
   tab->BLoadFile->click();
-  EXPECT_EQ(dialogs.messages(), QStringList({profile::kNoPdf}));
+  EXPECT_EQ(dialogs.messages(), QStringList({kNoPdfText}));
   record(1, 11);
   tab->reopenRecord();
   svc.answer(kPdf, oneRow({"Err", "ErrorMessage", "Data"}, {num(0), txt(""), blob(files::pack("%PDF-1.4 stored"))}));
