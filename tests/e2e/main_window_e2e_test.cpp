@@ -29,6 +29,12 @@
 namespace qzv::client {
 namespace {
 
+// What the student reads, written out here: a changed text fails.
+const QString kWrongDateText = QStringLiteral("Không đúng ngày tháng năm sinh!");
+const QString kWrongPasswordText = QStringLiteral("Sai mật khẩu!");
+const QString kMustChangeText = QStringLiteral("Bạn cần phải đổi mật khẩu trước khi sử dụng!");
+const QString kShouldChangeText = QStringLiteral("Bạn cần nên đổi mật khẩu trước khi sử dụng!");
+
 struct MainWindowE2E : ClientE2E<ScriptedDialogs> {
   void SetUp() override {
     // One machine per test: its reports are counted apart.
@@ -56,7 +62,7 @@ TEST_F(MainWindowE2E, StartRegistersTheRunAndCloseEndsIt) {
   signIn("29999999", "05/09/2004", "x");
   EXPECT_EQ(dialogs.messages(), QStringList{signin::unknownCode("29999999")});
   signIn("21000001", "06/09/2004", "HocTap@2026");
-  EXPECT_EQ(dialogs.messages(), QStringList{signin::kWrongDate});
+  EXPECT_EQ(dialogs.messages(), QStringList{kWrongDateText});
   EXPECT_TRUE(session->ReadOnly);
 
   w->close();
@@ -93,20 +99,20 @@ TEST_F(MainWindowE2E, TheDemoAccountsSignInAsDocumented) {
   const qint64 run = session->IDConnect;
 
   signIn("21000001", "05/09/2004", "sai-mat-khau");
-  EXPECT_EQ(dialogs.messages(), QStringList{signin::kWrongPassword});
+  EXPECT_EQ(dialogs.messages(), QStringList{kWrongPasswordText});
   EXPECT_TRUE(session->ReadOnly);
   EXPECT_TRUE(w->BResetPass->isVisible());
 
   // Initial password: a change is demanded.
   signIn("21000002", "12/03/2004", "21000002");
-  EXPECT_EQ(dialogs.messages(), QStringList{signin::kMustChange});
+  EXPECT_EQ(dialogs.messages(), QStringList{kMustChangeText});
   EXPECT_TRUE(session->ReadOnly);
   EXPECT_NE(w->FSVPass, nullptr);
 
   // Weak password: named, and signed in all the same.
   signIn("21000003", "23/11/2003", "abc123");
   ASSERT_EQ(dialogs.messages().size(), 1);
-  EXPECT_TRUE(dialogs.messages()[0].endsWith(signin::kShouldChange));
+  EXPECT_TRUE(dialogs.messages()[0].endsWith(kShouldChangeText));
   EXPECT_FALSE(session->ReadOnly);
 
   // Two majors; the English test.

@@ -18,6 +18,9 @@
 namespace qzv::client {
 namespace {
 
+// What the student reads, written out here: a changed text fails.
+const QString kWrongDateText = QStringLiteral("Không đúng ngày tháng năm sinh!");
+
 struct OneStudentE2E : ClientE2E<ScriptedDialogs> {
   void SetUp() override { startClient("onestudent"); }
 
@@ -68,7 +71,7 @@ TEST_F(OneStudentE2E, AnOpenProfileEditorNeverSavesIntoTheNextStudentsRecord) {
 
   // 21000004 still signs in with the real date of birth.
   typeAndSignIn("21000004", "01/01/2004", "HaiNganh#2026");
-  EXPECT_FALSE(dialogs.messages().contains(signin::kWrongDate)) << dialogs.messages().join("\n").toStdString();
+  EXPECT_FALSE(dialogs.messages().contains(kWrongDateText)) << dialogs.messages().join("\n").toStdString();
   EXPECT_FALSE(session->ReadOnly);
   // Opened again, the editor is 21000004's.
   tab->HSSV_ChiTiet->click();

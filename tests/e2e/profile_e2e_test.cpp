@@ -23,6 +23,14 @@
 namespace qzv::client {
 namespace {
 
+// What the student reads, written out here: a changed text fails.
+const QString kPhotoRuleText = QStringLiteral(
+    "Sinh viên được thay đổi hình 4x6 khi chưa có hình hoặc Trạng thái LÝ LỊCH =0. Tức là LÝ LỊCH chưa hoàn chỉnh.");
+const QString kPhotoLockedText = QStringLiteral("Bạn đã hết quyền thay đổi Hình 4x6!");
+const QString kPdfRuleText = QStringLiteral(
+    "Sinh viên Upfile PDF khi đã hoàn tất LLSV, chuẩn bị file PDF gồm:\r\nBản LLSV (có dấu) và các hình ảnh văn bằng "
+    "(THPT), văn bản (Giấy khai sinh),CMND, giấy tờ ưu tiên (nếu có)");
+
 struct ProfileE2E : ClientE2E<ScriptedDialogs> {
   QTemporaryDir dir;
   QString oldDir = QDir::currentPath();
@@ -57,7 +65,7 @@ TEST_F(ProfileE2E, StudentReplacesThePhotoSavesTheResidenceAndPrints) {
   dialogs.clear();
   dialogs.answerOpenFile(jpg);
   tab->BLoadHinh->click();
-  EXPECT_EQ(dialogs.messages(), QStringList({profile::kPhotoRule}));
+  EXPECT_EQ(dialogs.messages(), QStringList({kPhotoRuleText}));
   EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
   ASSERT_FALSE(tab->photo().isNull());
   EXPECT_EQ(hinh() % 10, 1);
@@ -102,7 +110,7 @@ TEST_F(ProfileE2E, CompletedProfileUploadsAndViewsItsPdf) {
   dialogs.clear();
   dialogs.answerOpenFile(pdf);
   tab->BUpFile->click();
-  EXPECT_EQ(dialogs.messages(), QStringList({profile::kPdfRule}));
+  EXPECT_EQ(dialogs.messages(), QStringList({kPdfRuleText}));
   EXPECT_EQ(hinh(), 11);
   tab->BLoadFile->click();
   EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
@@ -114,7 +122,7 @@ TEST_F(ProfileE2E, CompletedProfileUploadsAndViewsItsPdf) {
   // The locked profile keeps its photo.
   dialogs.clear();
   tab->BLoadHinh->click();
-  EXPECT_EQ(dialogs.messages(), QStringList({profile::kPhotoRule, profile::kPhotoLocked}));
+  EXPECT_EQ(dialogs.messages(), QStringList({kPhotoRuleText, kPhotoLockedText}));
 }
 
 }  // namespace

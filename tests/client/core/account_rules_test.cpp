@@ -9,6 +9,11 @@ using namespace qzv::client;
 
 namespace {
 
+// What the student reads, written out here: a changed text fails.
+const QString kNewDifferText = QStringLiteral("Mật khẩu mới chưa đúng!");
+const QString kNewEmptyText = QStringLiteral("Mật khẩu mới phải khác null!");
+const QString kNewSameAsOldText = QStringLiteral("Mật khẩu mới phải khác Mật khẩu cũ!");
+
 TEST(PasswordChangeStatements, AreTheServersTextsWithQuotesDoubled) {
   EXPECT_EQ(passchange::oldPassHash(" Cu'1 "), "Select dbo.FC_MD5('Cu''1') as Pass ");
   EXPECT_EQ(passchange::checkNewPass("21001234", " Moi'2026"),
@@ -23,11 +28,11 @@ TEST(PasswordChangeChecks, RefuseInOrderOnTrimmedEntries) {
     const char *oldPass, *new1, *new2;
     std::optional<QString> refusal;
   } cases[] = {
-      {"Cu@2026", "Moi@2026", "Moi@2027", passchange::kNewDiffer},
+      {"Cu@2026", "Moi@2026", "Moi@2027", kNewDifferText},
       {"Cu@2026", " Moi@2026", "Moi@2026 ", std::nullopt},  // equal once trimmed
-      {"Cu@2026", "  ", "", passchange::kNewEmpty},
-      {"Cu@2026", "", "x", passchange::kNewDiffer},  // differing comes first
-      {" Cu@2026", "Cu@2026 ", "Cu@2026", passchange::kNewSameAsOld},
+      {"Cu@2026", "  ", "", kNewEmptyText},
+      {"Cu@2026", "", "x", kNewDifferText},  // differing comes first
+      {" Cu@2026", "Cu@2026 ", "Cu@2026", kNewSameAsOldText},
       {"cu@2026", "Cu@2026", "Cu@2026", std::nullopt},  // case counts
   };
   for (const Case& c : cases) {

@@ -19,6 +19,10 @@ using qzv::ResultSet;
 
 namespace {
 
+// What the student reads, written out here: a changed text fails.
+const QString kLockedText = QStringLiteral("Lớp học phần đã Khóa hoặc VIP");
+const QString kPassedText = QStringLiteral("Học phần đã đạt!");
+const QString kStateRefusedText = QStringLiteral("Trạng thái không cho phép!");
 
 
 TEST(RegistrationRules, SectionRefusalsInOrder) {
@@ -27,14 +31,14 @@ TEST(RegistrationRules, SectionRefusalsInOrder) {
     qint64 svLoai, trangThai, sl, slMax;
     std::optional<QString> reason;
   } cases[] = {
-      {5.5, 1, 1, 0, 40, kPassed},              // exactly 5.5 is a pass
+      {5.5, 1, 1, 0, 40, kPassedText},          // exactly 5.5 is a pass
       {5.49, 1, 1, 0, 40, std::nullopt},        // just below is not
       {8.0, 3, 1, 0, 40, std::nullopt},         // category 3 may take it again
-      {8.0, 1, 0, 0, 40, kPassed},              // the pass is said before the state
-      {0, 1, 0, 0, 40, kStateRefused},          // closed section
-      {0, 1, 2, 0, 40, kStateRefused},
-      {0, 1, 1, 40, 40, kStateRefused},         // full although open
-      {0, 1, 1, 41, 40, kStateRefused},
+      {8.0, 1, 0, 0, 40, kPassedText},          // the pass is said before the state
+      {0, 1, 0, 0, 40, kStateRefusedText},      // closed section
+      {0, 1, 2, 0, 40, kStateRefusedText},
+      {0, 1, 1, 40, 40, kStateRefusedText},     // full although open
+      {0, 1, 1, 41, 40, kStateRefusedText},
       {0, 1, 1, 39, 40, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -53,8 +57,8 @@ TEST(RegistrationRules, ServerAddCheckVerdicts) {
 TEST(RegistrationRules, DropOfferFollowsStateAndWindow) {
   EXPECT_EQ(dropOffer(false, true, 0), (DropOffer{true, " "}));
   EXPECT_EQ(dropOffer(false, true, 1), (DropOffer{true, " "}));
-  EXPECT_EQ(dropOffer(false, true, 2), (DropOffer{false, kLocked}));
-  EXPECT_EQ(dropOffer(false, true, 3), (DropOffer{false, kLocked}));
+  EXPECT_EQ(dropOffer(false, true, 2), (DropOffer{false, kLockedText}));
+  EXPECT_EQ(dropOffer(false, true, 3), (DropOffer{false, kLockedText}));
   // Outside the window or read-only: disabled, the label keeps its text.
   EXPECT_EQ(dropOffer(false, false, 1), (DropOffer{false, std::nullopt}));
   EXPECT_EQ(dropOffer(true, true, 1), (DropOffer{false, std::nullopt}));

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "client/app/gui/radio_group.h"
+#include "client/build_settings.h"
 #include "client/data/gui/data_grid.h"
 #include "client/documents/gui/help_tab.h"
 #include "client/documents/gui/library_tab.h"
@@ -319,8 +320,12 @@ TEST_F(DocumentsTest, TheHelpTabShowsTheNoticeAndItsLinks) {
   EXPECT_EQ(help->DBRichEdit1->toPlainText(), QStringLiteral("Hướng dẫn đăng ký\nBước 1"));
   EXPECT_EQ(help->pages->tabText(help->pages->currentIndex()), QStringLiteral("Đăng nhập MS Mail"));
   EXPECT_TRUE(help->sWebLabel1->text().contains(QStringLiteral("Click open mail: ")));
+  // "Xem" and the label both open the guidance video, not the inbox.
+  const QString video = QString::fromUtf8(build::kHelpVideoUrl);
+  EXPECT_TRUE(help->sWebLabel1->text().contains(QStringLiteral("href=\"") + video.toHtmlEscaped() + "\""));
   help->sButton1->click();
-  EXPECT_EQ(shell.opened().size(), 1);
+  emit help->sWebLabel1->linkActivated(video);
+  EXPECT_EQ(shell.opened(), (QStringList{video, video})) << qPrintable(shell.opened().join(" "));
 }
 
 TEST_F(DocumentsTest, TheVersionCheckKeepsTheAnnouncedHash) {
@@ -353,6 +358,10 @@ TEST_F(DocumentsTest, TheGuidanceVideoButtonsOpenTheirViewer) {
     help->viewer->window()->close();
     EXPECT_TRUE(b->isEnabled());
   }
+  // Each button plays its own video.
+  EXPECT_EQ(played,
+            (QStringList{dir.filePath(QStringLiteral("SHCD2021.mp4")), dir.filePath(QStringLiteral("HD_PM_QLKH.mp4"))}))
+      << qPrintable(played.join(" "));
   EXPECT_EQ(svc.countStatement(QStringLiteral("Exec USP_QZV_LoadFile 25,6")), 0);
   EXPECT_TRUE(dialogs.texts(ScriptedDialogs::Kind::ErrorBox).isEmpty());
 }

@@ -11,6 +11,12 @@
 namespace qzv::client::testing {
 namespace {
 
+// What the student reads, written out here: a changed text fails.
+const QString kNewDifferText = QStringLiteral("Mật khẩu mới chưa đúng!");
+const QString kNewEmptyText = QStringLiteral("Mật khẩu mới phải khác null!");
+const QString kNewSameAsOldText = QStringLiteral("Mật khẩu mới phải khác Mật khẩu cũ!");
+const QString kOldWrongText = QStringLiteral("Mật khẩu cũ không đúng!");
+
 const QString kStore = QStringLiteral(
     "Exec USP_PassSV_Reset @Loai=2,@HostName='0A1B2C3D4E5F',@MaSV ='21001234',@EMail ='an@example.vn',"
     "@PassNew='%1'");
@@ -91,21 +97,21 @@ TEST_F(PasswordChangeTest, RefusalsKeepTheWindowOpenAndStoreNothing) {
        "Moi@20261",
        "99",
        {"Open: Select dbo.FC_MD5('abc') as Pass "},
-       passchange::kOldWrong},
+       kOldWrongText},
       {"entries differ",
        "Abc@12345",
        "Moi@20261",
        "Moi@20262",
        "99",
        {"Open: Select dbo.FC_MD5('Abc@12345') as Pass "},
-       passchange::kNewDiffer},
+       kNewDifferText},
       {"new empty",
        "Abc@12345",
        "  ",
        " ",
        "99",
        {"Open: Select dbo.FC_MD5('Abc@12345') as Pass "},
-       passchange::kNewEmpty},
+       kNewEmptyText},
       // The old one is compared trimmed too: hashed as "Abc@12345".
       {"equal after trimming",
        " Abc@12345",
@@ -113,7 +119,7 @@ TEST_F(PasswordChangeTest, RefusalsKeepTheWindowOpenAndStoreNothing) {
        " Abc@12345",
        "99",
        {"Open: Select dbo.FC_MD5('Abc@12345') as Pass "},
-       passchange::kNewSameAsOld},
+       kNewSameAsOldText},
       {"weak",
        "Abc@12345",
        "abcdefgh",

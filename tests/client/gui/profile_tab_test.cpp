@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -30,6 +31,17 @@
 
 namespace qzv::client::testing {
 namespace {
+
+// What the student reads, written out here: a changed text fails.
+const QString kPhotoRuleText = QStringLiteral(
+    "Sinh viên được thay đổi hình 4x6 khi chưa có hình hoặc Trạng thái LÝ LỊCH =0. Tức là LÝ LỊCH chưa hoàn chỉnh.");
+const QString kPhotoLockedText = QStringLiteral("Bạn đã hết quyền thay đổi Hình 4x6!");
+const QString kPdfRuleText = QStringLiteral(
+    "Sinh viên Upfile PDF khi đã hoàn tất LLSV, chuẩn bị file PDF gồm:\r\nBản LLSV (có dấu) và các hình ảnh văn bằng "
+    "(THPT), văn bản (Giấy khai sinh),CMND, giấy tờ ưu tiên (nếu có)");
+const QString kPdfLockedText = QStringLiteral("Bạn đã hết quyền thay đổi file PDF!");
+const QString kPdfNotYetText = QStringLiteral("Bạn chưa nhập đầy đủ LLSV \rNên chưa được quyền up file PDF");
+const QString kNoPdfText = QStringLiteral("Bạn chưa lưu file PDF!");
 
 const QString kPhoto = "Exec USP_QZV_LoadFile   '21001234',1";
 const QString kPdf = "Exec USP_QZV_LoadFile '21001234',2";
@@ -141,8 +153,8 @@ TEST_F(ProfileTabTest, PhotoReplacementFollowsHinhAndTheStatus) {
     signInProfile();
     if (c.allowed) dialogs.answerOpenFile(jpg);
     w->findChild<QAbstractButton*>(c.button)->click();
-    QStringList expected = {profile::kPhotoRule};
-    if (!c.allowed) expected << profile::kPhotoLocked;
+    QStringList expected = {kPhotoRuleText};
+    if (!c.allowed) expected << kPhotoLockedText;
     EXPECT_EQ(dialogs.messages(), expected);
     EXPECT_EQ(uploads(kUpPhoto), c.allowed ? 1 : 0);
     // Allowed: the record and the photo again, whatever happened.
@@ -157,18 +169,18 @@ TEST_F(ProfileTabTest, PhotoReplacementFollowsHinhAndTheStatus) {
   tab->BLoadHinh->click();
   dialogs.answerOpenFile(std::nullopt);
   tab->BLoadHinh->click();
-  EXPECT_EQ(dialogs.messages(), QStringList({profile::kPhotoRule, profile::kNotAPicture, profile::kPhotoRule}));
+  EXPECT_EQ(dialogs.messages(), QStringList({kPhotoRuleText, profile::kNotAPicture, kPhotoRuleText}));
   EXPECT_EQ(uploads(kUpPhoto), 0);
   EXPECT_EQ(svc.countStatement(kPhoto), 2);
 }
 
 TEST_F(ProfileTabTest, PdfUploadOnlyWhenCompleteAndViewWhenStored) {
   const QString pdf = file("llsv.pdf", "%PDF-1.4\n% signed profile\n");
-  for (auto [svxn, message] : {std::pair{2, profile::kPdfLocked}, std::pair{0, profile::kPdfNotYet}}) {
+  for (auto [svxn, message] : {std::pair{2, kPdfLockedText}, std::pair{0, kPdfNotYetText}}) {
     record(svxn, 1);
     signInProfile();
     tab->BUpFile->click();
-    EXPECT_EQ(dialogs.messages(), QStringList({profile::kPdfRule, message}));
+    EXPECT_EQ(dialogs.messages(), QStringList({kPdfRuleText, message}));
     EXPECT_EQ(uploads(kUpPdf), 0);
     w.reset();
   }
@@ -178,7 +190,7 @@ TEST_F(ProfileTabTest, PdfUploadOnlyWhenCompleteAndViewWhenStored) {
   tab->BUpFile->click();
   dialogs.answerOpenFile(pdf);
   tab->BUpFile->click();
-  EXPECT_EQ(dialogs.messages(), QStringList({profile::kPdfRule, profile::kNotAPdf, profile::kPdfRule}));
+  EXPECT_EQ(dialogs.messages(), QStringList({kPdfRuleText, profile::kNotAPdf, kPdfRuleText}));
   ASSERT_EQ(uploads(kUpPdf), 1);
   for (const auto& c : svc.calls())
     if (c.text == kUpPdf) {
@@ -188,7 +200,7 @@ TEST_F(ProfileTabTest, PdfUploadOnlyWhenCompleteAndViewWhenStored) {
   // View: refused before the server is asked while no PDF is stored.
   dialogs.clear();
   tab->BLoadFile->click();
-  EXPECT_EQ(dialogs.messages(), QStringList({profile::kNoPdf}));
+  EXPECT_EQ(dialogs.messages(), QStringList({kNoPdfText}));
   record(1, 11);
   tab->reopenRecord();
   svc.answer(kPdf, oneRow({"Err", "ErrorMessage", "Data"}, {num(0), txt(""), blob(files::pack("%PDF-1.4 stored"))}));
@@ -227,6 +239,114 @@ TEST_F(ProfileTabTest, ResidenceSaveSendsTheTwoFieldsAndReopensTheRecord) {
   EXPECT_EQ(svc.countStatement(kRecord), 0);
 }
 
+// The editor's fields in the order the save sends them: the parameter (also
+// the record column and the box "E" + name), its caption on the form, the
+// family heading it stands under, and the record's value (each its own).
+struct EditorField {
+  const char* name;
+  const char* caption;
+  const char* section;
+  const char* value;
+};
+const char* const kCha = "1. Cha:";
+const char* const kMe = "2. Mẹ:";
+const char* const kVC = "3. Vợ hoặc chồng (nếu có)";
+const std::vector<EditorField> kEditorFields = {
+    {"HoLot", "-Họ lót: ", "", "Nguyễn Văn"},
+    {"Ten", " Tên: ", "", "An"},
+    {"NgaySinh", "-Ngày tháng và năm sinh (ghi 2 số cuối)", "", "05/09/2004"},
+    {"NoiSinh", "-Nơi sinh:", "", ""},
+    {"HKTinh", "-Tỉnh: ", "", "46"},
+    {"HKHuyen", "  -Huyện: ", "", "46001"},
+    {"HKTT", "-Hộ khẩu thường trú", "", "Phường Phú Hội"},
+    {"DiaChi", "-Khi cần báo tin cho ai? ở đâu?", "", "Mẹ, 12 Hùng Vương"},
+    {"Tel", "-Điện thoại liên hệ: ", "", "0905123456"},
+    {"QuocTich", "-Quốc tịch: ", "", "Việt Nam"},
+    {"DanToc", "-Dân tộc: ", "", "01"},
+    {"TonGiao", "-Tôn giáo: ", "", "00"},
+    {"DoiTuong", "-Đối tượng dự thi: ", "", "06"},
+    {"KhuVuc", "-Thuộc khu vục ưu tiên nào? ", "", "2NT"},
+    {"TruongDuThi", "-Ký hiệu trường: ", "", "DHK"},
+    {"NganhDuThi", "-Ngành học:  ", "", "7480201"},
+    {"SoBaoDanh", "-Số báo danh: ", "", "DHK012345"},
+    {"NamTNPT", "-Năm  tốt nghiệp (THPT,THBT...):   ", "", "2022"},
+    {"NgayVaoDoan", "- Ngày vào Đoàn TNCSHCM: ", "", "26/03/2019"},
+    {"NgayVaoDang", "- Ngày vào Đảng CSVN: ", "", "03/02/2023"},
+    {"DiemTS1", "(Môn 1: ", "", "8.0"},
+    {"DiemTS2", "  Môn 2: ", "", "8.25"},
+    {"DiemTS3", "  Môn 3: ", "", "7.75"},
+    {"DiemTS4", "-Điểm thưởng (nếu có):", "", "0.5"},
+    {"DiemTSTC", "-Điểm thi tuyển sinh: Tổng điểm: ", "", "24.5"},
+    {"SoCMND", "-Số chứng minh nhân dân: ", "", "191234567"},
+    {"NoiCapCMND", "-Nơi cấp: ", "", "CA Thừa Thiên Huế"},
+    {"NgayCapCMND", "-Ngày cấp CMND: ", "", "12/06/2020"},
+    {"HoTenCha", "-Họ và tên: ", kCha, "Nguyễn Văn Ba"},
+    {"HoTenMe", "-Họ và tên: ", kMe, "Lê Thị Hoa"},
+    {"HoTenVC", "-Họ và tên: ", kVC, "Trần Thị Mai"},
+    {"DCTamTru", "-Địa chỉ tạm trú (nếu có): ", "", "5 Lý Thường Kiệt"},
+    {"NguyenQuan", "-Nguyên quán: ", "", "Quảng Điền"},
+    {"TaiKhoan_So", "-Số tài khoản ngân hàng:", "", "0161001234567"},
+    {"TaiKhoan_TenNH", "-Tên ngân hàng: ", "", "Ngân hàng Ngoại thương"},
+    {"TaiKhoan_ChiNhanh", "-Tên Chi nhánh ngân hàng (nếu có): ", "", "Chi nhánh Huế"},
+    {"BaoHiemYTe", "-Bảo hiểm y tế: ", "", "SV4464612345678"},
+    {"EMail2", "-Địa chỉ Email2 (nên có): ", "", "an2@example.vn"},
+    {"TPGD", "-Thành phần xuất thân (Công nhân viên chức ghi 1; Nông dân ghi 2; Khác ghi 3)", "", "2"},
+    {"Phai", "-Nam, Nữ (nam ghi 0, nữ ghi 1)", "", "0"},
+    {"XL12HocTap", "     *Xếp loại về học tập: ", "", "Giỏi"},
+    {"XL12HanhKiem", "     *Xếp loại về hạnh kiểm: ", "", "Tốt"},
+    {"XL12TotNghiep", "     *Xếp loại  tốt nghiệp: ", "", "Khá"},
+    {"XL12KTKL", "-Khen thưởng, kỷ luật: ", "", "Học sinh tiêu biểu"},
+    {"QTHTPT",
+     "- Tóm tắt quá trình học tập, công tác và lao động (ghi rõ thời gian, nơi học tập, công tác, lao động hoặc đơn vị "
+     "phục vụ, chức danh, danh hiệu nghề nghiệp, bậc lương)",
+     "", "2019-2022: THPT Quốc Học Huế"},
+    {"LyDoTTCD", "-Lý do để được tuyển thẳng và thưởng điểm:", "", "Giải Ba quốc gia"},
+    {"ChaQuocTich", "  Quốc tịch: ", kCha, "Hoa Kỳ"},
+    {"ChaDanToc", "-Dân tộc:    ", kCha, "Kinh"},
+    {"ChaTonGiao", "  Tôn giáo: ", kCha, "Không"},
+    {"ChaHKTT", "-Hộ khẩu thường trú: ", kCha, "Phú Vang"},
+    {"ChaTruoc75", "  Trước 30-04-1975", kCha, "Làm ruộng"},
+    {"ChaSau75", "  Sau 30-04-1975", kCha, "Công nhân"},
+    {"MeQuocTich", "  Quốc tịch: ", kMe, "Lào"},
+    {"MeDanToc", "-Dân tộc:    ", kMe, "Tày"},
+    {"MeTonGiao", "  Tôn giáo: ", kMe, "Phật giáo"},
+    {"MeHKTT", "-Hộ khẩu thường trú: ", kMe, "Hương Trà"},
+    {"MeTruoc75", "  Trước 30-04-1975", kMe, "Buôn bán"},
+    {"MeSau75", "  Sau 30-04-1975", kMe, "Giáo viên"},
+    {"VCQuocTich", "  Quốc tịch: ", kVC, "Pháp"},
+    {"VCDanToc", "-Dân tộc:    ", kVC, "Nùng"},
+    {"VCTonGiao", "  Tôn giáo: ", kVC, "Công giáo"},
+    {"VCHKTT", "-Hộ khẩu thường trú: ", kVC, "Hải Châu"},
+    {"VCSau75", "-Hoạt động kinh tế, chính trị, xã hội (làm gì, ở đâu?):", kVC, "Kỹ sư"},
+    {"CacCon", "4. Con: (nếu có)", "4. Con: (nếu có)", "Không có"},
+    {"ACE", "5. Họ tên, nghề nghiệp, nơi ở của anh chị em ruột:", "5. Họ tên, nghề nghiệp, nơi ở của anh chị em ruột:",
+     "Nguyễn Văn Bình, sinh viên, Huế"},
+};
+
+// The statement the save sends for these values, written out by hand.
+QString fullSave(const std::map<QString, QString>& values, bool complete = false) {
+  QString s = "SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='21001234'";
+  for (size_t i = 0; i < kEditorFields.size(); ++i) {
+    const QString name = kEditorFields[i].name;
+    QString v = values.at(name);
+    s += ",@" + name + (i < 3 ? "=N'" : " =N'") + v.replace("'", "''") + "'";
+  }
+  return complete ? s + ",@SVXN =1" : s;
+}
+
+// The form's widgets in the order its layouts hold them: a control's caption
+// is the label just before it; its section is the last family heading before.
+void formOrder(QLayout* layout, QList<QWidget*>& out) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->layout()) formOrder(item->layout(), out);
+    QWidget* w = item->widget();
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+        qobject_cast<QComboBox*>(w))
+      out << w;
+  }
+}
+
 struct EditorTest : ProfileTabTest {
   TFHSSV_ChiTiet* ed = nullptr;
   EditorTest() {
@@ -242,6 +362,19 @@ struct EditorTest : ProfileTabTest {
                makeResult({"MaTinh", "MaHuyen", "TenHuyen"}, {{txt("48"), txt("48001"), txt("Hải Châu")}}));
     svc.answer("Select * From ThongBao where ID=1", oneRow({"ID", "ThongBao"}, {num(1), txt("Thông báo")}));
   }
+  // The record with every field of the editor at its table value.
+  std::map<QString, QString> fullRecord() {
+    std::vector<std::string> names = {"MaSV", "HoTen", "Pass", "NLTA", "SVXN", "Hinh", "NgayDKTamTru"};
+    Row row = {txt("21001234"), txt("Nguyễn Văn An"), txt("HASH(Abc@12345)"), num(0), num(0), num(0), dt(2023, 9, 5)};
+    std::map<QString, QString> values;
+    for (const EditorField& f : kEditorFields) {
+      names.push_back(f.name);
+      row.push_back(txt(f.value));
+      values[f.name] = QString::fromUtf8(f.value);
+    }
+    svc.answer(kRecord, makeResult(names, {row}));
+    return values;
+  }
   void open() {
     signInProfile();
     tab->HSSV_ChiTiet->click();
@@ -251,7 +384,31 @@ struct EditorTest : ProfileTabTest {
 };
 
 TEST_F(EditorTest, SaveSendsEveryFieldAndCompletingLocksTheForm) {
+  std::map<QString, QString> values = fullRecord();
   open();
+  // Every field: its own box, filled from its own column, under its caption
+  // and family heading.
+  ed->Scroll->widget()->layout()->activate();
+  QList<QWidget*> order;
+  formOrder(ed->Scroll->widget()->layout(), order);
+  const QStringList headings = {kCha, kMe, kVC, "4. Con: (nếu có)",
+                                "5. Họ tên, nghề nghiệp, nơi ở của anh chị em ruột:"};
+  for (const EditorField& f : kEditorFields) {
+    SCOPED_TRACE(f.name);
+    QWidget* box = ed->control(f.name);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->objectName(), QString("E") + f.name);
+    EXPECT_EQ(ed->value(f.name), QString::fromUtf8(f.value));
+    const qsizetype at = order.indexOf(box);
+    ASSERT_GT(at, 0);
+    auto* caption = qobject_cast<QLabel*>(order[at - 1]);
+    const QString shown = caption ? caption->text() : QString();
+    EXPECT_EQ(shown, QString::fromUtf8(f.caption)) << qPrintable(shown);
+    QString section;
+    for (qsizetype i = 0; i < at; ++i)
+      if (auto* l = qobject_cast<QLabel*>(order[i]); l && headings.contains(l->text())) section = l->text();
+    EXPECT_EQ(section, QString::fromUtf8(f.section)) << qPrintable(section);
+  }
   EXPECT_EQ(ed->ENgaySinh->text(), "05/09/2004");
   QStringList digits;
   for (QLineEdit* e : ed->ENgaySinhBoxes) digits << e->text();
@@ -265,11 +422,40 @@ TEST_F(EditorTest, SaveSendsEveryFieldAndCompletingLocksTheForm) {
   EXPECT_FALSE(ed->CXacNhan->isChecked());
 
   ed->setValue("HoTenMe", "Lê Thị O'Hoa");
+  std::map<QString, QString> typed = values;
+  typed["HoTenMe"] = "Lê Thị O'Hoa";
   const QString open = ed->saveStatement();
+  EXPECT_EQ(open, fullSave(typed));
   EXPECT_EQ(open.count(",@"), 65);
   EXPECT_TRUE(open.contains(",@HoTenMe =N'Lê Thị O''Hoa'"));
   EXPECT_TRUE(open.contains(",@NgaySinh=N'05/09/2004',@NoiSinh =N''"));
   EXPECT_FALSE(open.contains("@SVXN"));
+
+  // Each of the three save paths sends what is typed, then reads the record again.
+  ed->setValue("HoTenMe", values["HoTenMe"]);
+  for (const char* path : {"ELuu", "ELuu2", "PanelLuu"}) {
+    SCOPED_TRACE(path);
+    typed = values;
+    typed["Tel"] = QString("0905 ") + path;
+    ed->setValue("Tel", typed["Tel"]);
+    svc.answer(fullSave(typed), oneRow({"Err"}, {num(0)}));
+    svc.clearCalls();
+    ed->findChild<QPushButton*>(path)->click();
+    EXPECT_EQ(sent().value(0), "Open: " + fullSave(typed));
+    EXPECT_EQ(svc.countStatement(kRecord), 1);
+    EXPECT_TRUE(errors().isEmpty()) << qPrintable(errors().join("\n"));
+  }
+
+  // A failed save keeps what was typed and says why; the record is not read again.
+  ed->setValue("NoiSinh", "Huế");
+  svc.failOn(ed->saveStatement(), "Lý lịch đã được xác nhận, không được sửa nữa.");
+  svc.clearCalls();
+  ed->ELuu->click();
+  EXPECT_EQ(errors(), QStringList({"USP_HSSV_UpDate_Client: Lý lịch đã được xác nhận, không được sửa nữa."}));
+  EXPECT_EQ(ed->value("NoiSinh"), "Huế");
+  EXPECT_EQ(svc.countStatement(kRecord), 0);
+  svc.clearFailures();
+  dialogs.clear();
 
   // Province picked: the districts of that province only.
   ed->ETinh->setCurrentIndex(ed->ETinh->findData("48"));
@@ -309,7 +495,7 @@ TEST_F(EditorTest, ApprovedProfileOpensReadOnlyAndTheWheelScrollsByAFifth) {
   EXPECT_FALSE(ed->ELuu->isEnabled());
   EXPECT_FALSE(ed->FPanel_Top->BLuu->isEnabled());
   EXPECT_FALSE(ed->EDanToc->isEnabled());
-  // A failed save keeps what was typed and says why.
+  // One notch of the wheel scrolls the form by a fifth of it.
   ed->resize(1065, 740);
   QScrollBar* bar = ed->Scroll->verticalScrollBar();
   bar->setValue(100);
@@ -343,19 +529,81 @@ TEST_F(EditorTest, InLLSVPrintsWhatIsTypedNotTheLastSave) {
   EXPECT_FALSE(printedText.contains("05/09/2004"));
 }
 
+// A printed field: its page, the family heading it is printed under, the
+// label it follows and the value (each its own).
+struct PrintedField {
+  int page;
+  const char* section;
+  const char* label;
+  const char* column;
+  const char* value;
+};
+const std::vector<PrintedField> kPrinted = {
+    {1, "", "HỌ VÀ TÊN: ", "HoTen", "Nguyễn Văn An"},
+    {1, "", "Ngày, tháng, năm sinh: ", "NgaySinh", "05/09/2004"},
+    {1, "", "Hộ khẩu thường trú: ", "HKTT", "Phường Phú Hội, TP Huế"},
+    {1, "", "Khi cần báo tin cho ai? ở đâu? ", "DiaChi", "Mẹ, 12 Hùng Vương"},
+    {1, "", "Điện thoại liên hệ: ", "Tel", "0905123456"},
+    {2, "", "- Họ và tên: ", "HoTen", "Nguyễn Văn An"},
+    {2, "", "- Ngày tháng và năm sinh (ghi 2 số cuối): ", "NgaySinh", "05/09/2004"},
+    {2, "", "- Dân tộc (DT Kinh ghi 1, DT khác ghi 0)", "TenDanToc", "Kinh"},
+    {2, "", "- Tôn giáo: ", "TenTonGiao", "Phật giáo"},
+    {2, "", "- Đối tượng dự thi: ", "DoiTuong", "06"},
+    {2, "", "- Số báo danh: ", "SoBaoDanh", "DHK012345"},
+    {2, "", "- Hộ khẩu thường trú: ", "HKTT", "Phường Phú Hội, TP Huế"},
+    {2, "", "- Ngành học: ", "NganhHoc", "Kinh tế"},
+    {2, "", "- Điểm thi tuyển sinh: Tổng điểm: ", "DiemTSTC", "24.5"},
+    {2, "", "(Môn 1: ", "DiemTS1", "8.0"},
+    {2, "", "8.0 Môn 2: ", "DiemTS2", "8.25"},
+    {2, "", "8.25  Môn 3: ", "DiemTS3", "7.75"},
+    {2, "", "- Điểm thưởng (nếu có): ", "DiemTS4", "0.5"},
+    {2, "", "- Lý do để được tuyển thẳng và được thưởng điểm:", "LyDoTTCD", "Giải Ba quốc gia"},
+    {2, "", "* Xếp loại về học tập: ", "XL12HocTap", "Giỏi"},
+    {2, "", "* Xếp loại về hạnh kiểm: ", "XL12HanhKiem", "Tốt"},
+    {2, "", "* Xếp loại tốt nghiệp: ", "XL12TotNghiep", "Khá"},
+    {2, "", "- Ngày vào Đoàn TNCSHCM: ", "NgayVaoDoan", "26/03/2019"},
+    {2, "", "- Ngày vào Đảng CSVN: ", "NgayVaoDang", "03/02/2023"},
+    {2, "", "-Mã số sinh viên: ", "MaSV", "21001234"},
+    {2, "", "- Khen thưởng, kỷ luật: ", "XL12KTKL", "Học sinh tiêu biểu"},
+    {2, "", "danh hiệu nghề nghiệp, bậc lương). ", "QTHTPT", "2019-2022: THPT Quốc Học Huế"},
+    {3, "1. Cha:", "- Họ và tên: ", "HoTenCha", "Nguyễn Văn Ba"},
+    {3, "1. Cha:", "Quốc tịch: ", "ChaQuocTich", "Hoa Kỳ"},
+    {3, "1. Cha:", "- Dân tộc: ", "ChaDanToc", "Hoa"},
+    {3, "1. Cha:", "Tôn giáo: ", "ChaTonGiao", "Không"},
+    {3, "1. Cha:", "- Hộ khẩu thường trú: ", "ChaHKTT", "Phú Vang"},
+    {3, "1. Cha:", "Trước 30-4-1975:", "ChaTruoc75", "Làm ruộng"},
+    {3, "1. Cha:", "Từ 30-4-1975 đến nay:", "ChaSau75", "Công nhân"},
+    {3, "2. Mẹ:", "- Họ và tên: ", "HoTenMe", "Lê Thị Hoa"},
+    {3, "2. Mẹ:", "Quốc tịch: ", "MeQuocTich", "Lào"},
+    {3, "2. Mẹ:", "- Dân tộc: ", "MeDanToc", "Tày"},
+    {3, "2. Mẹ:", "Tôn giáo: ", "MeTonGiao", "Phật giáo"},
+    {3, "2. Mẹ:", "- Hộ khẩu thường trú: ", "MeHKTT", "Hương Trà"},
+    {3, "2. Mẹ:", "Trước 30-4-1975:", "MeTruoc75", "Buôn bán"},
+    {3, "2. Mẹ:", "Từ 30-4-1975 đến nay:", "MeSau75", "Giáo viên"},
+    {3, "3. Vợ hoặc chồng:", "- Họ và tên: ", "HoTenVC", "Trần Thị Mai"},
+    {3, "3. Vợ hoặc chồng:", "Quốc tịch: ", "VCQuocTich", "Pháp"},
+    {3, "3. Vợ hoặc chồng:", "- Dân tộc: ", "VCDanToc", "Nùng"},
+    {3, "3. Vợ hoặc chồng:", "Tôn giáo: ", "VCTonGiao", "Công giáo"},
+    {3, "3. Vợ hoặc chồng:", "- Hộ khẩu thường trú: ", "VCHKTT", "Hải Châu"},
+    {3, "3. Vợ hoặc chồng:", "(làm gì, ở đâu?): ", "VCSau75", "Kỹ sư"},
+    {4, "", "4. Các con (nếu có):", "CacCon", "Không có"},
+    {4, "", "5. Họ và tên, nghề nghiệp, nơi ở của anh chị em ruột:", "ACE", "Nguyễn Văn Bình, sinh viên, Huế"},
+};
+
+// One page's text as drawn, its blanks and line breaks made single blanks.
+QString pageText(const QString& pdf, int page) {
+  QProcess text;
+  text.start("pdftotext", {"-raw", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+  text.waitForFinished();
+  return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
 TEST(ProfileReport, FourA4PagesWithTheNameAndThePhoto) {
   WithGuiApp app;
   QTemporaryDir dir;
   ProfileRecord r;
-  r.values = {{"HoTen", "Nguyễn Văn An"},
-              {"NgaySinh", "05/09/2004"},
-              {"MaSV", "21001234"},
-              {"SoCMND", "191234567"},
-              {"HKTT", "Phường Phú Hội, TP Huế"},
-              {"TenDanToc", "Kinh"},
-              {"HoTenCha", "Nguyễn Văn Ba"},
-              {"CacCon", "Không"},
-              {"QTHTPT", "2019-2022: THPT Quốc Học Huế"}};
+  r.values = {{"SoCMND", "191234567"}};
+  for (const PrintedField& f : kPrinted) r.values.insert(f.column, QString::fromUtf8(f.value));
   QImage photo(300, 400, QImage::Format_RGB32);
   photo.fill(QColor(20, 60, 200));
   r.photoPath = dir.filePath("HinhTam.bmp");
@@ -372,6 +620,23 @@ TEST(ProfileReport, FourA4PagesWithTheNameAndThePhoto) {
   text.start("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
   ASSERT_TRUE(text.waitForFinished());
   EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("HỌ VÀ TÊN: Nguyễn Văn An"));
+  // Every field on its page, after its own label, under its own heading.
+  const QStringList sections = {"1. Cha:", "2. Mẹ:", "3. Vợ hoặc chồng:"};
+  QStringList texts;
+  for (int page = 1; page <= 4; ++page) texts << pageText(pdf, page);
+  for (const PrintedField& f : kPrinted) {
+    SCOPED_TRACE(f.column);
+    QString text = texts[f.page - 1];
+    if (*f.section) {
+      const qsizetype from = text.indexOf(QString::fromUtf8(f.section));
+      const qsizetype next = sections.indexOf(QString::fromUtf8(f.section)) + 1;
+      const qsizetype to = next < sections.size() ? text.indexOf(sections[next]) : text.size();
+      ASSERT_GE(from, 0) << qPrintable(text);
+      text = text.mid(from, to - from);
+    }
+    const QString printed = (QString::fromUtf8(f.label) + QString::fromUtf8(f.value)).simplified();
+    EXPECT_TRUE(text.contains(printed)) << qPrintable(printed) << "\n" << qPrintable(text);
+  }
   QImage page2(dir.filePath(pages[1]));
   int blue = 0;
   for (int y = 0; y < page2.height() / 4; ++y)

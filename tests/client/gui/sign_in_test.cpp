@@ -10,6 +10,11 @@
 namespace qzv::client::testing {
 namespace {
 
+// What the student reads, written out here: a changed text fails.
+const QString kWrongDateText = QStringLiteral("Không đúng ngày tháng năm sinh!");
+const QString kWrongPasswordText = QStringLiteral("Sai mật khẩu!");
+const QString kMustChangeText = QStringLiteral("Bạn cần phải đổi mật khẩu trước khi sử dụng!");
+
 // The lists every sign-in that found the student opens, in order.
 const QStringList kLists = {
     "Open: " + kMajors,
@@ -35,17 +40,17 @@ TEST_F(MainWindowTest, EveryOutcomeOfSignInSendsAndShowsItsOwn) {
        {"Open: Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21009999')"},
        {"Mã sinh viên 21009999 không tồn tại!"}, true, false},
       {"wrong date", kCode, "06/09/2004", "Abc@12345", txt("HASH(Abc@12345)"),
-       {"Open: " + kRecord}, {signin::kWrongDate}, true, false},
+       {"Open: " + kRecord}, {kWrongDateText}, true, false},
       {"no password", kCode, "05/09/2004", "   ", txt("HASH(Abc@12345)"),
        QStringList{"Open: " + kRecord} + kLists, {}, true, false},
       {"wrong password", kCode, "05/09/2004", "sai", txt("HASH(Abc@12345)"),
        QStringList{"Open: " + kRecord, "Open: " + kProgramme, "Open: " + kHashes.arg("sai")} + kLists,
-       {signin::kWrongPassword}, true, false},
+       {kWrongPasswordText}, true, false},
       {"initial password", kCode, "05/09/2004", "21001234", Value::null(),
        QStringList{"Open: " + kRecord, "Open: " + kProgramme,
                    "Open: Select dbo.FC_MD5('21001234') as PassNull ", "Open: " + kHashes.arg("21001234")} +
            kLists,
-       {signin::kMustChange}, true, true},
+       {kMustChangeText}, true, true},
       {"signed in", kCode, "05/09/2004", " Abc@12345", txt("HASH(Abc@12345)"),
        QStringList{"Open: " + kRecord, "Open: " + kProgramme, "Open: " + kHashes.arg("Abc@12345"),
                    // The strength check takes the password as typed.
@@ -92,7 +97,7 @@ TEST_F(MainWindowTest, UnknownCodeOrWrongDateEmptyTheEdits) {
   signIn(kCode, "05/09/2004", "");
   ASSERT_TRUE(session.TKQDK.Active());
   signIn(kCode, "5/9/2004", "Abc@12345");
-  EXPECT_EQ(dialogs.messages(), QStringList{signin::kWrongDate});
+  EXPECT_EQ(dialogs.messages(), QStringList{kWrongDateText});
   EXPECT_EQ(w->EMaSV->text(), "");
   EXPECT_FALSE(session.TLLSV.Active());
   for (RemoteDataset* ds : {&session.TChuongTrinh, &session.THocPhan, &session.TNganh, &session.TKQDK,
@@ -106,7 +111,7 @@ TEST_F(MainWindowTest, ARecordDateAgainstAZeroPaddedTypedDateFails) {
   setStudent(txt("HASH(Abc@12345)"), 0, "5/9/2004");
   start();
   signIn(kCode, "05/09/2004", "Abc@12345");
-  EXPECT_EQ(dialogs.messages(), QStringList{signin::kWrongDate});
+  EXPECT_EQ(dialogs.messages(), QStringList{kWrongDateText});
   EXPECT_TRUE(session.ReadOnly);
 }
 
@@ -151,7 +156,7 @@ TEST_F(MainWindowTest, InitialPasswordDemandsAChange) {
   start();
   signIn(kCode, "05/09/2004", "21001234");
   EXPECT_EQ(w->LMatKhau->text(), "Phải đổi Mật khẩu!!");
-  EXPECT_EQ(w->LThem->text(), signin::kMustChange);
+  EXPECT_EQ(w->LThem->text(), kMustChangeText);
   EXPECT_EQ(w->LoiThem->title(), "Lý do không cho đăng ký (Phải đổi mật khẩu)");
   EXPECT_EQ(session.Pass, "HASH(21001234)");
 }

@@ -206,19 +206,25 @@ TEST_P(Research, AttachmentsTravelAsExactBytesForTheirOwnerOnly) {
     const char* student;
     std::string statement;
     std::string bytes;
+    std::string reason;  // each refusal says its own
   };
+  const std::string others = "Không được phép thay đổi dữ liệu của sinh viên khác.";
   const std::vector<Case> refused = {
-      {"one byte over", kStudent, "Exec USP_QLKH_UpFile 1,:para,N'a.doc','23000001',4", bytes + "x"},
-      {"not a document", kStudent, "Exec USP_QLKH_UpFile 1,:para,N'a.exe','23000001',4", "MZ"},
-      {"done", kStudent, "Exec USP_QLKH_UpFile 2,:para,N'a.doc','23000001',4", "doc"},
-      {"approved", kStudent, "Exec USP_QLKH_UpFile 3,:para,N'a.doc','23000001',4", "doc"},
-      {"another's row", kStudent, "Exec USP_QLKH_UpFile 5,:para,N'a.doc','23000001',4", "doc"},
-      {"another's code", kOther, "Exec USP_QLKH_UpFile 1,:para,N'a.doc','23000001',4", "doc"},
+      {"one byte over", kStudent, "Exec USP_QLKH_UpFile 1,:para,N'a.doc','23000001',4", bytes + "x",
+       "File có kích thước quá lớn (tối đa 2 MB): file không được lưu."},
+      {"not a document", kStudent, "Exec USP_QLKH_UpFile 1,:para,N'a.exe','23000001',4", "MZ",
+       "Loại file không hợp lệ: file không được lưu."},
+      {"done", kStudent, "Exec USP_QLKH_UpFile 2,:para,N'a.doc','23000001',4", "doc",
+       "Đề tài đã Xong hoặc đã được duyệt: không được đổi file."},
+      {"approved", kStudent, "Exec USP_QLKH_UpFile 3,:para,N'a.doc','23000001',4", "doc",
+       "Trường đã duyệt, không được đổi file!"},
+      {"another's row", kStudent, "Exec USP_QLKH_UpFile 5,:para,N'a.doc','23000001',4", "doc", others},
+      {"another's code", kOther, "Exec USP_QLKH_UpFile 1,:para,N'a.doc','23000001',4", "doc", others},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
     auto s = RegistrationFixture::session(c.student);
-    EXPECT_NE(refusal([&] { send(s, c.statement, c.bytes); }), "(not refused)");
+    EXPECT_EQ(refusal([&] { send(s, c.statement, c.bytes); }), c.reason);
   }
   EXPECT_EQ(f.count(R"(SELECT COUNT(*) FROM "StoredFile" WHERE "Nhom" = 'KH')"), 1);
   // An expired registration still takes its document.
