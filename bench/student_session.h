@@ -1,8 +1,11 @@
 #pragma once
 // One simulated client's connection: the day's credentials, the session
-// token, and every call timed into the worker's tally. A "busy" answer is
-// retried after a short pause, as an operator would expect a patient client
-// to do; any other failed call stops this student.
+// token, and every call timed into the worker's tally; blocking calls, for
+// the measures that go one call at a time and the other registration
+// kinds (the rush's students use AsyncSession). A failed call follows
+// afterFailure(): "busy" is retried after a short pause, as a patient
+// student clicks again; a call that changed nothing is resent when the
+// server was unreachable; anything else stops this student.
 
 #include <grpcpp/grpcpp.h>
 
@@ -45,8 +48,9 @@ class StudentSession {
   const std::string& token() const { return token_; }
 
  private:
+  // `statement`: the Open text, "" for the session calls; see afterFailure().
   template <class Call>
-  void call(const std::string& kind, Call&& c);
+  void call(const std::string& kind, const std::string& statement, Call&& c);
 
   std::unique_ptr<wire::v1::Qzv::Stub> stub_;
   Tally* tally_;
