@@ -5,6 +5,8 @@
 //   catalogue: library catalogue searches through the whole server
 //   uploads: large uploads at once, and the server's resident memory
 #include <CLI/CLI.hpp>
+#include <absl/synchronization/mutex.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <algorithm>
@@ -84,6 +86,12 @@ double verificationMs(const std::string& dbUrl, const std::string& maSV, const s
 
 int main(int argc, char** argv) {
   using namespace qzv::bench;
+  // The bench's own CPU is part of what it measures: the same two settings
+  // as the server's (gRPC's lock-order recording off; freed memory kept
+  // rather than given back and faulted in again after every call).
+  absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
   CLI::App app{"qzv-bench: many simulated students against a running qzv-server"};
   app.require_subcommand(1);
 
@@ -147,6 +155,7 @@ int main(int argc, char** argv) {
   p->add_option("--student", pipe.student, "a prepared student")->capture_default_str();
   p->add_option("--password", pipePassword, "the password prepare set (default: $QZV_BENCH_PASSWORD)");
   p->add_option("--iterations", pipe.iterations, "calls per measure")->capture_default_str();
+  p->add_option("--server-pid", pipe.serverPid, "the server's process id: its CPU per call beside each latency");
 
   CatalogueOptions cat;
   auto* c = app.add_subcommand("catalogue", "library catalogue searches through the whole server, before sign-in");

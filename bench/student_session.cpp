@@ -128,6 +128,12 @@ void StudentSession::closeSession() {
   token_.clear();
 }
 
+void StudentSession::echo() {
+  w::TextValue req, reply;
+  // Changes nothing: resent like a query.
+  call("EchoString", "select", [&](grpc::ClientContext& ctx) { return stub_->EchoString(&ctx, req, &reply); });
+}
+
 ResultSet StudentSession::open(const std::string& kind, const std::string& text) {
   w::OpenRequest req;
   req.set_command_text(text);

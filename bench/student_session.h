@@ -43,6 +43,8 @@ class StudentSession {
   int64_t connect(const std::string& board, const std::string& mac, const std::string& host, const std::string& ip);
   void disConnect(int64_t id, const std::string& board, const std::string& mac);
   void closeSession();
+  // An empty round trip through the service (session check included).
+  void echo();
   // Runs one statement; `kind` names it in the report.
   ResultSet open(const std::string& kind, const std::string& text);
   const std::string& token() const { return token_; }
