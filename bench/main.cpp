@@ -110,10 +110,10 @@ int main(int argc, char** argv) {
   r->add_option("--sections-per-student", rush.sectionsPerStudent, "adds each student sends")
       ->required()
       ->check(CLI::NonNegativeNumber);
-  r->add_option("--concurrency", rush.concurrency, "students at once (worker threads)")
+  r->add_option("--concurrency", rush.concurrency, "students in flight at once (coroutines on one thread, not threads)")
       ->required()
       ->check(CLI::PositiveNumber);
-  r->add_option("--channels", rush.channels, "gRPC channels shared by the workers (0: one per worker)")
+  r->add_option("--channels", rush.channels, "gRPC channels shared by the students (0: one per concurrent student)")
       ->capture_default_str();
   r->add_option("--server", rush.servers, "server address; give it again to spread the students over servers")
       ->capture_default_str();

@@ -17,7 +17,7 @@ struct RushOptions {
   int students = 100;
   int sectionsPerStudent = 5;
   int concurrency = 8;
-  int channels = 0;  // 0: one per worker
+  int channels = 0;  // 0: one per concurrent student
   std::vector<std::string> servers{"127.0.0.1:3042"};  // students spread over them
   std::string firstCode = "21000001";
   std::string password;
