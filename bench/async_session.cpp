@@ -74,7 +74,7 @@ Task<> AsyncSession::call(std::string kind, std::string statement, Attempt attem
         ++tally_->resent;
         ++tally_->errors["unavailable (resent): " + kind];
         ++server_;
-        std::uniform_int_distribution<int> pause(50, 100 << std::min(unavailable - 1, 5));
+        std::uniform_int_distribution<int> pause(20, 50 << std::min(unavailable - 1, 5));
         co_await sleepFor(d_, std::chrono::milliseconds(pause(rng_)));
         continue;
       }

@@ -18,10 +18,12 @@ enum class AfterFailure {
   ReadFirst,  // an add of unknown outcome: read the registered list, then decide
 };
 
-// A busy student tries again for about a minute; a server that stays
-// unreachable for a few seconds ends the student's run.
+// A busy student tries again for about a minute. An unreachable server is
+// tried four times within about a third of a second: enough to reach
+// another server that is up, not to wait for one to come back (every
+// student still to come would wait as long before giving up).
 constexpr int kBusyAttempts = 60;
-constexpr int kUnavailableAttempts = 6;
+constexpr int kUnavailableAttempts = 4;
 
 // Whether a statement only reads: queries (but the password checks, which
 // count attempts), the procedures that list or check, the confirmation code.

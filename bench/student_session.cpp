@@ -71,7 +71,7 @@ void StudentSession::call(const std::string& kind, const std::string& statement,
     if (next == AfterFailure::Resend) {
       ++tally_->resent;
       ++tally_->errors["unavailable (resent): " + kind];
-      std::uniform_int_distribution<int> pause(50, 100 << std::min(unavailable - 1, 5));
+      std::uniform_int_distribution<int> pause(20, 50 << std::min(unavailable - 1, 5));
       std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng_)));
       continue;
     }

@@ -22,7 +22,7 @@ TEST(BenchRetryRule, ResendsOnlyWhatChangedNothingAndReadsBeforeResendingAnAdd) 
   const Case cases[] = {
       // Reads, the add check and the confirmation code: again, elsewhere.
       {StatusCode::UNAVAILABLE, sql::studentRecord(kSV), 0, AfterFailure::Resend},
-      {StatusCode::UNAVAILABLE, sql::registeredList(kSV), 3, AfterFailure::Resend},
+      {StatusCode::UNAVAILABLE, sql::registeredList(kSV), kUnavailableAttempts - 2, AfterFailure::Resend},
       {StatusCode::UNAVAILABLE, sql::kMaCode, 0, AfterFailure::Resend},
       {StatusCode::UNAVAILABLE, sql::kGetDateSrv, 0, AfterFailure::Resend},
       {StatusCode::UNAVAILABLE, sql::programme(kSV, 0), 0, AfterFailure::Resend},
