@@ -5,10 +5,13 @@
 //   catalogue: library catalogue searches through the whole server
 //   uploads: large uploads at once, and the server's resident memory
 #include <CLI/CLI.hpp>
+#include <absl/synchronization/mutex.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <algorithm>
 #include <chrono>
+#include <iomanip>
 #include <iostream>
 #include <thread>
 
@@ -33,11 +36,28 @@ std::string passwordFrom(const std::string& option) {
   return env ? env : "";
 }
 
-void printServerUse(std::ostream& out, const qzv::bench::RushOptions& o, const qzv::bench::Phase& p) {
-  if (o.serverPids.empty()) return;
-  out << "server CPU " << p.server.cpuSeconds << " s (" << p.server.cpuSeconds / p.seconds << " cores)";
-  if (p.tally.addsAccepted > 0) out << ", " << 1000.0 * p.server.cpuSeconds / p.tally.addsAccepted << " ms per accepted add";
-  out << "; resident memory " << p.server.rssKiB / 1024 << " MiB\n";
+// CPU per gRPC call: the servers' (beside the empty round trip's of the
+// same run when it was measured) and the bench's own.
+void printCosts(std::ostream& out, const qzv::bench::RushOptions& o, const qzv::bench::Phase& p,
+                const qzv::bench::Phase* empty) {
+  const double calls = p.tally.calls > 0 ? static_cast<double>(p.tally.calls) : 1.0;
+  if (!o.serverPids.empty()) {
+    const double perCall = 1000.0 * p.server.cpuSeconds / calls;
+    out << "server CPU " << p.server.cpuSeconds << " s (" << p.server.cpuSeconds / p.seconds << " cores), "
+        << std::setprecision(3) << perCall << " ms per call";
+    if (empty && empty->tally.calls > 0) {
+      const double emptyPerCall = 1000.0 * empty->server.cpuSeconds / static_cast<double>(empty->tally.calls);
+      if (emptyPerCall > 0) out << " (" << perCall / emptyPerCall << " x the empty round trip's)";
+    }
+    out << std::setprecision(1);
+    if (p.tally.addsAccepted > 0) out << ", " << 1000.0 * p.server.cpuSeconds / p.tally.addsAccepted << " ms per accepted add";
+    out << "; resident memory " << p.server.rssKiB / 1024 << " MiB\n";
+  }
+  out << "bench CPU " << p.benchCpuSeconds << " s, " << std::setprecision(3) << 1000.0 * p.benchCpuSeconds / calls
+      << " ms per call";
+  if (!o.serverPids.empty() && p.server.cpuSeconds > 0)
+    out << " (" << p.benchCpuSeconds / p.server.cpuSeconds << " x the server's)";
+  out << std::setprecision(1) << "\n";
 }
 
 // The quickest of seven verifications of the first student's stored hash,
@@ -66,6 +86,12 @@ double verificationMs(const std::string& dbUrl, const std::string& maSV, const s
 
 int main(int argc, char** argv) {
   using namespace qzv::bench;
+  // The bench's own CPU is part of what it measures: the same two settings
+  // as the server's (gRPC's lock-order recording off; freed memory kept
+  // rather than given back and faulted in again after every call).
+  absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
   CLI::App app{"qzv-bench: many simulated students against a running qzv-server"};
   app.require_subcommand(1);
 
@@ -84,10 +110,10 @@ int main(int argc, char** argv) {
   r->add_option("--sections-per-student", rush.sectionsPerStudent, "adds each student sends")
       ->required()
       ->check(CLI::NonNegativeNumber);
-  r->add_option("--concurrency", rush.concurrency, "students at once (worker threads)")
+  r->add_option("--concurrency", rush.concurrency, "students in flight at once (coroutines on one thread, not threads)")
       ->required()
       ->check(CLI::PositiveNumber);
-  r->add_option("--channels", rush.channels, "gRPC channels shared by the workers (0: one per worker)")
+  r->add_option("--channels", rush.channels, "gRPC channels shared by the students (0: one per concurrent student)")
       ->capture_default_str();
   r->add_option("--server", rush.servers, "server address; give it again to spread the students over servers")
       ->capture_default_str();
@@ -109,6 +135,11 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   r->add_option("--server-pid", rush.serverPids,
                 "a server process on this machine: report its CPU time and memory per phase (repeatable)");
+  r->add_flag("--open-arrivals", rush.openArrivals,
+              "sign-in arrivals on the ramp however many are still signing in (concurrency bounds the window phase)");
+  r->add_option("--empty-calls", rush.emptyCalls,
+                "empty round trips before the rush, the yardstick of server CPU per call (with --server-pid; 0: none)")
+      ->capture_default_str();
   int passwordWorkers = 0;
   r->add_option("--password-workers", passwordWorkers,
                 "the server's password_workers, for the sign-in bound (default: its default on this machine)");
@@ -124,6 +155,7 @@ int main(int argc, char** argv) {
   p->add_option("--student", pipe.student, "a prepared student")->capture_default_str();
   p->add_option("--password", pipePassword, "the password prepare set (default: $QZV_BENCH_PASSWORD)");
   p->add_option("--iterations", pipe.iterations, "calls per measure")->capture_default_str();
+  p->add_option("--server-pid", pipe.serverPid, "the server's process id: its CPU per call beside each latency");
 
   CatalogueOptions cat;
   auto* c = app.add_subcommand("catalogue", "library catalogue searches through the whole server, before sign-in");
@@ -179,9 +211,15 @@ int main(int argc, char** argv) {
     double verifyMs = 0;
     if (!dbUrl.empty()) verifyMs = verificationMs(dbUrl, rush.firstCode, rush.password);
     RushResult result = runRush(rush);
+    const Phase* empty = result.empty.tally.calls > 0 ? &result.empty : nullptr;
+    if (empty) {
+      std::cout << "\n== empty round trips (EchoString)\n";
+      printReport(std::cout, result.empty.tally, result.empty.seconds);
+      printCosts(std::cout, rush, result.empty, nullptr);
+    }
     std::cout << "\n== phase sign-in\n";
     printReport(std::cout, result.signIn.tally, result.signIn.seconds);
-    printServerUse(std::cout, rush, result.signIn);
+    printCosts(std::cout, rush, result.signIn, empty);
     if (verifyMs > 0) {
       const int workers = passwordWorkers > 0 ? passwordWorkers
                                               : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
@@ -196,7 +234,7 @@ int main(int argc, char** argv) {
     }
     std::cout << "\n== phase window open\n";
     printReport(std::cout, result.window.tally, result.window.seconds);
-    printServerUse(std::cout, rush, result.window);
+    printCosts(std::cout, rush, result.window, empty);
     std::cout << "\nwhole run " << result.seconds << " s\n";
     if (dbUrl.empty()) return 0;
     InvariantReport inv = checkInvariants(dbUrl, result.accepted);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "bench/rush.h"
 #include "bench/statements.h"
 #include "bench/student_session.h"
 #include "server/catalog/catalog.h"
@@ -23,13 +24,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Median and mean of `n` timed runs, in microseconds, after a warm-up.
+// Median and mean of `n` timed runs, in microseconds, after a warm-up;
+// with a server pid, the server's and this process's CPU per run.
 struct Cost {
   double medianUs = 0, meanUs = 0;
+  double serverCpuUs = 0, benchCpuUs = 0;
 };
 
-Cost measure(int n, const std::function<void()>& f) {
+Cost measure(int n, const std::function<void()>& f, int serverPid = 0) {
   for (int i = 0; i < std::min(n / 10 + 1, 100); ++i) f();
+  const std::vector<int> pids = serverPid > 0 ? std::vector<int>{serverPid} : std::vector<int>{};
+  const double serverBefore = serverUse(pids).cpuSeconds, benchBefore = benchCpuSeconds();
   std::vector<double> us;
   us.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -38,6 +43,8 @@ Cost measure(int n, const std::function<void()>& f) {
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
   }
   Cost c;
+  c.serverCpuUs = 1e6 * (serverUse(pids).cpuSeconds - serverBefore) / n;
+  c.benchCpuUs = 1e6 * (benchCpuSeconds() - benchBefore) / n;
   for (double u : us) c.meanUs += u / n;
   std::nth_element(us.begin(), us.begin() + n / 2, us.end());
   c.medianUs = us[static_cast<size_t>(n / 2)];
@@ -111,7 +118,10 @@ void runPipeline(const PipelineOptions& o, std::ostream& out) {
                       });
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return done; });
-  });
+  }, o.serverPid);
+  // An empty call through the service itself (session check, call limits):
+  // the yardstick the rush's report uses.
+  const Cost echo = measure(o.iterations, [&] { s.echo(); }, o.serverPid);
 
   // (c) in this process: the engine over the same database, as the same
   // student signed in.
@@ -131,15 +141,26 @@ void runPipeline(const PipelineOptions& o, std::ostream& out) {
     session.openedCodes = {o.student};
   }
 
+  const bool cpu = o.serverPid > 0;
   out << "one channel, " << o.iterations << " calls each, median (mean) in microseconds\n";
   out << "empty round trip     " << std::fixed << std::setprecision(0) << roundTrip.medianUs << " ("
-      << roundTrip.meanUs << ")\n\n";
+      << roundTrip.meanUs << ")";
+  if (cpu) out << "; server CPU " << roundTrip.serverCpuUs << ", bench CPU " << roundTrip.benchCpuUs << " per call";
+  out << "\nEchoString           " << echo.medianUs << " (" << echo.meanUs << ")";
+  if (cpu) out << "; server CPU " << echo.serverCpuUs << ", bench CPU " << echo.benchCpuUs << " per call";
+  out << "\n\n";
   out << std::left << std::setw(20) << "statement" << std::right << std::setw(12) << "server" << std::setw(10)
-      << "x empty" << std::setw(12) << "engine" << std::setw(12) << "SQL only" << "\n";
+      << "x empty";
+  if (cpu) out << std::setw(12) << "server CPU" << std::setw(10) << "x echo" << std::setw(11) << "bench CPU";
+  out << std::setw(12) << "engine" << std::setw(12) << "SQL only" << "\n";
   for (const Item& it : items) {
-    const Cost whole = measure(o.iterations, [&] { s.open(it.kind, it.text); });
+    const Cost whole = measure(o.iterations, [&] { s.open(it.kind, it.text); }, o.serverPid);
     out << std::left << std::setw(20) << it.kind << std::right << std::setprecision(0) << std::setw(12)
         << whole.medianUs << std::setprecision(2) << std::setw(10) << whole.medianUs / roundTrip.medianUs;
+    if (cpu)
+      out << std::setprecision(0) << std::setw(12) << whole.serverCpuUs << std::setprecision(2) << std::setw(10)
+          << (echo.serverCpuUs > 0 ? whole.serverCpuUs / echo.serverCpuUs : 0.0) << std::setprecision(0)
+          << std::setw(11) << whole.benchCpuUs;
     if (engine) {
       catalog::ExecContext ctx(*db, session);
       const Cost local = measure(o.iterations, [&] { engine->run(it.text, std::nullopt, ctx); });

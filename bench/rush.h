@@ -17,7 +17,7 @@ struct RushOptions {
   int students = 100;
   int sectionsPerStudent = 5;
   int concurrency = 8;
-  int channels = 0;  // 0: one per worker
+  int channels = 0;  // 0: one per concurrent student
   std::vector<std::string> servers{"127.0.0.1:3042"};  // students spread over them
   std::string firstCode = "21000001";
   std::string password;
@@ -28,6 +28,13 @@ struct RushOptions {
   int overlap = 0;         // students (after the main group) adding during sign-in
   int overlapPauseMs = 1000; // between one overlap student's add/drop rounds: a person's pace
   std::vector<int> serverPids;  // servers on this machine: their CPU time and memory per phase
+  // Sign-in arrivals on the ramp whether or not earlier students are done
+  // (concurrency then bounds the window phase only), as at the opening hour.
+  bool openArrivals = false;
+  // Empty round trips (EchoString) at the rush's concurrency before it
+  // starts: the yardstick of the server's CPU per call. Only measured with
+  // serverPids.
+  int emptyCalls = 5000;
 };
 
 // What the servers on this machine spent in a phase.
@@ -44,10 +51,11 @@ struct Phase {
   Tally tally;
   double seconds = 0;
   ServerUse server;
+  double benchCpuSeconds = 0;  // this process, all its threads
 };
 
 struct RushResult {
-  Phase signIn, window, overlap;
+  Phase empty, signIn, window, overlap;
   std::vector<AcceptedAdd> accepted;
   double seconds = 0;
 };
@@ -56,5 +64,13 @@ struct RushResult {
 std::string studentCode(const std::string& firstCode, int index);
 
 RushResult runRush(const RushOptions& o);
+
+// CPU seconds so far and resident memory of the given processes.
+ServerUse serverUse(const std::vector<int>& pids);
+inline ServerUse since(const ServerUse& before, const ServerUse& now) {
+  return {now.cpuSeconds - before.cpuSeconds, now.rssKiB};
+}
+// This process's CPU seconds so far (user + system).
+double benchCpuSeconds();
 
 }  // namespace qzv::bench

@@ -20,6 +20,17 @@ void Tally::merge(Tally&& o) {
   addsAccepted += o.addsAccepted;
   studentsDone += o.studentsDone;
   studentsFailed += o.studentsFailed;
+  busy += o.busy;
+  resent += o.resent;
+  addsUnknown += o.addsUnknown;
+  addsFoundDone += o.addsFoundDone;
+  checksInTurn += o.checksInTurn;
+  checksOpen += o.checksOpen;
+  turnMessages += o.turnMessages;
+  toldPlace += o.toldPlace;
+  largestPlace = std::max(largestPlace, o.largestPlace);
+  largestExpectedWaitMs = std::max(largestExpectedWaitMs, o.largestExpectedWaitMs);
+  signIns.insert(signIns.end(), o.signIns.begin(), o.signIns.end());
 }
 
 void Tally::refuse(const std::string& statement, int64_t code, const std::string& text) {
@@ -55,7 +66,21 @@ void printReport(std::ostream& out, Tally& t, double seconds) {
   out << "calls                " << t.calls << " (" << t.calls / s << "/s)\n";
   out << "statements (Open)    " << t.statements << " (" << t.statements / s << "/s)\n";
   out << "adds                 " << t.addsSent << " sent, " << t.addsAccepted << " accepted (" << t.addsAccepted / s
-      << " accepted/s)\n\n";
+      << " accepted/s)\n";
+  out << "busy answers         " << t.busy << "\n";
+  out << "resent after UNAVAILABLE " << t.resent << "; adds of unknown outcome " << t.addsUnknown << " ("
+      << t.addsFoundDone << " found registered)\n";
+  if (t.checksInTurn + t.checksOpen > 0) {
+    out << "sign-in checks       " << t.checksInTurn << " through OpenInTurn, " << t.checksOpen << " through Open";
+    if (t.checksInTurn > 0)
+      out << "; places told: " << t.turnMessages << " to " << t.toldPlace << " students, largest place "
+          << t.largestPlace << ", largest expected wait " << t.largestExpectedWaitMs << " ms";
+    out << "\n";
+    const Fairness f = orderFairness(t.signIns);
+    out << "order fairness       largest lead of a later arrival " << f.largestLeadUs / 1000.0 << " ms; "
+        << f.overtaken << " of " << f.students << " students overtaken by one who arrived 1 s or more later\n";
+  }
+  out << "\n";
 
   out << std::left << std::setw(22) << "kind" << std::right << std::setw(9) << "count" << std::setw(10) << "p50 ms"
       << std::setw(10) << "p95 ms" << std::setw(10) << "p99 ms" << std::setw(10) << "max ms" << std::setw(9) << "wait %" << "\n";

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/fairness.h"
+
 namespace qzv::bench {
 
 struct Tally {
@@ -26,6 +28,15 @@ struct Tally {
   int64_t addsAccepted = 0;   // ... and Err = 0
   int64_t studentsDone = 0;   // went through the whole run
   int64_t studentsFailed = 0; // stopped by an error
+  int64_t busy = 0;           // RESOURCE_EXHAUSTED answers (each retried after a pause, or the last straw)
+  int64_t resent = 0;         // calls that changed nothing, resent after UNAVAILABLE
+  int64_t addsUnknown = 0;    // adds answered UNAVAILABLE: the registered list read before any resend
+  int64_t addsFoundDone = 0;  // ... and found registered there
+  // The sign-in's password checks: how they were sent, what the server
+  // told of the queue, and when each student sent and got its answer.
+  int64_t checksInTurn = 0, checksOpen = 0;
+  int64_t turnMessages = 0, toldPlace = 0, largestPlace = 0, largestExpectedWaitMs = 0;
+  std::vector<SignInTimes> signIns;
 
   void merge(Tally&& other);
   void refuse(const std::string& statement, int64_t code, const std::string& text);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "bench/retry.h"
 #include "client/build_settings.h"
 #include "common/scramble.h"
 #include "proto/convert.h"
@@ -14,8 +15,6 @@ namespace w = wire::v1;
 namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(30);
-// A student told "busy" tries again, for up to about a minute.
-constexpr int kBusyAttempts = 60;
 
 std::string statusName(grpc::StatusCode code) {
   switch (code) {
@@ -43,8 +42,9 @@ StudentSession::StudentSession(std::shared_ptr<grpc::Channel> channel, Tally& ta
     : stub_(w::Qzv::NewStub(channel)), tally_(&tally), rng_(rng) {}
 
 template <class Call>
-void StudentSession::call(const std::string& kind, Call&& c) {
-  for (int attempt = 0;; ++attempt) {
+void StudentSession::call(const std::string& kind, const std::string& statement, Call&& c) {
+  int busy = 0, unavailable = 0;
+  for (;;) {
     grpc::ClientContext ctx;
     ctx.set_deadline(std::chrono::system_clock::now() + kDeadline);
     if (!token_.empty()) ctx.AddMetadata("qzv-session", token_);
@@ -57,14 +57,27 @@ void StudentSession::call(const std::string& kind, Call&& c) {
       tally_->latencyUs[kind].push_back(us);
       return;
     }
-    if (st.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED && attempt + 1 < kBusyAttempts) {
+    const grpc::StatusCode code = st.error_code();
+    if (code == grpc::StatusCode::RESOURCE_EXHAUSTED) ++tally_->busy;
+    int& tries = code == grpc::StatusCode::RESOURCE_EXHAUSTED ? busy : unavailable;
+    const AfterFailure next = afterFailure(code, statement, tries++);
+    if (next == AfterFailure::Pause) {
       ++tally_->errors["busy (retried): " + kind];
       // Spread the retries so that refused callers do not come back together.
-      std::uniform_int_distribution<int> pause(1, 5 << std::min(attempt, 8));
+      std::uniform_int_distribution<int> pause(1, 5 << std::min(busy - 1, 8));
       std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng_)));
       continue;
     }
-    const std::string what = statusName(st.error_code()) + ": " + kind + ": " + st.error_message();
+    if (next == AfterFailure::Resend) {
+      ++tally_->resent;
+      ++tally_->errors["unavailable (resent): " + kind];
+      std::uniform_int_distribution<int> pause(20, 50 << std::min(unavailable - 1, 5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng_)));
+      continue;
+    }
+    // One channel here: an add of unknown outcome stops the student (the
+    // rush's asynchronous students read the registered list instead).
+    const std::string what = statusName(code) + ": " + kind + ": " + st.error_message();
     ++tally_->errors[what];
     throw StudentStopped(what);
   }
@@ -76,7 +89,7 @@ void StudentSession::openSession(const Credentials& c) {
   req.set_password(c.password);
   req.set_client_version(build::kAppVersion);
   w::OpenSessionReply reply;
-  call("OpenSession", [&](grpc::ClientContext& ctx) { return stub_->OpenSession(&ctx, req, &reply); });
+  call("OpenSession", "", [&](grpc::ClientContext& ctx) { return stub_->OpenSession(&ctx, req, &reply); });
   token_ = reply.token();
 }
 
@@ -85,7 +98,7 @@ void StudentSession::sendIPHostname(const std::string& ip, const std::string& ho
   req.set_ip(ip);
   req.set_host_name(hostName);
   w::Empty reply;
-  call("SendIPHostname", [&](grpc::ClientContext& ctx) { return stub_->SendIPHostname(&ctx, req, &reply); });
+  call("SendIPHostname", "", [&](grpc::ClientContext& ctx) { return stub_->SendIPHostname(&ctx, req, &reply); });
 }
 
 int64_t StudentSession::connect(const std::string& board, const std::string& mac, const std::string& host,
@@ -96,7 +109,7 @@ int64_t StudentSession::connect(const std::string& board, const std::string& mac
   req.set_host(host);
   req.set_ip(ip);
   w::ConnectReply reply;
-  call("Connect", [&](grpc::ClientContext& ctx) { return stub_->Connect(&ctx, req, &reply); });
+  call("Connect", "", [&](grpc::ClientContext& ctx) { return stub_->Connect(&ctx, req, &reply); });
   return reply.id();
 }
 
@@ -106,13 +119,19 @@ void StudentSession::disConnect(int64_t id, const std::string& board, const std:
   req.set_board_id(board);
   req.set_mac(mac);
   w::Empty reply;
-  call("DisConnect", [&](grpc::ClientContext& ctx) { return stub_->DisConnect(&ctx, req, &reply); });
+  call("DisConnect", "", [&](grpc::ClientContext& ctx) { return stub_->DisConnect(&ctx, req, &reply); });
 }
 
 void StudentSession::closeSession() {
   w::Empty req, reply;
-  call("CloseSession", [&](grpc::ClientContext& ctx) { return stub_->CloseSession(&ctx, req, &reply); });
+  call("CloseSession", "", [&](grpc::ClientContext& ctx) { return stub_->CloseSession(&ctx, req, &reply); });
   token_.clear();
+}
+
+void StudentSession::echo() {
+  w::TextValue req, reply;
+  // Changes nothing: resent like a query.
+  call("EchoString", "select", [&](grpc::ClientContext& ctx) { return stub_->EchoString(&ctx, req, &reply); });
 }
 
 ResultSet StudentSession::open(const std::string& kind, const std::string& text) {
@@ -120,7 +139,7 @@ ResultSet StudentSession::open(const std::string& kind, const std::string& text)
   req.set_command_text(text);
   w::ResultSet reply;
   ++tally_->statements;
-  call(kind, [&](grpc::ClientContext& ctx) {
+  call(kind, text, [&](grpc::ClientContext& ctx) {
     reply.Clear();
     return stub_->Open(&ctx, req, &reply);
   });

@@ -1,8 +1,11 @@
 #pragma once
 // One simulated client's connection: the day's credentials, the session
-// token, and every call timed into the worker's tally. A "busy" answer is
-// retried after a short pause, as an operator would expect a patient client
-// to do; any other failed call stops this student.
+// token, and every call timed into the worker's tally; blocking calls, for
+// the measures that go one call at a time and the other registration
+// kinds (the rush's students use AsyncSession). A failed call follows
+// afterFailure(): "busy" is retried after a short pause, as a patient
+// student clicks again; a call that changed nothing is resent when the
+// server was unreachable; anything else stops this student.
 
 #include <grpcpp/grpcpp.h>
 
@@ -40,13 +43,16 @@ class StudentSession {
   int64_t connect(const std::string& board, const std::string& mac, const std::string& host, const std::string& ip);
   void disConnect(int64_t id, const std::string& board, const std::string& mac);
   void closeSession();
+  // An empty round trip through the service (session check included).
+  void echo();
   // Runs one statement; `kind` names it in the report.
   ResultSet open(const std::string& kind, const std::string& text);
   const std::string& token() const { return token_; }
 
  private:
+  // `statement`: the Open text, "" for the session calls; see afterFailure().
   template <class Call>
-  void call(const std::string& kind, Call&& c);
+  void call(const std::string& kind, const std::string& statement, Call&& c);
 
   std::unique_ptr<wire::v1::Qzv::Stub> stub_;
   Tally* tally_;
