@@ -23,6 +23,7 @@ install(FILES ${_gen}/server.conf DESTINATION /etc/qzv COMPONENT server
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
 install(FILES ${_pkg}/server/qzv-server.service DESTINATION /lib/systemd/system COMPONENT server)
 install(FILES ${_pkg}/copyright ${_gen}/changelog.Debian.gz ${PROJECT_SOURCE_DIR}/docs/server.md
+        ${PROJECT_SOURCE_DIR}/docs/deployment.md ${_pkg}/nginx/qzv-balancer.conf
         DESTINATION share/doc/qzv-server COMPONENT server)
 install(FILES ${_gen}/qzv-server.8.gz DESTINATION share/man/man8 COMPONENT server)
 install(FILES ${_pkg}/overrides/qzv-server DESTINATION share/lintian/overrides COMPONENT server)

@@ -13,7 +13,7 @@ set(QZV_CONN_PASS "MatKhauKetNoi-QZV-0123456789A"
 set(QZV_SERVER_MACHINE "qzv-server"
     CACHE STRING "Host name of the application server's machine (clients on it use LocalHost)")
 set(QZV_SERVER_ADDRESS "127.0.0.1"
-    CACHE STRING "Fixed network address of the application server for every other machine")
+    CACHE STRING "Fixed network address of the application server or its balancer for every other machine; a comma-separated list of IP addresses makes the client balance over them itself")
 set(QZV_SERVER_PORT "3042" CACHE STRING "Application server port")
 
 foreach(_v QZV_KEY_TEXT QZV_CONN_USER QZV_CONN_PASS)

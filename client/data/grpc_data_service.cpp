@@ -2,8 +2,15 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <thread>
+
 #include "client/build_settings.h"
 #include "client/data/data_error.h"
+
+#include <QHostAddress>
+#include <QStringList>
+#include <atomic>
+#include "common/resend.h"
 #include "common/scramble.h"
 #include "proto/convert.h"
 #include "qzv/wire/v1/qzv.grpc.pb.h"
@@ -68,14 +75,28 @@ struct GrpcDataService::Impl {
     }
   }
 
+  // A call the server may not have run (it died, or could not be reached)
+  // is sent again when it changed nothing; the channel takes it to the
+  // next server. A change is never sent again here: the caller reads
+  // whether it happened (see afterUnavailable).
   template <typename Req, typename Rep, typename Fn>
-  Rep call(Fn fn, const Req& req, std::chrono::milliseconds deadline) const {
-    Rep rep;
-    auto ctx = context(deadline);
-    const grpc::Status s = ((*stub).*fn)(ctx.get(), req, &rep);
-    if (!s.ok()) fail(s, deadline);
-    return rep;
+  Rep call(Fn fn, const Req& req, std::chrono::milliseconds deadline, std::string_view method,
+           std::string_view text = {}) const {
+    for (int attempt = 1;; ++attempt) {
+      Rep rep;
+      auto ctx = context(deadline);
+      const grpc::Status s = ((*stub).*fn)(ctx.get(), req, &rep);
+      if (s.ok()) return rep;
+      if (s.error_code() != grpc::StatusCode::UNAVAILABLE || attempt >= kUnavailableAttempts ||
+          afterUnavailable(method, text) != AfterUnavailable::Resend)
+        fail(s, deadline);
+      resends.fetch_add(1);
+      // A moment for the balancer (or the channel) to leave the dead server.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+    }
   }
+
+  mutable std::atomic<int> resends{0};
 };
 
 GrpcDataService::GrpcDataService(ConnectionSettings settings)
@@ -83,7 +104,13 @@ GrpcDataService::GrpcDataService(ConnectionSettings settings)
   grpc::ChannelArguments args;
   args.SetMaxReceiveMessageSize(settings_.maxMessageBytes);
   args.SetMaxSendMessageSize(settings_.maxMessageBytes);
-  impl_->target = settings_.host + QLatin1Char(':') + QString::number(settings_.port);
+  const ServerTarget target = serverTarget(settings_.host, settings_.port);
+  impl_->target = QString::fromStdString(target.target);
+  // Several servers without a balancer: calls go round them, and a server
+  // whose health check answers NOT_SERVING (stopping) or that cannot be
+  // reached is left out until it is back.
+  if (target.balanced)
+    args.SetServiceConfigJSON(R"({"loadBalancingConfig":[{"round_robin":{}}],"healthCheckConfig":{"serviceName":""}})");
   std::shared_ptr<grpc::ChannelCredentials> credentials = grpc::InsecureChannelCredentials();
   if (settings_.useTls) {
     grpc::SslCredentialsOptions tls;
@@ -95,6 +122,35 @@ GrpcDataService::GrpcDataService(ConnectionSettings settings)
 }
 
 GrpcDataService::~GrpcDataService() = default;
+
+int GrpcDataService::resends() const { return impl_->resends.load(); }
+
+ServerTarget serverTarget(const QString& host, int port) {
+  const QStringList entries = host.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  auto withPort = [port](QString e) {
+    e = e.trimmed();
+    // "host", "host:port", "[v6]", "[v6]:port", or a bare IPv6 address.
+    const bool bareV6 = e.count(QLatin1Char(':')) > 1 && !e.startsWith(QLatin1Char('['));
+    if (bareV6) return QLatin1Char('[') + e + QStringLiteral("]:") + QString::number(port);
+    const bool hasPort = e.startsWith(QLatin1Char('[')) ? e.contains(QStringLiteral("]:")) : e.contains(QLatin1Char(':'));
+    return hasPort ? e : e + QLatin1Char(':') + QString::number(port);
+  };
+  if (entries.size() <= 1) return {withPort(host.trimmed()).toStdString(), false};
+  // gRPC takes a list of servers as addresses of one family; a name would
+  // need a DNS record with every server's address instead.
+  QStringList v4, v6;
+  for (const QString& e : entries) {
+    const QString a = withPort(e);
+    const QString h = a.startsWith(QLatin1Char('[')) ? a.mid(1, a.indexOf(QLatin1Char(']')) - 1) : a.section(QLatin1Char(':'), 0, 0);
+    QHostAddress ip;
+    if (!ip.setAddress(h))
+      throw DataError(QStringLiteral("Danh sách máy chủ chỉ được gồm địa chỉ IP: ") + e.trimmed(), DataError::Kind::Usage);
+    (ip.protocol() == QAbstractSocket::IPv6Protocol ? v6 : v4).append(a);
+  }
+  if (!v4.isEmpty() && !v6.isEmpty())
+    throw DataError(QStringLiteral("Danh sách máy chủ phải cùng một loại địa chỉ (IPv4 hoặc IPv6)."), DataError::Kind::Usage);
+  return {(v4.isEmpty() ? "ipv6:" + v6.join(QLatin1Char(',')) : "ipv4:" + v4.join(QLatin1Char(','))).toStdString(), true};
+}
 
 bool GrpcDataService::hasSession() const {
   std::lock_guard lock(impl_->mutex);
@@ -114,7 +170,7 @@ void GrpcDataService::openSession(const QString& user, const QString& password) 
     impl_->token.clear();
   }
   const auto rep = impl_->call<v1::OpenSessionRequest, v1::OpenSessionReply>(&v1::Qzv::Stub::OpenSession, req,
-                                                                             settings_.deadline);
+                                                                             settings_.deadline, "OpenSession");
   if (rep.token().empty()) throw DataError(QStringLiteral("Máy chủ không cấp phiên làm việc"), DataError::Kind::Session);
   std::lock_guard lock(impl_->mutex);
   impl_->token = rep.token();
@@ -130,7 +186,7 @@ void GrpcDataService::closeSession() {
     impl_->token.clear();
   };
   try {
-    impl_->call<v1::Empty, v1::Empty>(&v1::Qzv::Stub::CloseSession, req, settings_.deadline);
+    impl_->call<v1::Empty, v1::Empty>(&v1::Qzv::Stub::CloseSession, req, settings_.deadline, "CloseSession");
   } catch (...) {
     forget();
     throw;
@@ -145,7 +201,8 @@ ResultSet GrpcDataService::open(const QString& commandText, const std::optional<
   if (para) req.set_para(para->constData(), static_cast<size_t>(para->size()));
   req.set_dataset(utf8(dataset));
   const auto deadline = (para || options.fileTransfer) ? settings_.fileDeadline : settings_.deadline;
-  const auto rep = impl_->call<v1::OpenRequest, v1::ResultSet>(&v1::Qzv::Stub::Open, req, deadline);
+  const auto rep = impl_->call<v1::OpenRequest, v1::ResultSet>(&v1::Qzv::Stub::Open, req, deadline, "Open",
+                                                                     req.command_text());
   try {
     return wire::fromWire(rep);
   } catch (const wire::ConvertError& e) {
@@ -170,7 +227,7 @@ int GrpcDataService::applyUpdates(const UpdateBatch& batch) {
     *w->mutable_original() = wire::toWire(ch.original);
   }
   const auto rep = impl_->call<v1::ApplyUpdatesRequest, v1::ApplyUpdatesReply>(&v1::Qzv::Stub::ApplyUpdates, req,
-                                                                               settings_.deadline);
+                                                                               settings_.deadline, "ApplyUpdates");
   return rep.applied();
 }
 
@@ -178,7 +235,8 @@ void GrpcDataService::SendIPHostname(const QString& IP, const QString& HostName)
   v1::SendIPHostnameRequest req;
   req.set_ip(utf8(IP));
   req.set_host_name(utf8(HostName));
-  impl_->call<v1::SendIPHostnameRequest, v1::Empty>(&v1::Qzv::Stub::SendIPHostname, req, settings_.deadline);
+  impl_->call<v1::SendIPHostnameRequest, v1::Empty>(&v1::Qzv::Stub::SendIPHostname, req, settings_.deadline,
+                                                    "SendIPHostname");
 }
 
 int64_t GrpcDataService::Connect(const QString& BoardID, const QString& Mac, const QString& Host, const QString& IP) {
@@ -187,7 +245,7 @@ int64_t GrpcDataService::Connect(const QString& BoardID, const QString& Mac, con
   req.set_mac(utf8(Mac));
   req.set_host(utf8(Host));
   req.set_ip(utf8(IP));
-  return impl_->call<v1::ConnectRequest, v1::ConnectReply>(&v1::Qzv::Stub::Connect, req, settings_.deadline).id();
+  return impl_->call<v1::ConnectRequest, v1::ConnectReply>(&v1::Qzv::Stub::Connect, req, settings_.deadline, "Connect").id();
 }
 
 void GrpcDataService::DisConnect(int64_t ID, const QString& BoardID, const QString& Mac) {
@@ -195,21 +253,21 @@ void GrpcDataService::DisConnect(int64_t ID, const QString& BoardID, const QStri
   req.set_id(ID);
   req.set_board_id(utf8(BoardID));
   req.set_mac(utf8(Mac));
-  impl_->call<v1::DisConnectRequest, v1::Empty>(&v1::Qzv::Stub::DisConnect, req, settings_.deadline);
+  impl_->call<v1::DisConnectRequest, v1::Empty>(&v1::Qzv::Stub::DisConnect, req, settings_.deadline, "DisConnect");
 }
 
 QString GrpcDataService::EchoString(const QString& Value) {
   v1::TextValue req;
   req.set_value(utf8(Value));
   return QString::fromStdString(
-      impl_->call<v1::TextValue, v1::TextValue>(&v1::Qzv::Stub::EchoString, req, settings_.deadline).value());
+      impl_->call<v1::TextValue, v1::TextValue>(&v1::Qzv::Stub::EchoString, req, settings_.deadline, "EchoString").value());
 }
 
 QString GrpcDataService::ReverseString(const QString& Value) {
   v1::TextValue req;
   req.set_value(utf8(Value));
   return QString::fromStdString(
-      impl_->call<v1::TextValue, v1::TextValue>(&v1::Qzv::Stub::ReverseString, req, settings_.deadline).value());
+      impl_->call<v1::TextValue, v1::TextValue>(&v1::Qzv::Stub::ReverseString, req, settings_.deadline, "ReverseString").value());
 }
 
 }  // namespace qzv::client

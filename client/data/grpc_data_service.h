@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "client/data/data_service.h"
 
@@ -17,6 +18,9 @@ class Channel;
 namespace qzv::client {
 
 struct ConnectionSettings {
+  // One server or balancer ("name" or "address", the port below unless it
+  // says "host:port"), or a comma-separated list of IP addresses that the
+  // client balances over itself.
   QString host = QStringLiteral("127.0.0.1");
   int port = 3042;
   std::chrono::milliseconds deadline{30'000};
@@ -37,6 +41,8 @@ class GrpcDataService : public DataService {
 
   const ConnectionSettings& settings() const { return settings_; }
   bool hasSession() const;
+  // Calls sent again after UNAVAILABLE (see afterUnavailable).
+  int resends() const;
 
   // Opens the session with the built-in connection texts scrambled for
   // today's local date.
@@ -59,6 +65,15 @@ class GrpcDataService : public DataService {
   ConnectionSettings settings_;
   std::unique_ptr<Impl> impl_;
 };
+
+// The gRPC target of the setting: one "host:port", or for a list of
+// addresses "ipv4:a:p,b:p" (or ipv6:) balanced round robin. Throws
+// DataError for a list with a name in it.
+struct ServerTarget {
+  std::string target;
+  bool balanced = false;
+};
+ServerTarget serverTarget(const QString& host, int port);
 
 // The day's scrambled connection user and password texts (Base64).
 QString scrambledConnectionUser();

@@ -1,5 +1,7 @@
 #include "client/registration/rules.h"
 
+#include "client/data/remote_dataset.h"
+
 namespace qzv::client::registration {
 
 bool passed(double diem) { return diem >= 5.5; }
@@ -31,6 +33,20 @@ bool creditFloorRefuses(double tbctl, double tcdk) {
 std::pair<int, int> reasonWidths(int panelWidth) {
   const int drop = panelWidth / 2;
   return {panelWidth - drop, drop};
+}
+
+bool listHolds(const RemoteDataset& registered, const QString& tenLopHP) {
+  if (!registered.Active()) return false;
+  int column = -1;
+  for (size_t i = 0; i < registered.columns().size(); ++i)
+    if (QString::fromStdString(registered.columns()[i].name).compare(QStringLiteral("TenLopHP"), Qt::CaseInsensitive) == 0)
+      column = static_cast<int>(i);
+  if (column < 0) return false;
+  for (int r = 1; r <= registered.RecordCount(); ++r) {
+    const Value& v = registered.valueAt(r, column);
+    if (v.type() == ValueType::Text && QString::fromStdString(v.asText()).trimmed() == tenLopHP.trimmed()) return true;
+  }
+  return false;
 }
 
 }  // namespace qzv::client::registration

@@ -7,6 +7,10 @@
 
 #include <QString>
 
+namespace qzv::client {
+class RemoteDataset;
+}
+
 namespace qzv::client::registration {
 
 inline const QString kPassed = QStringLiteral("Học phần đã đạt!");
@@ -48,5 +52,10 @@ bool creditFloorRefuses(double tbctl, double tcdk);
 // Widths of the two reason boxes in a panel of this width: (add, drop); the
 // drop box gets half, rounded down.
 std::pair<int, int> reasonWidths(int panelWidth);
+
+// Whether the open registered list (TKQDK) holds the section: after an add
+// whose answer was lost with its server, the list says whether it was made,
+// and only an add that is not there is sent again.
+bool listHolds(const RemoteDataset& registered, const QString& tenLopHP);
 
 }  // namespace qzv::client::registration

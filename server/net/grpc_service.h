@@ -45,7 +45,7 @@ class GrpcService final : public qzv::wire::v1::Qzv::Service {
   const int maxMessageBytes_;
   const int statementMs_;
   std::atomic<int> inFlight_{0};
-  AddressLimiter sessions_;
+  const std::vector<std::string> trustedProxies_;
 };
 
 // Maps every failure to its status in one place.

@@ -1,45 +1,60 @@
 #include "server/net/rate_limit.h"
 
 #include <algorithm>
+#include <functional>
+
+#include "server/procs/result.h"
 
 namespace qzv::net {
 
-AddressLimiter::AddressLimiter(int perMinute, std::size_t maxAddresses)
-    : perMinute_(perMinute), maxAddresses_(std::max<std::size_t>(maxAddresses, 1)) {}
+AddressLimiter::AddressLimiter(store::Database& db, std::string kind, int perMinute)
+    : db_(db), kind_(std::move(kind)), perMinute_(perMinute) {}
 
-AddressLimiter::Bucket& AddressLimiter::bucket(const std::string& address) {
-  auto now = clock();
-  auto it = buckets_.find(address);
-  if (it == buckets_.end()) {
-    if (buckets_.size() >= maxAddresses_) {
-      buckets_.erase(order_.front());
-      order_.pop_front();
-    }
-    order_.push_back(address);
-    it = buckets_.emplace(address, Bucket{static_cast<double>(perMinute_), now, std::prev(order_.end())}).first;
-    return it->second;
-  }
-  Bucket& b = it->second;
-  order_.splice(order_.end(), order_, b.order);
-  double minutes = std::chrono::duration<double>(now - b.updated).count() / 60.0;
-  b.tokens = std::min<double>(perMinute_, b.tokens + minutes * perMinute_);
-  b.updated = now;
-  return b;
+int64_t AddressLimiter::minute() const {
+  return std::chrono::duration_cast<std::chrono::minutes>(clock().time_since_epoch()).count();
 }
 
 bool AddressLimiter::take(const std::string& address) {
-  if (perMinute_ <= 0) return true;
-  std::lock_guard lock(m_);
-  Bucket& b = bucket(address);
-  if (b.tokens < 1.0) return false;
-  b.tokens -= 1.0;
-  return true;
+  // Sessions opened in-process (the operator's tools) have no address.
+  if (perMinute_ <= 0 || address.empty()) return true;
+  int64_t n = 0;
+  // One statement needs no transaction around it: on PostgreSQL it runs on
+  // its own (read committed), so callers racing for one address's row wait
+  // for it in turn instead of failing to serialize and starting over.
+  auto once = [this](const std::function<void(store::Connection&)>& work) {
+    if (db_.dialect() == store::Dialect::Postgres) db_.read(work);
+    else db_.write(work);
+  };
+  once([&](store::Connection& c) {
+    n = procs::toInt(procs::rawQuery(c,
+                                     "INSERT INTO \"DiaChiDem\" (\"Loai\", \"DiaChi\", \"Phut\", \"SoLan\") "
+                                     "VALUES (?, ?, ?, 1) ON CONFLICT (\"Loai\", \"DiaChi\", \"Phut\") DO UPDATE "
+                                     "SET \"SoLan\" = \"DiaChiDem\".\"SoLan\" + 1 RETURNING \"SoLan\"",
+                                     {Value::text(kind_), Value::text(address), Value::integer(minute())})
+                         .rows.at(0)
+                         .at(0));
+  });
+  return n <= perMinute_;
 }
 
 bool AddressLimiter::exhausted(const std::string& address) {
-  if (perMinute_ <= 0) return false;
-  std::lock_guard lock(m_);
-  return bucket(address).tokens < 1.0;
+  if (!exhaustedBy(address, perMinute_)) return false;
+  int64_t n = 0;
+  db_.lookup([&](store::Connection& c) {
+    ResultSet r = procs::rawQuery(
+        c, "SELECT \"SoLan\" FROM \"DiaChiDem\" WHERE \"Loai\" = ? AND \"DiaChi\" = ? AND \"Phut\" = ?",
+        {Value::text(kind_), Value::text(address), Value::integer(minute())});
+    if (!r.rows.empty()) n = procs::toInt(r.rows[0][0]);
+  });
+  return exhaustedBy(address, n);
+}
+
+int purgeAddressCounts(store::Database& db, int64_t currentMinute) {
+  int64_t n = 0;
+  db.write([&](store::Connection& c) {
+    n = procs::execute(c, "DELETE FROM \"DiaChiDem\" WHERE \"Phut\" < ?", {Value::integer(currentMinute - 1)});
+  });
+  return static_cast<int>(n);
 }
 
 std::string peerAddress(const std::string& peer) {
@@ -52,6 +67,27 @@ std::string peerAddress(const std::string& peer) {
   }
   if (std::count(p.begin(), p.end(), ':') == 1) return p.substr(0, p.find(':'));
   return p;
+}
+
+namespace {
+
+// An IPv4 or IPv6 address text: digits, hexadecimal letters, dots and
+// colons only, as short as an address can be written.
+bool looksLikeAddress(const std::string& a) {
+  if (a.empty() || a.size() > 45) return false;
+  return std::all_of(a.begin(), a.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '.' || c == ':';
+  });
+}
+
+}  // namespace
+
+std::string clientAddress(const std::string& peer, const std::string& forwarded,
+                          const std::vector<std::string>& trustedProxies) {
+  const std::string address = peerAddress(peer);
+  if (forwarded.empty() || std::find(trustedProxies.begin(), trustedProxies.end(), address) == trustedProxies.end())
+    return address;
+  return looksLikeAddress(forwarded) ? forwarded : address;
 }
 
 bool isLoopbackListen(const std::string& listen) {

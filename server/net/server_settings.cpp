@@ -41,6 +41,16 @@ void apply(ServerSettings& s, const std::string& key, const std::string& value) 
   else if (key == "sessions_per_minute") toInt(s.sessionsPerMinute);
   else if (key == "refusals_per_minute") toInt(s.refusalsPerMinute);
   else if (key == "student_opens_per_minute") toInt(s.studentOpensPerMinute);
+  else if (key == "trusted_proxies") {
+    s.trustedProxies.clear();
+    std::string rest = value;
+    for (size_t b = 0; b <= rest.size();) {
+      size_t e = rest.find(',', b);
+      if (e == std::string::npos) e = rest.size();
+      if (std::string a = trim(rest.substr(b, e - b)); !a.empty()) s.trustedProxies.push_back(a);
+      b = e + 1;
+    }
+  }
   else if (key == "max_photo_bytes") toInt(s.maxPhotoBytes);
   else if (key == "max_pdf_bytes") toInt(s.maxPdfBytes);
   else if (key == "insecure") s.insecure = value == "1" || value == "true" || value == "yes";

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "server/mail/smtp.h"
 
@@ -30,6 +31,9 @@ struct ServerSettings {
   int sessionsPerMinute = 120;        // new sessions per address
   int refusalsPerMinute = 60;         // refused calls per address, then busy
   int studentOpensPerMinute = 60;     // different student records opened per address
+  // Balancers whose x-real-ip header names the caller (exact addresses as
+  // the server sees them). Empty: the transport peer is the caller.
+  std::vector<std::string> trustedProxies;
   std::string metricsListen;          // Prometheus endpoint host:port; empty: off
   int shutdownSeconds = 10;           // on SIGTERM, time calls in flight get to finish
   int maxPhotoBytes = 2 << 20;        // a student's photo upload, packed and unpacked

@@ -61,11 +61,13 @@ SessionBackend::SessionBackend(store::Database& db, ServerSettings settings, Bat
     : db_(db),
       settings_(std::move(settings)),
       run_(std::move(run)),
-      refusals_(settings_.refusalsPerMinute),
-      studentOpens_(settings_.studentOpensPerMinute) {}
+      sessions_(db, kSessionsKind, settings_.sessionsPerMinute),
+      refusals_(db, kRefusalsKind, settings_.refusalsPerMinute),
+      studentOpens_(db, kStudentOpensKind, settings_.studentOpensPerMinute) {}
 
 std::string SessionBackend::openSession(const std::string& user, const std::string& password,
                                         const std::string& clientVersion, const ClientInfo& client) {
+  if (!sessions_.take(client.peer)) throw ServiceError(K::Busy, kTooManyText);
   if (!credentialsValid(settings_, user, password, today())) {
     catalog::SessionState anonymous;
     anonymous.address = client.peer;
@@ -89,19 +91,23 @@ catalog::SessionState SessionBackend::load(const std::string& token) {
   std::string h = tokenHash(token);
   s.tokenHash = h;
   bool found = false;
+  int64_t refusedThisMinute = 0;
   // A token is 64 hexadecimal digits; anything else is not looked up.
   if (token.size() != 64) throw ServiceError(K::Unauthenticated, kNoSessionText);
   db_.lookup([&](store::Connection& c) {
     ResultSet r = procs::typedQuery(c,
                                     "SELECT \"ConnectID\", \"MaSV\", \"Verified\", \"LogOnID\", \"MD5Key\", "
-                                    "\"HostName\", \"DungCuoi\", \"MaSVDaMo\", \"DiaChi\", \"DaKiemTra\" FROM \"Session\" "
-                                    "WHERE \"TokenHash\" = ?",
-                                    {Value::text(h)},
+                                    "\"HostName\", \"DungCuoi\", \"MaSVDaMo\", \"DiaChi\", \"DaKiemTra\", "
+                                    "(SELECT d.\"SoLan\" FROM \"DiaChiDem\" d WHERE d.\"Loai\" = ? AND "
+                                    "d.\"DiaChi\" = \"Session\".\"DiaChi\" AND d.\"Phut\" = ?) AS \"TuChoi\" "
+                                    "FROM \"Session\" WHERE \"TokenHash\" = ?",
+                                    {Value::text(refusals_.kind()), Value::integer(refusals_.minute()), Value::text(h)},
                                     {{"ConnectID", ValueType::Integer}, {"MaSV", ValueType::Text},
                                      {"Verified", ValueType::Boolean}, {"LogOnID", ValueType::Integer},
                                      {"MD5Key", ValueType::Blob}, {"HostName", ValueType::Text},
                                      {"DungCuoi", ValueType::DateTime}, {"MaSVDaMo", ValueType::Text},
-                                     {"DiaChi", ValueType::Text}, {"DaKiemTra", ValueType::Text}});
+                                     {"DiaChi", ValueType::Text}, {"DaKiemTra", ValueType::Text},
+                                     {"TuChoi", ValueType::Integer}});
     if (r.rows.empty()) return;
     found = true;
     const Row& row = r.rows[0];
@@ -121,10 +127,12 @@ catalog::SessionState SessionBackend::load(const std::string& token) {
     }
     s.address = procs::toText(row[8]);
     s.verifiedMark = procs::toText(row[9]);
+    refusedThisMinute = procs::toInt(row[10]);
   });
   if (!found) throw ServiceError(K::Unauthenticated, kNoSessionText);
-  // An address refused too often is only told so until its rate recovers.
-  if (refusals_.exhausted(s.address)) throw ServiceError(K::Busy, kTooManyText);
+  // An address refused too often is only told so until its rate recovers
+  // (its count of this minute comes with the session, at no extra read).
+  if (refusals_.exhaustedBy(s.address, refusedThisMinute)) throw ServiceError(K::Busy, kTooManyText);
   DateTime t = now();
   int64_t idle = secondsBetween(s.lastUsed, t);
   if (idle > settings_.sessionIdleSeconds) {
@@ -195,6 +203,7 @@ int SessionBackend::purgeExpired() {
   db_.write([&](store::Connection& c) {
     n = procs::execute(c, "DELETE FROM \"Session\" WHERE \"DungCuoi\" < ?", {Value::dateTime(limit)});
   });
+  purgeAddressCounts(db_, sessions_.minute());
   return static_cast<int>(n);
 }
 

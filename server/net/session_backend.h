@@ -41,7 +41,8 @@ class SessionBackend : public Backend {
   int sessionIdleSeconds() const override { return settings_.sessionIdleSeconds; }
   void checkSession(const std::string& token) override { load(token); }
 
-  // Deletes sessions idle past the limit; the server calls it on a timer.
+  // Deletes sessions idle past the limit, and per-address counts of past
+  // minutes; the server calls it on a timer.
   int purgeExpired();
 
   // Writes one refusal to the audit trail.
@@ -55,6 +56,7 @@ class SessionBackend : public Backend {
   store::Database& db_;
   ServerSettings settings_;
   BatchRunner run_;
+  AddressLimiter sessions_;
   AddressLimiter refusals_;
   AddressLimiter studentOpens_;
 };

@@ -93,6 +93,12 @@ void addFirstPasswordProof(Connection& c) {
   for (const auto& sql : createTableStatements(c.dialect(), *findTable("MaKichHoat"))) c.executeScript(sql);
 }
 
+// Version 10: per-address counts shared by every server process on the
+// database (sessions opened, refusals, student records opened).
+void addAddressCounts(Connection& c) {
+  for (const auto& sql : createTableStatements(c.dialect(), *findTable("DiaChiDem"))) c.executeScript(sql);
+}
+
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
@@ -105,6 +111,7 @@ const std::vector<Migration>& migrations() {
       {7, addClientVersionHash},
       {8, addResearchCatalogueAndTemplates},
       {9, addFirstPasswordProof},
+      {10, addAddressCounts},
   };
   return list;
 }

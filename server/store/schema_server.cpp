@@ -87,6 +87,14 @@ void addServerTables(Tables& out) {
                       {"MaSV t*", "MayID i* =0", "SoLan i! =0", "KhoaDen d"})
                     .build());
 
+  // Per-address counts of one minute (Phut: minutes since the epoch), kept
+  // here so that every server process on the database shares each limit.
+  // Rows older than the last minute are deleted on the purge timer.
+  out.push_back(Table("DiaChiDem", "per-address counts by minute",
+                      {"Loai t*", "DiaChi t*", "Phut i*", "SoLan i! =0"})
+                    .index({"Phut"})
+                    .build());
+
   out.push_back(Table("Audit", "refusals and security events",
                       {"ID i+", "ThoiDiem d!", "SessionTokenHash t", "HostName t", "MaSV t", "LoaiLenh t!",
                        "NoiDung t"})

@@ -20,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "server/store/connection.h"
+
 extern char** environ;
 
 namespace qzv::ops {
@@ -156,16 +158,21 @@ std::string scalarIn(const std::filesystem::path& file, const std::string& sql) 
   return v;
 }
 
-ServerProcess::ServerProcess(const DemoDatabase& db, const std::string& extraSettings) {
-  const fs::path conf = db.dir() / "server.conf";
+ServerProcess::ServerProcess(const DemoDatabase& db, const std::string& extraSettings)
+    : ServerProcess(db.dir(), db.url(), extraSettings) {}
+
+ServerProcess::ServerProcess(const fs::path& dir, const std::string& url, const std::string& extraSettings) {
+  static int n = 0;
+  const std::string name = "server" + std::to_string(++n);
+  const fs::path conf = dir / (name + ".conf");
   {
     std::ofstream out(conf);
     out << slurp(fs::path(sourceDir()) / "config" / "bench-server.conf") << "\n" << extraSettings << "\n";
   }
   child_ = std::make_unique<Child>(std::vector<std::string>{serverBin(), "serve", "--settings", conf.string(), "--db",
-                                                            db.url(), "--listen", "127.0.0.1:0", "--metrics-listen",
+                                                            url, "--listen", "127.0.0.1:0", "--metrics-listen",
                                                             "127.0.0.1:0"},
-                                   db.dir() / "server.log");
+                                   dir / (name + ".log"));
   std::smatch m;
   for (int i = 0; i < 300 && child_->running(); ++i) {
     const std::string out = child_->output();
@@ -228,9 +235,110 @@ int healthStatus(int port) {
 }
 
 std::vector<std::string> rushArgs(int port, const DemoDatabase& db, int students, int sections, int concurrency) {
+  return rushArgs(port, db.url(), students, sections, concurrency);
+}
+
+std::vector<std::string> rushArgs(int port, const std::string& dbUrl, int students, int sections, int concurrency) {
   return {benchBin(),         "rush",       "--students",         std::to_string(students), "--sections-per-student",
           std::to_string(sections), "--concurrency", std::to_string(concurrency), "--server",
-          "127.0.0.1:" + std::to_string(port), "--db", db.url()};
+          "127.0.0.1:" + std::to_string(port), "--db", dbUrl};
+}
+
+int freePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
+PostgresDemo::PostgresDemo(int students) : dir_(freshDir()), port_(freePort()) {
+  const std::string cluster = sourceDir() + "/bench/postgres-cluster";
+  // The cluster's folder is the postgres user's when the tests run as root.
+  fs::permissions(dir_, fs::perms::all);
+  Outcome start = run({"/bin/bash", cluster, "start", (dir_ / "pg").string()},
+                      {{"QZV_BENCH_PG_PORT", std::to_string(port_)}});
+  EXPECT_EQ(start.code, 0) << start.out;
+  std::istringstream lines(start.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("postgresql:", 0) == 0) url_ = line;
+  EXPECT_FALSE(url_.empty()) << start.out;
+  Outcome init = run({serverBin(), "init-demo", "--db", url_, "--students", std::to_string(students)});
+  EXPECT_EQ(init.code, 0) << init.out;
+  Outcome prep = run({benchBin(), "prepare", "--db", url_, "--students", std::to_string(students)},
+                     {{"QZV_BENCH_PASSWORD", kBenchPassword}});
+  EXPECT_EQ(prep.code, 0) << prep.out;
+}
+
+PostgresDemo::~PostgresDemo() {
+  db_.reset();
+  run({"/bin/bash", sourceDir() + "/bench/postgres-cluster", "stop", (dir_ / "pg").string()},
+      {{"QZV_BENCH_PG_PORT", std::to_string(port_)}});
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+std::string PostgresDemo::scalar(const std::string& sql) {
+  std::string v;
+  if (!db_) db_ = store::openDatabase(url_);
+  db_->read([&](store::Connection& c) {
+    ResultSet r = c.query(sql);
+    if (!r.rows.empty() && !r.rows[0].empty()) v = displayText(r.rows[0][0]);
+  });
+  return v;
+}
+
+Balancer::Balancer(const fs::path& dir, const std::vector<int>& serverPorts) {
+  // The sample configuration with this test's servers in its upstream and
+  // its port; the rest (time-outs, headers, passive checks) as shipped.
+  std::string site = slurp(fs::path(sourceDir()) / "packaging" / "nginx" / "qzv-balancer.conf");
+  std::string servers;
+  for (int p : serverPorts) servers += "    server 127.0.0.1:" + std::to_string(p) + " max_fails=1 fail_timeout=10s;\n";
+  site = std::regex_replace(site, std::regex("( *server 10\\.0\\.0\\.\\d+:3042[^\\n]*\\n)+"), servers);
+  port_ = freePort();
+  site = std::regex_replace(site, std::regex("listen 3042 http2;"), "listen 127.0.0.1:" + std::to_string(port_) + " http2;");
+  static int n = 0;
+  const fs::path prefix = dir / ("nginx" + std::to_string(++n));
+  fs::create_directories(prefix / "logs");
+  {
+    std::ofstream conf(prefix / "nginx.conf");
+    // One process, no workers: killing it (a failed test's clean-up) leaves
+    // nothing behind.
+    conf << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << (prefix / "nginx.pid").string() << ";\nerror_log "
+         << (prefix / "logs" / "error.log").string() << " warn;\nevents { worker_connections 512; }\nhttp {\n"
+         << "  access_log off;\n";
+    for (const char* t : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+      conf << "  " << t << "_temp_path " << (prefix / (std::string(t) + "_temp")).string() << ";\n";
+    conf << site << "\n}\n";
+  }
+  child_ = std::make_unique<Child>(std::vector<std::string>{"/usr/sbin/nginx", "-p", prefix.string(), "-c",
+                                                            (prefix / "nginx.conf").string(), "-e",
+                                                            (prefix / "logs" / "error.log").string()},
+                                   prefix / "nginx.out");
+  // Up once it accepts connections.
+  for (int i = 0; i < 200 && child_->running(); ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port_));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    if (up) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ADD_FAILURE() << "nginx did not start: " << child_->output() << slurp(prefix / "logs" / "error.log");
+}
+
+Balancer::~Balancer() {
+  child_->signal(SIGTERM);
+  child_->wait(std::chrono::seconds(10));
 }
 
 }  // namespace qzv::ops

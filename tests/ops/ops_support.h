@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "server/store/connection.h"
+
 namespace qzv::ops {
 
 struct Outcome {
@@ -63,11 +65,51 @@ class DemoDatabase {
   std::filesystem::path dir_;
 };
 
+// A throw-away PostgreSQL cluster from bench/postgres-cluster on a free
+// port, with a demo database whose first `students` students sign in with
+// kBenchPassword.
+class PostgresDemo {
+ public:
+  explicit PostgresDemo(int students);
+  ~PostgresDemo();
+  std::filesystem::path dir() const { return dir_; }
+  const std::string& url() const { return url_; }
+  // First column of the first row, as text.
+  std::string scalar(const std::string& sql);
+
+ private:
+  std::filesystem::path dir_;
+  std::string url_;
+  int port_ = 0;
+  std::unique_ptr<store::Database> db_;
+};
+
+// nginx as the operator's balancer (packaging/nginx/qzv-balancer.conf with
+// these servers as its upstream), run as this user with its own prefix in
+// `dir`, in the foreground.
+class Balancer {
+ public:
+  Balancer(const std::filesystem::path& dir, const std::vector<int>& serverPorts);
+  // Stops nginx as an operator does (its workers end with it).
+  ~Balancer();
+  int port() const { return port_; }
+  Child& child() { return *child_; }
+
+ private:
+  std::unique_ptr<Child> child_;
+  int port_ = 0;
+};
+
+// A free loopback TCP port.
+int freePort();
+
 // qzv-server serve on free loopback ports with the bench's settings plus
 // `extraSettings` lines.
 class ServerProcess {
  public:
   ServerProcess(const DemoDatabase& db, const std::string& extraSettings = "");
+  // The same on a database at `url`, its files in `dir`.
+  ServerProcess(const std::filesystem::path& dir, const std::string& url, const std::string& extraSettings = "");
   int port() const { return port_; }
   int metricsPort() const { return metricsPort_; }
   Child& child() { return *child_; }
@@ -86,6 +128,7 @@ int healthStatus(int port);
 // A rush of `students` students with `sections` sections each, checked
 // against the database at its end (run it with benchEnv()).
 std::vector<std::string> rushArgs(int port, const DemoDatabase& db, int students, int sections, int concurrency);
+std::vector<std::string> rushArgs(int port, const std::string& dbUrl, int students, int sections, int concurrency);
 
 inline std::map<std::string, std::string> benchEnv() { return {{"QZV_BENCH_PASSWORD", kBenchPassword}}; }
 

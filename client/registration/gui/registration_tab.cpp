@@ -279,9 +279,21 @@ void RegistrationTab::AddClick() {
     const QString maSV = S.MaSV();
     const QString section = TLopHocPhan.FieldByName(QStringLiteral("TenLopHP")).AsString();
     const auto [err, noiDung] = step(QStringLiteral("Exec SP_Insert_LopHP_SV: "), [&] {
-      RemoteDataset& q = S.run(sql::insertSection(maSV, section, S.HostName));
-      return std::pair{q.FieldByName(QStringLiteral("Err")).AsInteger(),
-                       q.FieldByName(QStringLiteral("NoiDung")).AsString()};
+      auto send = [&] {
+        RemoteDataset& q = S.run(sql::insertSection(maSV, section, S.HostName));
+        return std::pair{q.FieldByName(QStringLiteral("Err")).AsInteger(),
+                         q.FieldByName(QStringLiteral("NoiDung")).AsString()};
+      };
+      try {
+        return send();
+      } catch (const DataError& e) {
+        // The server went away with the add unanswered: the registered list
+        // says whether it was made; only a missing add is sent again.
+        if (e.kind() != DataError::Kind::Unavailable) throw;
+        refresh();
+        if (listHolds(S.TKQDK, section)) return std::pair{qint64{0}, QString()};
+        return send();
+      }
     });
     if (err > 0) S.dialogs.message(noiDung);
     step(QStringLiteral("Refresh: "), [&] { refresh(); });

@@ -11,6 +11,7 @@
 #include "client/data/data_error.h"
 #include "client/data/grpc_data_service.h"
 #include "client/data/remote_dataset.h"
+#include "common/resend.h"
 #include "proto/convert.h"
 #include "qt_print.h"
 #include "qzv/wire/v1/qzv.grpc.pb.h"
@@ -43,8 +44,13 @@ class FakeServer final : public v1::Qzv::Service {
     return checkSession(ctx);
   }
 
+  std::atomic<int> opens{0};     // Open calls received
+  std::atomic<int> dropNext{0};  // Open calls still to answer as a dying server does
+
   grpc::Status Open(grpc::ServerContext* ctx, const v1::OpenRequest* req, v1::ResultSet* rep) override {
     if (auto s = checkSession(ctx); !s.ok()) return s;
+    ++opens;
+    if (dropNext.fetch_sub(1) > 0) return {grpc::StatusCode::UNAVAILABLE, "Socket closed"};
     const std::string& text = req->command_text();
     if (text == "Exec SP_X")
       return {grpc::StatusCode::NOT_FOUND, "Could not find stored procedure 'SP_X'."};
@@ -261,4 +267,76 @@ TEST_F(GrpcServiceTest, TwoThreadsShareOneServiceWithoutMixingAnswers) {
   worker(QStringLiteral("ui "));
   video.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// A server that dies mid-call answers UNAVAILABLE: what changed nothing is
+// sent again (to the next server), a change never is.
+TEST_F(GrpcServiceTest, UnavailableResendsOnlyWhatChangedNothing) {
+  GrpcDataService svc(settings());
+  svc.openSession();
+  fake.dropNext = 1;
+  EXPECT_EQ(svc.open(QStringLiteral("Exec SP_HocPhanDK '21000001','INF101.01',1")).rows.size(), 1u);
+  EXPECT_EQ(fake.opens.load(), 2);
+  EXPECT_EQ(svc.resends(), 1);
+
+  fake.opens = 0;
+  fake.dropNext = 1;
+  try {
+    svc.open(QStringLiteral("Exec SP_Insert_LopHP_SV '21000001','INF101.01','PC-01'"));
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.kind(), DataError::Kind::Unavailable);
+  }
+  EXPECT_EQ(fake.opens.load(), 1);
+
+  // A read is given up after a few sends.
+  fake.opens = 0;
+  fake.dropNext = 100;
+  EXPECT_THROW(svc.open(QStringLiteral("Select left(newID(),5) as KQ ")), DataError);
+  EXPECT_EQ(fake.opens.load(), qzv::kUnavailableAttempts);
+  fake.dropNext = 0;
+}
+
+TEST(ServerTarget, OneServerOrAListOfAddressesBalancedByTheClient) {
+  struct Case {
+    QString host;
+    std::string target;
+    bool balanced;
+  };
+  const Case cases[] = {
+      {QStringLiteral("qzv.example.edu"), "qzv.example.edu:3042", false},
+      {QStringLiteral("10.0.0.1:443"), "10.0.0.1:443", false},
+      {QStringLiteral("10.0.0.1, 10.0.0.2:4000"), "ipv4:10.0.0.1:3042,10.0.0.2:4000", true},
+      {QStringLiteral("fd00::1,[fd00::2]:4000"), "ipv6:[fd00::1]:3042,[fd00::2]:4000", true},
+  };
+  for (const Case& c : cases) {
+    const ServerTarget t = serverTarget(c.host, 3042);
+    EXPECT_EQ(t.target, c.target) << c.host.toStdString();
+    EXPECT_EQ(t.balanced, c.balanced) << c.host.toStdString();
+  }
+  EXPECT_THROW(serverTarget(QStringLiteral("a.example,10.0.0.1"), 3042), DataError);
+  EXPECT_THROW(serverTarget(QStringLiteral("10.0.0.1,fd00::1"), 3042), DataError);
+}
+
+// Two servers in the client's list: calls go round both, and when one stops
+// the client goes on with the other.
+TEST_F(GrpcServiceTest, AListOfServersIsBalancedAndSurvivesLosingOne) {
+  FakeServer otherFake;
+  int otherPort = 0;
+  grpc::ServerBuilder b;
+  b.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &otherPort);
+  b.RegisterService(&otherFake);
+  auto other = b.BuildAndStart();
+  ASSERT_TRUE(other);
+  auto s = settings();
+  s.host = QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(port).arg(otherPort);
+  GrpcDataService svc(s);
+  svc.openSession();
+  for (int i = 0; i < 20; ++i) svc.open(QStringLiteral("Select %1 as x").arg(i));
+  EXPECT_GT(fake.opens.load(), 0);
+  EXPECT_GT(otherFake.opens.load(), 0);
+  other->Shutdown(std::chrono::system_clock::now());
+  const int before = fake.opens.load();
+  for (int i = 0; i < 10; ++i) EXPECT_NO_THROW(svc.open(QStringLiteral("Select %1 as x").arg(i)));
+  EXPECT_EQ(fake.opens.load(), before + 10);
 }

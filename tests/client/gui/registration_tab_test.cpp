@@ -7,6 +7,7 @@
 
 #include "client/app/gui/radio_group.h"
 
+#include "client/data/data_error.h"
 #include "client/data/gui/data_grid.h"
 #include "client/registration/gui/registration_tab.h"
 #include "main_window_fixture.h"
@@ -283,6 +284,34 @@ TEST_F(RegistrationTabTest, AddSendsTheSectionAfterTheCodeAndRefreshes) {
   EXPECT_FALSE(w->Add->isEnabled());
   EXPECT_EQ(tab->LTCDK->text(), "13");
   EXPECT_EQ(session.TKQDK.RecNo(), 2);  // back on the row it was on
+}
+
+// The server died with the add unanswered: the registered list says whether
+// it was made, and only an add that is not there is sent again.
+void addCutByADyingServer(RegistrationTabTest& t, bool madeBeforeTheCut, int sends) {
+  t.signInAs();
+  t.svc.clearCalls();
+  t.svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("A1B2C")}));
+  auto calls = std::make_shared<int>(0);
+  const QString insert = kInsertMAT1.arg(t.session.HostName);
+  t.svc.answer(insert, [calls](const QString&) -> ResultSet {
+    if (++*calls == 1)
+      throw DataError(QStringLiteral("Không kết nối được máy chủ: Socket closed"), DataError::Kind::Unavailable);
+    return oneRow({"Err", "NoiDung"}, {num(0), txt("")});
+  });
+  if (madeBeforeTheCut)
+    t.registered({{"ENG101.1", "ENG101", 1, 900}, {"INF101.1", "INF101", 2, 901}, {"MAT101.1", "MAT101", 1, 902}});
+  t.dialogs.answerInput(QString("A1B2C"));
+  t.w->Add->click();
+  EXPECT_TRUE(t.errors().isEmpty()) << t.errors().join("; ").toStdString();
+  EXPECT_EQ(t.svc.countStatement(insert), sends);
+  EXPECT_TRUE(t.dialogs.messages().isEmpty());
+}
+
+TEST_F(RegistrationTabTest, AnAddCutByADyingServerThatWasMadeIsNotSentAgain) { addCutByADyingServer(*this, true, 1); }
+
+TEST_F(RegistrationTabTest, AnAddCutByADyingServerThatWasNotMadeIsSentOnceMore) {
+  addCutByADyingServer(*this, false, 2);
 }
 
 TEST_F(RegistrationTabTest, ARefusedAddShowsTheServerTextAndStillRefreshes) {

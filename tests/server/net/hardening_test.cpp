@@ -474,19 +474,108 @@ TEST_P(Hardening, PostedProfileValuesAreChecked) {
 INSTANTIATE_TEST_SUITE_P(Backends, Hardening, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),
                          [](const auto& info) { return info.param == store::Dialect::Sqlite ? "Sqlite" : "Postgres"; });
 
-TEST(AddressLimiter, RefillsOverTimeAndForgetsTheOldest) {
-  static std::chrono::steady_clock::time_point t{};
-  net::AddressLimiter limiter(2, 2);
-  limiter.clock = [] { return t; };
+// Two servers on one database, as behind a balancer: an address that
+// spreads its calls over both gets each limit once, not once per server.
+TEST_P(Hardening, PerAddressRatesHoldAcrossServersOnOneDatabase) {
+  start([](net::ServerSettings& s) {
+    s.sessionsPerMinute = 4;
+    s.refusalsPerMinute = 3;
+    s.studentOpensPerMinute = 2;
+  });
+  net::SessionBackend second(*db_, settings_, [](const std::string& t, const std::optional<std::string>& p,
+                                                 catalog::ExecContext& c) { return engine().run(t, p, c); });
+  net::RunningServer secondServer(second, settings_);
+  auto other = w::Qzv::NewStub(grpc::CreateChannel("127.0.0.1:" + std::to_string(secondServer.port()),
+                                                   grpc::InsecureChannelCredentials()));
+  // Every call goes to the other server than the one before.
+  auto openOn = [&](std::string& token) {
+    std::swap(stub_, other);
+    return openSession(token);
+  };
+  auto runOn = [&](const std::string& token, const std::string& text) {
+    std::swap(stub_, other);
+    return open(token, text);
+  };
+
+  std::string a, b, refused;
+  EXPECT_TRUE(openOn(a).ok());
+  EXPECT_TRUE(openOn(b).ok());
+  // Two different students' records, then a third is one too many.
+  EXPECT_TRUE(runOn(a, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21000001')").status.ok());
+  EXPECT_TRUE(runOn(b, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21000002')").status.ok());
+  Answer third = runOn(a, "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21000003')");
+  EXPECT_EQ(third.status.error_code(), grpc::StatusCode::FAILED_PRECONDITION) << third.status.error_message();
+  EXPECT_TRUE(openOn(refused).ok());
+  EXPECT_TRUE(openOn(refused).ok());
+  EXPECT_EQ(openOn(refused).error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED);
+  EXPECT_EQ(openOn(refused).error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED);
+  // The third record was the first refusal; two more use the address's
+  // refusals up on both servers.
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(runOn(a, "Select 1 as x").status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  for (int i = 0; i < 2; ++i) {
+    Answer told = runOn(b, "Select * From HocKy_Namhoc");
+    EXPECT_EQ(told.status.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED);
+    EXPECT_EQ(told.status.error_message(), net::kTooManyText);
+  }
+  // The counts of past minutes go on the purge timer.
+  EXPECT_GE(count("SELECT COUNT(*) FROM \"DiaChiDem\""), 3);
+  EXPECT_GE(net::purgeAddressCounts(*db_, std::numeric_limits<int>::max()), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM \"DiaChiDem\""), 0);
+}
+
+// Behind a balancer the peer is the balancer: the caller's address is the
+// one a configured balancer forwards, and a header from anyone else is
+// never believed.
+TEST_P(Hardening, ForwardedAddressIsBelievedOnlyFromTheBalancer) {
+  auto addressOf = [&](const std::string& forwarded) {
+    grpc::ClientContext ctx;
+    ctx.AddMetadata("x-real-ip", forwarded);
+    w::OpenSessionRequest req;
+    req.set_user(scrambled(settings_.connectionUser, localToday()));
+    req.set_password(scrambled(settings_.connectionPassword, localToday()));
+    w::OpenSessionReply reply;
+    EXPECT_TRUE(stub_->OpenSession(&ctx, req, &reply).ok());
+    std::string v;
+    db_->read([&](store::Connection& c) {
+      v = c.query(store::bindMarkers(c.dialect(), "SELECT \"DiaChi\" FROM \"Session\" WHERE \"TokenHash\" = ?"),
+                  {Value::text(net::tokenHash(reply.token()))})
+              .rows.at(0).at(0).asText();
+    });
+    return v;
+  };
+  start();
+  EXPECT_EQ(addressOf("10.7.7.7"), "127.0.0.1");
+  start([](net::ServerSettings& s) { s.trustedProxies = {"127.0.0.1"}; });
+  EXPECT_EQ(addressOf("10.7.7.7"), "10.7.7.7");
+  EXPECT_EQ(addressOf("2001:db8::7"), "2001:db8::7");
+  EXPECT_EQ(addressOf("10.7.7.7, 10.8.8.8"), "127.0.0.1");
+  EXPECT_EQ(addressOf("' OR 1=1 --"), "127.0.0.1");
+}
+
+TEST(AddressLimiter, CountsByMinuteInTheStore) {
+  std::string skip;
+  auto db = store::testing::freshDatabase(store::Dialect::Sqlite, skip);
+  store::migrate(*db);
+  static std::chrono::system_clock::time_point t{std::chrono::hours(24 * 365 * 56)};
+  net::AddressLimiter limiter(*db, net::kSessionsKind, 2), other(*db, net::kRefusalsKind, 2), off(*db, "x", 0);
+  limiter.clock = other.clock = [] { return t; };
   EXPECT_TRUE(limiter.take("a"));
+  EXPECT_FALSE(limiter.exhausted("a"));
   EXPECT_TRUE(limiter.take("a"));
-  EXPECT_FALSE(limiter.take("a"));
-  t += std::chrono::seconds(30);  // half a minute: one more
-  EXPECT_TRUE(limiter.take("a"));
+  EXPECT_TRUE(limiter.exhausted("a"));
   EXPECT_FALSE(limiter.take("a"));
   EXPECT_TRUE(limiter.take("b"));
-  EXPECT_TRUE(limiter.take("c"));  // forgets "a", the least recently used
+  EXPECT_TRUE(other.take("a"));  // each kind counts apart
+  EXPECT_TRUE(limiter.take(""));  // in-process sessions have no address
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(off.take("a"));
+  t += std::chrono::minutes(1);  // a new minute: a new allowance
   EXPECT_TRUE(limiter.take("a"));
+  EXPECT_EQ(net::purgeAddressCounts(*db, limiter.minute()), 0);
+  t += std::chrono::minutes(1);
+  EXPECT_EQ(net::purgeAddressCounts(*db, limiter.minute()), 3);
+  EXPECT_EQ(net::clientAddress("ipv4:10.0.0.9:5555", "10.1.1.1", {"10.0.0.1"}), "10.0.0.9");
+  EXPECT_EQ(net::clientAddress("ipv4:10.0.0.1:5555", "10.1.1.1", {"10.0.0.1"}), "10.1.1.1");
+  EXPECT_EQ(net::clientAddress("ipv4:10.0.0.1:5555", "", {"10.0.0.1"}), "10.0.0.1");
   EXPECT_EQ(net::peerAddress("ipv4:10.1.2.3:5555"), "10.1.2.3");
   EXPECT_EQ(net::peerAddress("ipv6:[::1]:5555"), "::1");
   EXPECT_TRUE(net::isLoopbackListen("127.0.0.1:3042"));

@@ -79,6 +79,9 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
         return engine().run(t, p, c);
       };
     server_.reset();
+    // The per-address counts live in the store: each started server begins
+    // without the earlier tests' counts, as a fresh deployment would.
+    db_->write([](store::Connection& c) { c.execute("DELETE FROM \"DiaChiDem\""); });
     backend_ = std::make_unique<net::SessionBackend>(*db_, settings_, std::move(run));
     server_ = std::make_unique<net::RunningServer>(*backend_, settings_);
     channel_ = grpc::CreateChannel("127.0.0.1:" + std::to_string(server_->port()), grpc::InsecureChannelCredentials());
