@@ -2,7 +2,7 @@
 // The sign-in's waiting display: a row under the sign-in bar, shown while
 // the password check waits its turn in the server's queue, with "Hủy". The
 // check runs on a thread of its own; the window stays live meanwhile (a
-// local event loop, as the document download does).
+// local event loop, as the new version's download does).
 
 #include <QWidget>
 
