@@ -19,8 +19,10 @@ struct TurnWaitTest : MainWindowTest {
   ScriptedGrpcServer queue{svc};
   std::unique_ptr<GrpcDataService> remote;
   std::unique_ptr<Session> remoteSession;
-  // Every text the waiting display showed, in order.
-  QStringList shown;
+  // The places the waiting display showed, in order, and the text it
+  // showed each with first.
+  QList<int> places;
+  QStringList placeTexts;
   // Runs on the user-interface thread when the display first shows a place.
   std::function<void(int)> onPlace;
 
@@ -44,10 +46,11 @@ struct TurnWaitTest : MainWindowTest {
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (!w || !w->PChoLuot->isVisible()) return;
       const QString text = w->PChoLuot->LChoLuot->text();
-      if (shown.isEmpty() || shown.last() != text) shown << text;
       const auto m = QRegularExpression(QStringLiteral("Vị trí: (\\d+)")).match(text);
       if (!m.hasMatch() || m.captured(1).toInt() == lastPlace) return;
       lastPlace = m.captured(1).toInt();
+      places << lastPlace;
+      placeTexts << text;
       queue.seen(lastPlace);
       // A copy: what it runs may set the next one.
       if (auto act = onPlace) act(lastPlace);
@@ -61,12 +64,12 @@ TEST_F(TurnWaitTest, TheStudentSeesTheWaitThenIsSignedInWhenTheCheckRuns) {
   queue.queue({3, 2, 1});
   signInWatching(QStringLiteral("Abc@12345"));
 
-  const QStringList places = shown.filter(QStringLiteral("Vị trí:"));
-  ASSERT_EQ(places.size(), 3) << shown.join("\n").toStdString();
-  EXPECT_TRUE(places[0].startsWith(turnwait::kWaiting + QStringLiteral(" Đã chờ "))) << places[0].toStdString();
-  EXPECT_TRUE(places[0].endsWith(QStringLiteral(" · Vị trí: 3 · Dự kiến: khoảng 3 phút"))) << places[0].toStdString();
-  EXPECT_TRUE(places[1].endsWith(QStringLiteral(" · Vị trí: 2 · Dự kiến: khoảng 2 phút"))) << places[1].toStdString();
-  EXPECT_TRUE(places[2].endsWith(QStringLiteral(" · Vị trí: 1 · Dự kiến: khoảng 1 phút"))) << places[2].toStdString();
+  ASSERT_EQ(places, QList<int>({3, 2, 1})) << placeTexts.join("\n").toStdString();
+  const QString& first = placeTexts[0];
+  EXPECT_TRUE(first.startsWith(turnwait::kWaiting + QStringLiteral(" Đã chờ "))) << first.toStdString();
+  EXPECT_TRUE(first.endsWith(QStringLiteral(" · Vị trí: 3 · Dự kiến: khoảng 3 phút"))) << first.toStdString();
+  EXPECT_TRUE(placeTexts[1].endsWith(QStringLiteral(" · Vị trí: 2 · Dự kiến: khoảng 2 phút")));
+  EXPECT_TRUE(placeTexts[2].endsWith(QStringLiteral(" · Vị trí: 1 · Dự kiến: khoảng 1 phút")));
 
   EXPECT_FALSE(w->PChoLuot->isVisible());
   EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
