@@ -16,6 +16,7 @@ class DataError : public std::runtime_error {
     Unavailable,  // no connection to the server
     Deadline,     // the server did not answer in time
     Session,      // credentials or session refused
+    Cancelled,    // the caller cancelled the call (never shown)
     Usage,        // the program used a dataset wrongly (closed, missing column, read-only, ...)
   };
 

@@ -5,6 +5,8 @@
 // Every failure raises DataError.
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "client/data/data_error.h"
 #include "common/value.h"
 
 namespace qzv::client {
@@ -37,6 +40,46 @@ struct OpenOptions {
   bool fileTransfer = false;
 };
 
+// Where a call waiting its turn in the server's queue stands; 0 is unknown.
+struct Turn {
+  int place = 0;  // 1 is next
+  int expectedWaitMs = 0;
+  bool operator==(const Turn&) const = default;
+};
+
+// Cancels a call from another thread. The implementation hooks its own stop
+// (the gRPC context's) for as long as the call runs.
+class CallCancel {
+ public:
+  void cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    if (stop_) stop_();
+  }
+  bool cancelled() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+  }
+  // `stop` runs at the cancel, or at once when it came before.
+  void hook(std::function<void()> stop) {
+    std::lock_guard lock(mutex_);
+    stop_ = std::move(stop);
+    if (cancelled_) stop_();
+  }
+  // After it, the stop hooked is never called again (its context may go).
+  void unhook() {
+    std::lock_guard lock(mutex_);
+    stop_ = nullptr;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool cancelled_ = false;
+  std::function<void()> stop_;
+};
+
+using TurnProgress = std::function<void(const Turn&)>;
+
 class DataService {
  public:
   virtual ~DataService() = default;
@@ -51,6 +94,18 @@ class DataService {
   // value of the blob parameter ":para" when the text names it.
   virtual ResultSet open(const QString& commandText, const std::optional<QByteArray>& para = std::nullopt,
                          const QString& dataset = {}, OpenOptions options = {}) = 0;
+
+  // The same for a statement that waits its turn in the server's queue (the
+  // password check of the sign-in): `progress` hears where the call stands,
+  // on the calling thread; `cancel` ends the wait from another thread with
+  // DataError of kind Cancelled. A service without a queue to report runs
+  // open().
+  virtual ResultSet openInTurn(const QString& commandText, const QString& dataset, const TurnProgress& progress,
+                               CallCancel& cancel) {
+    (void)progress;
+    if (cancel.cancelled()) throw DataError(QStringLiteral("Đã hủy"), DataError::Kind::Cancelled);
+    return open(commandText, std::nullopt, dataset);
+  }
 
   // Posts the changed rows of a writable dataset; answers the rows written.
   virtual int applyUpdates(const UpdateBatch& batch) = 0;

@@ -270,4 +270,56 @@ QString GrpcDataService::ReverseString(const QString& Value) {
       impl_->call<v1::TextValue, v1::TextValue>(&v1::Qzv::Stub::ReverseString, req, settings_.deadline, "ReverseString").value());
 }
 
+ResultSet GrpcDataService::openInTurn(const QString& commandText, const QString& dataset,
+                                      const TurnProgress& progress, CallCancel& cancel) {
+  v1::OpenRequest req;
+  req.set_command_text(utf8(commandText));
+  req.set_dataset(utf8(dataset));
+  const auto deadline = settings_.turnWait + settings_.deadline;
+  auto cancelled = [] { return DataError(QStringLiteral("Đã hủy"), DataError::Kind::Cancelled); };
+  auto toResult = [](const v1::ResultSet& rs) {
+    try {
+      return wire::fromWire(rs);
+    } catch (const wire::ConvertError& e) {
+      throw DataError(QStringLiteral("Kết quả không hợp lệ từ máy chủ: ") + QString::fromUtf8(e.what()),
+                      DataError::Kind::Server);
+    }
+  };
+
+  auto ctx = impl_->context(deadline);
+  cancel.hook([c = ctx.get()] { c->TryCancel(); });
+  std::optional<v1::ResultSet> result;
+  grpc::Status s;
+  {
+    auto reader = impl_->stub->OpenInTurn(ctx.get(), req);
+    v1::TurnReply rep;
+    while (reader->Read(&rep)) {
+      if (rep.has_result()) {
+        result = std::move(*rep.mutable_result());
+      } else if (rep.has_waiting() && progress && !cancel.cancelled()) {
+        progress(Turn{rep.waiting().place(), rep.waiting().expected_wait_ms()});
+      }
+    }
+    s = reader->Finish();
+  }
+  cancel.unhook();
+  if (cancel.cancelled()) throw cancelled();
+
+  if (s.error_code() == grpc::StatusCode::UNIMPLEMENTED) {
+    // A server from before the queue: Open waits (or answers busy) without
+    // telling; still cancellable.
+    auto octx = impl_->context(deadline);
+    cancel.hook([c = octx.get()] { c->TryCancel(); });
+    v1::ResultSet rep;
+    s = impl_->stub->Open(octx.get(), req, &rep);
+    cancel.unhook();
+    if (cancel.cancelled()) throw cancelled();
+    if (!s.ok()) impl_->fail(s, deadline);
+    return toResult(rep);
+  }
+  if (!s.ok()) impl_->fail(s, deadline);
+  if (!result) throw DataError(QStringLiteral("Kết quả không hợp lệ từ máy chủ: không có kết quả"), DataError::Kind::Server);
+  return toResult(*result);
+}
+
 }  // namespace qzv::client

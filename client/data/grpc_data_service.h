@@ -26,6 +26,9 @@ struct ConnectionSettings {
   std::chrono::milliseconds deadline{30'000};
   // Uploads and downloads of documents and videos.
   std::chrono::milliseconds fileDeadline{600'000};
+  // The longest a password check waits in the server's queue (the server's
+  // bound); such a call's deadline is this plus `deadline`.
+  std::chrono::milliseconds turnWait{600'000};
   int maxMessageBytes = 256 * 1024 * 1024;
   // Empty: the program's own version.
   QString clientVersion;
@@ -53,6 +56,9 @@ class GrpcDataService : public DataService {
 
   ResultSet open(const QString& commandText, const std::optional<QByteArray>& para = std::nullopt,
                  const QString& dataset = {}, OpenOptions options = {}) override;
+  // Over OpenInTurn; a server without it is asked with Open.
+  ResultSet openInTurn(const QString& commandText, const QString& dataset, const TurnProgress& progress,
+                       CallCancel& cancel) override;
   int applyUpdates(const UpdateBatch& batch) override;
   void SendIPHostname(const QString& IP, const QString& HostName) override;
   int64_t Connect(const QString& BoardID, const QString& Mac, const QString& Host, const QString& IP) override;

@@ -126,7 +126,11 @@ void RemoteDataset::Open() {
   if (!service_) throw DataError(prefixed(QStringLiteral("No data service")));
   if (commandText_.trimmed().isEmpty()) throw DataError(prefixed(QStringLiteral("No SQL statement available")));
   if (hasPara_ && !para_) throw DataError(prefixed(QStringLiteral("No value for parameter 'para'")));
-  ResultSet rs = service_->open(commandText_, para_, name_, options_);
+  Open(service_->open(commandText_, para_, name_, options_));
+}
+
+void RemoteDataset::Open(ResultSet rs) {
+  if (active()) return;
   if (rs.columns.empty()) throw DataError(prefixed(QStringLiteral("CommandText does not return a result set")));
   applyIndex(rs);
   data_ = std::move(rs);

@@ -62,6 +62,9 @@ class RemoteDataset : public QObject {
   // Raises DataError with the service's message when the server refuses, and
   // when the statement answers no result set. Does nothing when open.
   void Open();
+  // Opens on rows of this statement that the caller fetched itself (a call
+  // that waited its turn on a thread of its own).
+  void Open(ResultSet fetched);
   void Close();
   bool Active() const { return state_ != State::Inactive; }
   // Runs the statement again, keeping the current record number where it

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "client/account/gui/TFSVPass.h"
+#include "client/account/gui/turn_wait_panel.h"
 #include "client/account/sign_in_rules.h"
 #include "client/app/gui/TFDangKy.h"
 #include "client/app/session_rules.h"
@@ -21,7 +22,11 @@ QDateTime dateField(RemoteDataset& ds, const QString& name) {
 
 }  // namespace
 
-void SignIn::run() {
+bool SignIn::waitingFor(const QString& code, const QString& date, const QString& password) const {
+  return w_.PChoLuot->waiting() && code == waitCode_ && date == waitDate_ && password == waitPassword_;
+}
+
+bool SignIn::run() {
   Session& S = w_.S;
   w_.BNCKH->setEnabled(false);
 
@@ -43,6 +48,7 @@ void SignIn::run() {
   // Signed out from here on: the tabs that follow the record as it opens
   // must see it read-only.
   S.ReadOnly = true;
+  w_.DoiMatKhau->setEnabled(false);
   Session::reopen(S.TLLSV, signin::studentRecord(code));
   w_.enableChanges();
   w_.PDK->setEnabled(false);
@@ -53,7 +59,8 @@ void SignIn::run() {
     w_.EMaSV->clear();
     w_.ENgaySinh->clear();
     w_.EPass->clear();
-    return commonEnd();
+    commonEnd();
+    return true;
   }
 
   const QString stored = S.TLLSV.FieldByName(QStringLiteral("NgaySinh")).AsString();
@@ -66,13 +73,17 @@ void SignIn::run() {
     S.closeStudentLists();
     w_.BResetPass->setVisible(false);
     w_.DoiMatKhau->setEnabled(false);
-    return commonEnd();
+    commonEnd();
+    return true;
   }
 
   const QString typed = w_.EPass->text();
   const QString password = typed.trimmed();
   // Without a password the records are only viewed.
-  if (password.isEmpty()) return commonEnd();
+  if (password.isEmpty()) {
+    commonEnd();
+    return true;
+  }
 
   const QString maSV = S.MaSV();
   Session::reopen(S.TChuongTrinh, sql::programme(maSV));
@@ -82,7 +93,26 @@ void SignIn::run() {
   else
     S.Pass = S.TLLSV.FieldByName(QStringLiteral("Pass")).AsString();
 
-  Session::reopen(S.MD5, signin::passwordHashes(password, maSV));
+  // The check waits its turn in the server's queue, the window live.
+  const QString hashes = signin::passwordHashes(password, maSV);
+  waitCode_ = w_.EMaSV->text();
+  waitDate_ = w_.ENgaySinh->text();
+  waitPassword_ = typed;
+  ResultSet rows;
+  switch (w_.PChoLuot->wait(S.data, hashes, S.MD5.name(), rows)) {
+    case TurnWaitPanel::End::Ended:
+      return false;
+    case TurnWaitPanel::End::Cancelled:
+      // As a sign-in without a password: the record is only viewed, the
+      // typing stays for the next press.
+      commonEnd();
+      return true;
+    case TurnWaitPanel::End::Answered:
+      break;
+  }
+  S.MD5.Close();
+  S.MD5.setCommandText(hashes);
+  S.MD5.Open(std::move(rows));
   if (S.Pass != S.MD5.FieldByName(QStringLiteral("Pass")).AsString()) {
     w_.LMatKhau->setText(signin::kWrongPasswordLabel);
     S.dialogs.message(signin::kWrongPassword);
@@ -91,7 +121,8 @@ void SignIn::run() {
     S.ReadOnly = true;
     w_.BResetPass->setEnabled(true);
     w_.BResetPass->setVisible(true);
-    return commonEnd();
+    commonEnd();
+    return true;
   }
   if (S.Pass == S.MD5.FieldByName(QStringLiteral("PassMaSV")).AsString()) {
     // Still the initial password (the student code): change it first.
@@ -101,7 +132,8 @@ void SignIn::run() {
     w_.LoiThem->setTitle(signin::kMustChangeReason);
     S.ReadOnly = true;
     openPasswordChange(w_);
-    return commonEnd();
+    commonEnd();
+    return true;
   }
 
   // Verified.
@@ -146,6 +178,7 @@ void SignIn::run() {
   w_.BNCKH->setEnabled(true);
   w_.enableChanges();
   commonEnd();
+  return true;
 }
 
 void SignIn::commonEnd() {

@@ -18,6 +18,7 @@
 #include "client/account/sign_in_rules.h"
 #include "client/account/gui/TFSVResetPass.h"
 #include "client/account/gui/sign_in.h"
+#include "client/account/gui/turn_wait_panel.h"
 #include "client/app/gui/TFMsgBox.h"
 #include "client/app/gui/radio_group.h"
 #include "client/documents/gui/help_tab.h"
@@ -64,6 +65,8 @@ TFDangKy::TFDangKy(Session& session, QWidget* parent)
   layout->setSpacing(3);
   layout->addWidget(buildHeader());
   layout->addWidget(buildSignInBar());
+  PChoLuot = new TurnWaitPanel;
+  layout->addWidget(PChoLuot);
   layout->addWidget(buildStudentBar());
 
   PageControl2 = new QTabWidget;

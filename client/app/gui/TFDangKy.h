@@ -31,6 +31,7 @@ class SignIn;
 class TFMsgBox;
 class TFSVPass;
 class TFSVResetPass;
+class TurnWaitPanel;
 namespace research {
 class TFNCKHSV;
 }
@@ -67,6 +68,8 @@ class TFDangKy : public QMainWindow {
   QPushButton* BNCKH = nullptr;
   QPushButton* BHDPMQLKH = nullptr;
   QPushButton* BSHCD = nullptr;
+  // Under the sign-in bar while the password check waits its turn.
+  TurnWaitPanel* PChoLuot = nullptr;
 
   // Student bar.
   QLabel* CVHT = nullptr;
@@ -173,6 +176,9 @@ class TFDangKy : public QMainWindow {
   void closeOtherWindows();
 
   std::unique_ptr<SignIn> signIn_;
+  // "Đồng ý" was pressed for another attempt while the password check
+  // waited: that wait ends and the sign-in runs again.
+  bool signInAgain_ = false;
   bool closed_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "client/account/gui/TFSVPass.h"
 #include "client/account/gui/TFSVResetPass.h"
 #include "client/account/gui/sign_in.h"
+#include "client/account/gui/turn_wait_panel.h"
 #include "client/app/gui/radio_group.h"
 #include "client/app/gui/TFDangKy.h"
 #include "client/app/gui/TFMsgBox.h"
@@ -170,6 +171,8 @@ void TFDangKy::Timer1Timer() {
 }
 
 void TFDangKy::closeEvent(QCloseEvent* e) {
+  // A password check still waiting its turn is given up.
+  PChoLuot->end();
   FormClose();
   if (FMsgBox) {
     FMsgBox->disconnect(this);
@@ -246,11 +249,26 @@ void TFDangKy::Label11Click() {
 }
 
 void TFDangKy::BOKClick() {
-  // One student's records and windows never stay on screen for the next.
-  followNewStudent();
-  records->clearStudent();
-  signIn_->run();
-  records->afterSignIn();
+  // A press while the password check waits its turn: the same typing keeps
+  // its place in the queue; other typing (another student) ends that wait
+  // and signs in anew once it has unwound.
+  if (PChoLuot->waiting()) {
+    if (signIn_->waitingFor(EMaSV->text(), ENgaySinh->text(), EPass->text())) return;
+    signInAgain_ = true;
+    PChoLuot->end();
+    return;
+  }
+  const QPointer<TFDangKy> self(this);
+  for (;;) {
+    signInAgain_ = false;
+    // One student's records and windows never stay on screen for the next.
+    followNewStudent();
+    records->clearStudent();
+    const bool done = signIn_->run();
+    if (!self || closed_) return;
+    if (done) records->afterSignIn();
+    if (!signInAgain_) return;
+  }
 }
 
 void TFDangKy::DoiMatKhauClick() { openPasswordChange(*this); }

@@ -30,6 +30,10 @@ class FakeServer final : public v1::Qzv::Service {
   std::vector<std::string> tokensSeen;  // per call after OpenSession
   v1::ConnectRequest lastConnect;
   v1::ApplyUpdatesRequest lastUpdates;
+  // OpenInTurn: false answers UNIMPLEMENTED, as a server from before the
+  // queue does.
+  bool turns = true;
+  std::atomic<bool> turnCancelled{false};
 
   grpc::Status OpenSession(grpc::ServerContext*, const v1::OpenSessionRequest* req,
                            v1::OpenSessionReply* rep) override {
@@ -64,6 +68,33 @@ class FakeServer final : public v1::Qzv::Service {
     rs.rows.push_back({Value::text(text), req->has_para() ? Value::blob(req->para()) : Value::null(),
                        Value::text(req->dataset())});
     *rep = qzv::wire::toWire(rs);
+    return grpc::Status::OK;
+  }
+
+  // "Chờ": three places 200 ms apart, then the rows Open would answer;
+  // "Chờ mãi": place 7 until the client gives up.
+  grpc::Status OpenInTurn(grpc::ServerContext* ctx, const v1::OpenRequest* req,
+                          grpc::ServerWriter<v1::TurnReply>* writer) override {
+    if (!turns) return {grpc::StatusCode::UNIMPLEMENTED, "OpenInTurn"};
+    if (auto s = checkSession(ctx); !s.ok()) return s;
+    v1::TurnReply rep;
+    if (req->command_text() == "Chờ mãi") {
+      rep.mutable_waiting()->set_place(7);
+      writer->Write(rep);
+      while (!ctx->IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      turnCancelled = true;
+      return grpc::Status::CANCELLED;
+    }
+    for (int place = 3; place >= 1; --place) {
+      rep.mutable_waiting()->set_place(place);
+      rep.mutable_waiting()->set_expected_wait_ms(place * 60'000);
+      writer->Write(rep);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    v1::ResultSet rs;
+    if (auto s = Open(ctx, req, &rs); !s.ok()) return s;
+    *rep.mutable_result() = rs;
+    writer->Write(rep);
     return grpc::Status::OK;
   }
 
@@ -339,4 +370,65 @@ TEST_F(GrpcServiceTest, AListOfServersIsBalancedAndSurvivesLosingOne) {
   const int before = fake.opens.load();
   for (int i = 0; i < 10; ++i) EXPECT_NO_THROW(svc.open(QStringLiteral("Select %1 as x").arg(i)));
   EXPECT_EQ(fake.opens.load(), before + 10);
+}
+
+TEST_F(GrpcServiceTest, ACheckInTurnReportsItsPlacesWithinTheQueuesDeadline) {
+  auto s = settings();
+  // The turns take 600 ms: only the queue's bound lets them finish.
+  s.deadline = std::chrono::milliseconds(200);
+  s.turnWait = std::chrono::milliseconds(5000);
+  GrpcDataService svc(s);
+  svc.openSession();
+  std::vector<Turn> seen;
+  CallCancel cancel;
+  const auto rs = svc.openInTurn(QStringLiteral("Chờ"), QStringLiteral("MD5"),
+                                 [&](const Turn& t) { seen.push_back(t); }, cancel);
+  const std::vector<Turn> expected = {{3, 180'000}, {2, 120'000}, {1, 60'000}};
+  EXPECT_EQ(seen, expected);
+  ASSERT_EQ(rs.rows.size(), 1u);
+  EXPECT_EQ(rs.rows[0][0], Value::text("Chờ"));
+  EXPECT_EQ(rs.rows[0][2], Value::text("MD5"));
+
+  // A refusal ends the stream with Open's text.
+  try {
+    svc.openInTurn(QStringLiteral("Exec SP_X"), {}, {}, cancel);
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.text(), QStringLiteral("Could not find stored procedure 'SP_X'."));
+  }
+  // A server without the queue's call is asked with Open.
+  fake.turns = false;
+  seen.clear();
+  const auto old = svc.openInTurn(QStringLiteral("Select 1"), QStringLiteral("MD5"),
+                                  [&](const Turn& t) { seen.push_back(t); }, cancel);
+  EXPECT_TRUE(seen.empty());
+  ASSERT_EQ(old.rows.size(), 1u);
+  EXPECT_EQ(old.rows[0][0], Value::text("Select 1"));
+}
+
+TEST_F(GrpcServiceTest, ACancelFromAnotherThreadEndsTheWaitOnBothSides) {
+  GrpcDataService svc(settings());
+  svc.openSession();
+  CallCancel cancel;
+  std::atomic<bool> told{false};
+  std::optional<DataError::Kind> kind;
+  std::thread waiter([&] {
+    try {
+      svc.openInTurn(QStringLiteral("Chờ mãi"), {}, [&](const Turn& t) { told = t.place == 7; }, cancel);
+    } catch (const DataError& e) {
+      kind = e.kind();
+    }
+  });
+  for (int i = 0; i < 500 && !told; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(told.load());
+  cancel.cancel();
+  waiter.join();
+  EXPECT_EQ(kind, DataError::Kind::Cancelled);
+  for (int i = 0; i < 500 && !fake.turnCancelled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(fake.turnCancelled.load()) << "the server saw the cancel";
+
+  // Cancelled before it starts: nothing is sent.
+  CallCancel early;
+  early.cancel();
+  EXPECT_THROW(svc.openInTurn(QStringLiteral("Chờ"), {}, {}, early), DataError);
 }
