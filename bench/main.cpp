@@ -21,6 +21,7 @@
 #include "bench/prepare.h"
 #include "bench/rush.h"
 #include "bench/rush_extra.h"
+#include "bench/rush_waitlist.h"
 #include "bench/uploads.h"
 #include "server/store/connection.h"
 #include "server/store/dialect.h"
@@ -145,7 +146,12 @@ int main(int argc, char** argv) {
                 "the server's password_workers, for the sign-in bound (default: its default on this machine)");
 
   std::string kind = "regular";
-  r->add_option("--kind", kind, "which registration: regular, summer, retake or english")->capture_default_str();
+  r->add_option("--kind", kind, "which registration: regular, summer, retake, english or waitlist")
+      ->capture_default_str();
+  int waitSeats = 2;
+  r->add_option("--waitlist-seats", waitSeats,
+                "waitlist: free seats left in each section of the term before the run (changes --db)")
+      ->capture_default_str();
 
   PipelineOptions pipe;
   std::string pipePassword;
@@ -200,6 +206,19 @@ int main(int argc, char** argv) {
     std::cout << "rush: " << rush.students << " students x " << rush.sectionsPerStudent << " adds, concurrency "
               << rush.concurrency << ", channels " << (rush.channels > 0 ? rush.channels : rush.concurrency)
               << ", servers " << rush.servers.size() << ", overlap " << rush.overlap << "\n";
+    if (rushKindOf(kind) == RushKind::Waitlist) {
+      if (dbUrl.empty()) {
+        std::cerr << "rush --kind waitlist: give --db (its sections are narrowed first)\n";
+        return 2;
+      }
+      WaitlistRushResult wl = runWaitlistRush(rush, dbUrl, waitSeats);
+      std::cout << "\n== phase join (add, or wait when full)\n";
+      printReport(std::cout, wl.join.tally, wl.join.seconds);
+      std::cout << "\n== phase churn (half drop, half join)\n";
+      printReport(std::cout, wl.churn.tally, wl.churn.seconds);
+      std::cout << "\nwhole run " << wl.seconds << " s\n";
+      return checkWaitlistInvariants(std::cout, dbUrl) ? 0 : 1;
+    }
     if (const RushKind k = rushKindOf(kind); k != RushKind::Regular) {
       RushResult extra = runExtraRush(k, rush);
       std::cout << "\n== " << kind << "\n";

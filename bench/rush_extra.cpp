@@ -221,7 +221,8 @@ RushKind rushKindOf(const std::string& name) {
   if (name == "summer") return RushKind::Summer;
   if (name == "retake") return RushKind::Retake;
   if (name == "english") return RushKind::English;
-  throw std::invalid_argument("--kind: regular, summer, retake or english, not " + name);
+  if (name == "waitlist") return RushKind::Waitlist;
+  throw std::invalid_argument("--kind: regular, summer, retake, english or waitlist, not " + name);
 }
 
 RushResult runExtraRush(RushKind kind, const RushOptions& o) {

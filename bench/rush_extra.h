@@ -11,9 +11,9 @@
 
 namespace qzv::bench {
 
-enum class RushKind { Regular, Summer, Retake, English };
+enum class RushKind { Regular, Summer, Retake, English, Waitlist };
 
-// "regular", "summer", "retake", "english"; throws std::invalid_argument.
+// "regular", "summer", "retake", "english", "waitlist"; throws std::invalid_argument.
 RushKind rushKindOf(const std::string& name);
 
 // `o.sectionsPerStudent` is the number of changes each student tries; the

@@ -28,6 +28,16 @@ const Confirmation kEnglishTestRegister{QStringLiteral("Nếu thật sự cần 
 const Confirmation kEnglishTestCancel{QStringLiteral("Nếu thật sự cần hủy đăng ký thi ???"), kMustEnterCode, {},
                                       kCodeWrong};
 
+Confirmation waitConfirmation(const QString& tenLopHP, qint64 place) {
+  return {QStringLiteral("Lớp học phần %1 đã đủ số lượng! Đăng ký chờ ???").arg(tenLopHP),
+          QStringLiteral("Bạn sẽ đứng thứ %1 trong danh sách chờ. Khi có chỗ trống, hệ thống tự động đăng ký lớp "
+                         "học phần cho bạn (nếu vẫn đủ điều kiện) và gửi email thông báo. Hãy nhập Mã Code: ")
+              .arg(place),
+          {},
+          kCodeWrong};
+}
+const Confirmation kLeaveWait{QStringLiteral("Thật sự cần Rời danh sách chờ ???"), kEnterCode, {}, kCodeWrong};
+
 QString codeStatement(int length) {
   return QStringLiteral("Select left(newID(),%1) as KQ ").arg(length);
 }

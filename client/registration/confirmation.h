@@ -40,5 +40,9 @@ extern const Confirmation kReExamRegister;
 extern const Confirmation kReExamCancel;
 extern const Confirmation kEnglishTestRegister;
 extern const Confirmation kEnglishTestCancel;
+// The offer to wait for a full section: the place the student would take and
+// what happens when a seat frees.
+Confirmation waitConfirmation(const QString& tenLopHP, qint64 place);
+extern const Confirmation kLeaveWait;
 
 }  // namespace qzv::client::registration

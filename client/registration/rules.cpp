@@ -30,6 +30,16 @@ bool creditFloorRefuses(double tbctl, double tcdk) {
   return (tbctl < 2 && tcdk <= 2) || (tbctl >= 2 && tcdk <= 4);
 }
 
+bool waitOffered(bool readOnly, bool thoiGian, double diem, qint64 svLoai, qint64 trangThai, qint64 sl,
+                 qint64 slMax) {
+  if (readOnly || !thoiGian || trangThai != 1 || sl < slMax) return false;
+  return !(passed(diem) && svLoai != 3);
+}
+
+bool leaveOffered(bool readOnly, bool empty, qint64 trangThai) {
+  return !readOnly && !empty && trangThai == kStillWaiting;
+}
+
 std::pair<int, int> reasonWidths(int panelWidth) {
   const int drop = panelWidth / 2;
   return {panelWidth - drop, drop};

@@ -49,6 +49,18 @@ DropOffer dropOffer(bool readOnly, bool thoiGian, qint64 trangThai);
 // an average of 2, 4 credits from 2 up (values before the drop).
 bool creditFloorRefuses(double tbctl, double tcdk);
 
+// Waiting lists. The add's refusal for a full section (the server's code)
+// is the one after which the student is offered to wait.
+inline constexpr qint64 kSectionFullError = 5;
+inline bool offersWait(qint64 addErr) { return addErr == kSectionFullError; }
+// "Đăng ký chờ" on a section row: only for an open section that is full and
+// a course not passed (the add's own rules on the section); the server's
+// check decides the rest when the student asks.
+bool waitOffered(bool readOnly, bool thoiGian, double diem, qint64 svLoai, qint64 trangThai, qint64 sl, qint64 slMax);
+// "Rời danh sách chờ" on a waiting-list row: only a row still waiting.
+inline constexpr qint64 kStillWaiting = 0;
+bool leaveOffered(bool readOnly, bool empty, qint64 trangThai);
+
 // Widths of the two reason boxes in a panel of this width: (add, drop); the
 // drop box gets half, rounded down.
 std::pair<int, int> reasonWidths(int panelWidth);

@@ -14,4 +14,12 @@ QString addCheck(const QString& maSV, const QString& tenLopHP, int major);
 QString insertSection(const QString& maSV, const QString& tenLopHP, const QString& hostName);
 QString deleteSection(const QString& maSV, qint64 keHoachID, const QString& hostName);
 
+// Waiting lists of full sections. The check answers Error, NoiDung and ViTri
+// (the place the student would take); joining answers Err, NoiDung, ViTri;
+// leaving Err, NoiDung.
+QString waitCheck(const QString& maSV, const QString& tenLopHP);
+QString joinWait(const QString& maSV, const QString& tenLopHP, const QString& hostName);
+QString leaveWait(const QString& maSV, qint64 keHoachID, const QString& hostName);
+QString waitingList(const QString& maSV);
+
 }  // namespace qzv::client::registration::sql

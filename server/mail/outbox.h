@@ -13,7 +13,7 @@
 
 namespace qzv::mail {
 
-enum class MailKind : int { RecoveryCode = 1, NewPassword = 2 };
+enum class MailKind : int { RecoveryCode = 1, NewPassword = 2, WaitlistPromotion = 3 };
 enum class MailState : int { Waiting = 0, Sent = 2, GivenUp = 3 };
 
 struct OutgoingMail {

@@ -6,6 +6,7 @@ namespace qzv::procs {
 void registerRegistrationObjects(catalog::Catalog& catalog) {
   reg::registerViewObjects(catalog);
   reg::registerChangeProcedures(catalog);
+  reg::registerWaitlistObjects(catalog);
 }
 
 }  // namespace qzv::procs

@@ -4,6 +4,7 @@
 
 #include "server/procs/registration_rules.h"
 #include "server/procs/registration_support.h"
+#include "server/procs/registration_waitlist.h"
 #include "server/procs/rights.h"
 #include "server/sql/error.h"
 
@@ -44,21 +45,8 @@ ResultSet addSection(ExecContext& ctx, const Args& a) {
         result = v;
         return;
       }
-      // The seat is taken by the conditional update, so no interleaving of
-      // adds can pass SLMax; the partial unique indexes of "DangKy" keep a
-      // student from holding a course twice whatever the timing.
-      int64_t taken = execute(c,
-                              R"(UPDATE "LopHocPhan" SET "SL" = "SL" + 1
-                                 WHERE "KeHoachID" = ? AND "SL" < "SLMax" AND "TrangThai" = 1)",
-                              {Value::integer(v.keHoachID)});
-      if (taken != 1) throw Rollback{kSectionFull, "Lớp học phần " + tenLopHP + " đã đủ số lượng!"};
-      execute(c,
-              R"(INSERT INTO "DangKy" ("MaSV", "KeHoachID", "MaHP", "NamHoc", "HocKy", "TrangThai", "Duyet", "CT",
-                                       "NgayInsert", "HostName")
-                 VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?))",
-              {Value::text(maSV), Value::integer(v.keHoachID), Value::text(v.maHP), Value::integer(v.namHoc),
-               Value::integer(v.hocKy), Value::boolean(false), Value::boolean(false), Value::dateTime(now),
-               Value::text(a.text("HostName"))});
+      if (enrol(c, maSV, v, now, a.text("HostName")) == 0)
+        throw Rollback{kSectionFull, "Lớp học phần " + tenLopHP + " đã đủ số lượng!"};
       result = v;
       result.code = kAccepted;
       result.text = "Đăng ký thành công lớp học phần " + tenLopHP + "." + (v.code == kWarning ? " " + v.text : "");
@@ -136,6 +124,8 @@ ResultSet dropSection(ExecContext& ctx, const Args& a) {
       return;
     }
     execute(c, R"(UPDATE "LopHocPhan" SET "SL" = "SL" - 1 WHERE "KeHoachID" = ? AND "SL" > 0)", {id});
+    // The freed seat goes to the waiting list in this same transaction.
+    promoteWaiting(c, a.integer("KeHoachID"), now);
     answer = outcome("Err", kDropped, "Đã bớt lớp học phần " + toText(r[4]) + ".");
   });
   return answer;

@@ -6,5 +6,6 @@ namespace qzv::procs::reg {
 
 void registerViewObjects(catalog::Catalog& catalog);       // majors, programme, sections, registered list
 void registerChangeProcedures(catalog::Catalog& catalog);  // check, add, drop
+void registerWaitlistObjects(catalog::Catalog& catalog);   // waiting lists of full sections
 
 }  // namespace qzv::procs::reg

@@ -19,7 +19,8 @@ std::string creditsText(int64_t have, int64_t max) {
 
 }  // namespace
 
-AddVerdict checkAdd(store::Connection& c, const std::string& maSV, const std::string& tenLopHP, const DateTime& now) {
+AddVerdict checkAdd(store::Connection& c, const std::string& maSV, const std::string& tenLopHP, const DateTime& now,
+                    bool seatRequired) {
   AddVerdict v;
   const Value sv = Value::text(maSV);
   RegistrationTerm term = registrationTerm(c, now);
@@ -38,11 +39,13 @@ AddVerdict checkAdd(store::Connection& c, const std::string& maSV, const std::st
   v.namHoc = toInt(s[2]);
   v.hocKy = toInt(s[3]);
   const int64_t soTC = toInt(s[7]);
+  v.sl = toInt(s[5]);
+  v.slMax = toInt(s[6]);
   if (v.namHoc != term.namHoc || v.hocKy != term.hocKy)
     return refuse(v, kOtherTerm, "Lớp học phần " + tenLopHP + " không thuộc học kỳ đang đăng ký!");
   if (toInt(s[4]) != 1)
     return refuse(v, kSectionClosed, "Lớp học phần " + tenLopHP + " đã khóa, không cho phép đăng ký!");
-  if (toInt(s[5]) >= toInt(s[6]))
+  if (seatRequired && v.sl >= v.slMax)
     return refuse(v, kSectionFull,
                   "Lớp học phần " + tenLopHP + " đã đủ số lượng (" + std::to_string(toInt(s[5])) + "/" +
                       std::to_string(toInt(s[6])) + ")!");
@@ -118,6 +121,33 @@ AddVerdict checkAdd(store::Connection& c, const std::string& maSV, const std::st
 
   if (passed) return refuse(v, kWarning, "Cảnh báo: Học phần đã đạt, đăng ký học lại để cải thiện điểm.");
   return v;
+}
+
+int64_t enrol(store::Connection& c, const std::string& maSV, const AddVerdict& v, const DateTime& now,
+              const std::string& hostName) {
+  // The seat is taken by the conditional update, so no interleaving of
+  // adds can pass SLMax; the partial unique indexes of "DangKy" keep a
+  // student from holding a course twice whatever the timing.
+  int64_t taken = execute(c,
+                          R"(UPDATE "LopHocPhan" SET "SL" = "SL" + 1
+                             WHERE "KeHoachID" = ? AND "SL" < "SLMax" AND "TrangThai" = 1)",
+                          {Value::integer(v.keHoachID)});
+  if (taken != 1) return 0;
+  execute(c,
+          R"(INSERT INTO "DangKy" ("MaSV", "KeHoachID", "MaHP", "NamHoc", "HocKy", "TrangThai", "Duyet", "CT",
+                                   "NgayInsert", "HostName")
+             VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?))",
+          {Value::text(maSV), Value::integer(v.keHoachID), Value::text(v.maHP), Value::integer(v.namHoc),
+           Value::integer(v.hocKy), Value::boolean(false), Value::boolean(false), Value::dateTime(now),
+           Value::text(hostName)});
+  const int64_t id = c.lastInsertId();
+  // A course held is waited for no longer, in any of its sections.
+  execute(c,
+          R"(UPDATE "DangKyCho" SET "TrangThai" = 2, "NgayXuLy" = ?, "LyDo" = ?
+             WHERE "MaSV" = ? AND "MaHP" = ? AND "NamHoc" = ? AND "HocKy" = ? AND "TrangThai" = 0)",
+          {Value::dateTime(now), Value::text("Đã đăng ký học phần " + v.maHP + "."), Value::text(maSV),
+           Value::text(v.maHP), Value::integer(v.namHoc), Value::integer(v.hocKy)});
+  return id;
 }
 
 }  // namespace qzv::procs::reg

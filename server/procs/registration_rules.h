@@ -39,10 +39,19 @@ struct AddVerdict {
   int64_t keHoachID = 0;
   std::string maHP;
   int64_t namHoc = 0, hocKy = 0;
+  int64_t sl = 0, slMax = 0;  // seats taken and capacity, as read
 };
 
 // Every rule, against what `c` sees (inside a write: the transaction's own
-// view). Does not check the caller's rights.
-AddVerdict checkAdd(store::Connection& c, const std::string& maSV, const std::string& tenLopHP, const DateTime& now);
+// view). Does not check the caller's rights. Without `seatRequired` a full
+// section passes the capacity rule (whether the student may wait for it).
+AddVerdict checkAdd(store::Connection& c, const std::string& maSV, const std::string& tenLopHP, const DateTime& now,
+                    bool seatRequired = true);
+
+// Takes a seat of the checked section `v` for `maSV` and records the
+// registration; 0 when no seat was left (nothing written), otherwise the
+// registration's ID. The student's waits for the course end with it.
+int64_t enrol(store::Connection& c, const std::string& maSV, const AddVerdict& v, const DateTime& now,
+              const std::string& hostName);
 
 }  // namespace qzv::procs::reg

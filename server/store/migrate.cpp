@@ -99,6 +99,15 @@ void addAddressCounts(Connection& c) {
   for (const auto& sql : createTableStatements(c.dialect(), *findTable("DiaChiDem"))) c.executeScript(sql);
 }
 
+// Version 11: waiting lists of full sections, and how many sections one
+// student may wait for.
+void addWaitingLists(Connection& c) {
+  if (!hasColumn(c, "HeThong", "ChoToiDa"))
+    c.executeScript(std::string("ALTER TABLE \"HeThong\" ADD COLUMN \"ChoToiDa\" ") +
+                    (c.dialect() == Dialect::Postgres ? "bigint" : "INTEGER") + " NOT NULL DEFAULT 3");
+  for (const auto& sql : createTableStatements(c.dialect(), *findTable("DangKyCho"))) c.executeScript(sql);
+}
+
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
@@ -112,6 +121,7 @@ const std::vector<Migration>& migrations() {
       {8, addResearchCatalogueAndTemplates},
       {9, addFirstPasswordProof},
       {10, addAddressCounts},
+      {11, addWaitingLists},
   };
   return list;
 }

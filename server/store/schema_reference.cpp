@@ -19,7 +19,7 @@ void addReferenceTables(Tables& out) {
                        "TinChiToiThieu i! =14", "TinChiToiDa i! =25", "DiemTBCTLGioiHan f! =2",
                        "ReSetPassTG i! =10", "ResetPassHD t", "ResetPassSoLanToiDa i! =3",
                        "KyTuDacBiet t", "MatKhauDoDaiToiThieu i! =8",
-                       "MailSoLanMoiGio i! =5", "TenTruong t", "WebMail t"})
+                       "MailSoLanMoiGio i! =5", "TenTruong t", "WebMail t", "ChoToiDa i! =3"})
                     .check(R"("ID" = 1)")
                     .build());
 

@@ -67,7 +67,8 @@ void addServerTables(Tables& out) {
                     .index({"MaSV"})
                     .build());
 
-  // Mail waiting for the SMTP sender. Loai: 1 recovery code, 2 new password.
+  // Mail waiting for the SMTP sender. Loai: 1 recovery code, 2 new password,
+  // 3 registered from a waiting list.
   // TrangThai: 0 waiting (next try at LanThuToi), 2 sent, 3 given up. The
   // body is emptied once the message reaches a final state: a mailed
   // password or code never stays here.

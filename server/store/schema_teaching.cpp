@@ -51,6 +51,21 @@ void addTeachingTables(Tables& out) {
                     .check(R"("TrangThai" IN (0, 1, 2))")
                     .build());
 
+  // Waiting lists of full sections, first come first placed (by ID).
+  // TrangThai: 0 waiting (LyDo holds why the last free seat passed the
+  // student by), 1 registered from the list (DangKyID), 2 ended (left, or
+  // the course registered another way; LyDo says which).
+  out.push_back(Table("DangKyCho", "waiting lists of full sections",
+                      {"ID i+", "MaSV t!", "KeHoachID i!", "MaHP t!", "NamHoc i!", "HocKy i!", "TrangThai i! =0",
+                       "LyDo t", "NgayLyDo d", "NgayInsert d!", "HostName t", "NgayXuLy d", "DangKyID i"})
+                    .references({"MaSV"}, "SinhVien", {"MaSV"})
+                    .references({"KeHoachID"}, "LopHocPhan", {"KeHoachID"})
+                    .uniqueWhere({"MaSV", "KeHoachID"}, R"("TrangThai" = 0)")
+                    .index({"KeHoachID", "TrangThai"})
+                    .index({"MaSV", "NamHoc", "HocKy"})
+                    .check(R"("TrangThai" IN (0, 1, 2))")
+                    .build());
+
   // Summer registrations per course and time of day (Buoi 1 morning, 2
   // afternoon), placed in a summer section (KeHoachID). TrangThai 1 placed,
   // 0 not placed or the section was cancelled.

@@ -52,6 +52,7 @@ void registerCommands(CLI::App& app) {
   addCheckAndMigrate(app, &g_exit);
   addBackupAndRestore(app, &g_exit);
   addActivationCodes(app, &g_exit);
+  addWaitlist(app, &g_exit);
 }
 
 int runDefault() { return serveWithDefaults(); }

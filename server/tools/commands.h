@@ -1,6 +1,6 @@
 #pragma once
 // The operator commands of qzv-server (serve, init-demo, query, scramble, outbox,
-// check, migrate, backup, restore).
+// check, migrate, backup, restore, activation-codes, waitlist, raise-capacity).
 #include <CLI/CLI.hpp>
 
 #include <ostream>
@@ -32,6 +32,8 @@ std::vector<ActivationCode> issueActivationCodes(store::Database& db, const std:
                                                  const std::vector<std::string>& classes, int days,
                                                  const DateTime& now, std::vector<std::string>* skipped = nullptr);
 void addActivationCodes(CLI::App& app, int* exitCode);
+void addWaitlist(CLI::App& app, int* exitCode);  // waitlist_command.cpp: waitlist, raise-capacity
+int printWaitingList(store::Database& db, const std::string& section, std::ostream& out);
 // Runs when no subcommand is named (serve with its defaults).
 int runDefault();
 // Exit code of the subcommand that ran.

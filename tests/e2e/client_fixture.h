@@ -24,6 +24,15 @@
 
 namespace qzv::client {
 
+// Types back whatever code the box shows (the last word of its prompt).
+class EchoCodeDialogs : public ScriptedDialogs {
+ public:
+  std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& initial) override {
+    answerInput(prompt.section(QLatin1Char(' '), -1));
+    return ScriptedDialogs::inputBox(caption, prompt, initial);
+  }
+};
+
 template <typename DialogsT>
 struct ClientE2E : ::testing::Test, WithGuiApp {
   static inline e2e::DemoServer* server = nullptr;

@@ -88,4 +88,22 @@ QStringList DemoServer::query(const QString& sql) const {
   return out;
 }
 
+void DemoServer::exec(const QString& sql) const {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open the demo database");
+  }
+  // The server holds the file too: wait for its writes rather than fail.
+  sqlite3_busy_timeout(db, 10'000);
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string e = error ? error : "exec failed";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    throw std::runtime_error(e);
+  }
+  sqlite3_close(db);
+}
+
 }  // namespace qzv::e2e

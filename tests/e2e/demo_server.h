@@ -23,6 +23,8 @@ class DemoServer {
   // Runs one SQL query on the database file and answers the first column
   // of each row, as text.
   QStringList query(const QString& sql) const;
+  // Runs one SQL statement that changes the database (a test's setup).
+  void exec(const QString& sql) const;
 
  private:
   QTemporaryDir dir_;

@@ -28,16 +28,7 @@
 namespace qzv::client {
 namespace {
 
-// Types back whatever code the box shows (the last word of its prompt).
-class EchoDialogs : public ScriptedDialogs {
- public:
-  std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& initial) override {
-    answerInput(prompt.section(QLatin1Char(' '), -1));
-    return ScriptedDialogs::inputBox(caption, prompt, initial);
-  }
-};
-
-struct RegistrationE2E : ClientE2E<EchoDialogs> {
+struct RegistrationE2E : ClientE2E<EchoCodeDialogs> {
   RegistrationTab* tab = nullptr;
 
   void SetUp() override {

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "client/app/gui/TFDangKy.h"
 #include "client/app/gui/radio_group.h"
 #include "client/app/session.h"
@@ -31,9 +33,14 @@ using namespace registration;
 }  // namespace
 
 RegistrationTab::RegistrationTab(TFDangKy& w)
-    : QObject(&w), TLopHocPhan(&w.S.data, QStringLiteral("TLopHocPhan")), w_(w), S(w.S) {
+    : QObject(&w),
+      TLopHocPhan(&w.S.data, QStringLiteral("TLopHocPhan")),
+      TDSCho(&w.S.data, QStringLiteral("TDSCho")),
+      w_(w),
+      S(w.S) {
   setObjectName("RegistrationTab");
   TLopHocPhan.setReadOnly(true);
+  TDSCho.setReadOnly(true);
   build();
 
   // Every row rule reports its own failures and lets the caller go on: a
@@ -46,6 +53,12 @@ RegistrationTab::RegistrationTab(TFDangKy& w)
   connect(&S.TChuongTrinh, &RemoteDataset::afterClose, &TLopHocPhan, &RemoteDataset::Close);
   connect(w_.Add, &QPushButton::clicked, this, guard(&RegistrationTab::AddClick));
   connect(w_.Del, &QPushButton::clicked, this, guard(&RegistrationTab::DelClick));
+  connect(Cho, &QPushButton::clicked, this, guard(&RegistrationTab::ChoClick));
+  connect(RoiCho, &QPushButton::clicked, this, guard(&RegistrationTab::RoiChoClick));
+  connect(&S.TKQDK, &RemoteDataset::afterOpen, this, guard(&RegistrationTab::reloadWaiting));
+  connect(&S.TKQDK, &RemoteDataset::afterClose, &TDSCho, &RemoteDataset::Close);
+  connect(&TDSCho, &RemoteDataset::afterScroll, this, &RegistrationTab::waitingScrolled);
+  connect(&TDSCho, &RemoteDataset::afterClose, this, &RegistrationTab::waitingScrolled);
   for (RemoteDataset* ds : {&S.THeThong}) {
     connect(ds, &RemoteDataset::afterScroll, this, &RegistrationTab::showSystem);
     connect(ds, &RemoteDataset::afterClose, this, &RegistrationTab::showSystem);
@@ -120,6 +133,10 @@ void RegistrationTab::build() {
   bar->addWidget(picture);
   bar->addWidget(w_.Add);
   bar->addWidget(w_.Del);
+  Cho = new QPushButton(QStringLiteral("Đăng ký chờ"));
+  Cho->setObjectName("Cho");
+  Cho->setEnabled(false);
+  bar->addWidget(Cho);
   PanelLoi = new QWidget;
   PanelLoi->setObjectName("PanelLoi");
   PanelLoi->setMinimumHeight(64);
@@ -152,6 +169,22 @@ void RegistrationTab::build() {
   footer->addWidget(LTCDK);
   footer->addStretch(1);
   lov->addLayout(footer);
+  auto* waitBar = new QHBoxLayout;
+  waitBar->addWidget(titleLabel(QStringLiteral("DANH SÁCH CHỜ")), 1);
+  RoiCho = new QPushButton(QStringLiteral("Rời danh sách chờ"));
+  RoiCho->setObjectName("RoiCho");
+  RoiCho->setEnabled(false);
+  waitBar->addWidget(RoiCho);
+  lov->addLayout(waitBar);
+  DBGridCho = gridNamed("DBGridCho");
+  DBGridCho->setDataset(&TDSCho, {{"TT", kNoTitle, 34},
+                                  {"TenLopHP", QStringLiteral("Lớp HP"), 110},
+                                  {"TenHPS", QStringLiteral("Tên học phần"), 220},
+                                  {"ViTri", QStringLiteral("Thứ tự chờ"), 70},
+                                  {"TenTrangThai", QStringLiteral("Trạng thái"), 90},
+                                  {"LyDo", QStringLiteral("Lý do"), 300}});
+  DBGridCho->setColourRule([](const RecordView&, int recNo, int, CellState s) { return stripedColour(recNo, s); });
+  lov->addWidget(DBGridCho);
   vsplit->addWidget(lower);
   vsplit->setStretchFactor(0, 2);
   vsplit->setStretchFactor(1, 3);
@@ -216,9 +249,13 @@ void RegistrationTab::sectionScrolled() {
   if (TLopHocPhan.IsEmpty()) return;
   w_.LThem->setText(QString());
   w_.Add->setEnabled(false);
+  Cho->setEnabled(false);
   if (S.ReadOnly || !S.ThoiGian || !S.TChuongTrinh.Active()) return;
 
   const auto f = [this](const char* name) { return TLopHocPhan.FieldByName(QString::fromLatin1(name)); };
+  Cho->setEnabled(waitOffered(S.ReadOnly, S.ThoiGian, S.TChuongTrinh.FieldByName(QStringLiteral("Diem")).AsFloat(),
+                              S.TLLSV.FieldByName(QStringLiteral("SVLoai")).AsInteger(), f("TrangThai").AsInteger(),
+                              f("SL").AsInteger(), f("SLMax").AsInteger()));
   if (auto reason = sectionRefusal(S.TChuongTrinh.FieldByName(QStringLiteral("Diem")).AsFloat(),
                                    S.TLLSV.FieldByName(QStringLiteral("SVLoai")).AsInteger(),
                                    f("TrangThai").AsInteger(), f("SL").AsInteger(), f("SLMax").AsInteger())) {
@@ -296,6 +333,8 @@ void RegistrationTab::AddClick() {
       }
     });
     if (err > 0) S.dialogs.message(noiDung);
+    // Full by the time the add ran: the place in line instead.
+    if (offersWait(err)) offerWait(section);
     step(QStringLiteral("Refresh: "), [&] { refresh(); });
   } catch (const DataError& e) {
     throw e.withPrefix(QStringLiteral("Cuối: "));
@@ -322,6 +361,73 @@ void RegistrationTab::DelClick() {
     step(QStringLiteral("Exec SP_Del_LopHP_SV: "),
          [&] { S.run(sql::deleteSection(maSV, keHoachID, S.HostName)); });
     step(QStringLiteral("Refresh: "), [&] { refresh(); });
+  } catch (const DataError& e) {
+    throw e.withPrefix(QStringLiteral("Cuối: "));
+  }
+}
+
+void RegistrationTab::reloadWaiting() {
+  // Only the verified student's lists: before the password nothing is asked.
+  if (S.ReadOnly) {
+    TDSCho.Close();
+    return;
+  }
+  step(QStringLiteral("Exec FC_DanhSachCho: "), [&] { Session::reopen(TDSCho, sql::waitingList(S.MaSV())); });
+}
+
+void RegistrationTab::waitingScrolled() {
+  const bool empty = !TDSCho.Active() || TDSCho.IsEmpty();
+  RoiCho->setEnabled(
+      leaveOffered(S.ReadOnly, empty, empty ? 0 : TDSCho.FieldByName(QStringLiteral("TrangThai")).AsInteger()));
+}
+
+void RegistrationTab::offerWait(const QString& section) {
+  const auto [error, noiDung, place] = step(QStringLiteral("Exec SP_HocPhanCho: "), [&] {
+    RemoteDataset& q = S.run(sql::waitCheck(S.MaSV(), section));
+    return std::tuple{q.FieldByName(QStringLiteral("Error")).AsInteger(),
+                      q.FieldByName(QStringLiteral("NoiDung")).AsString(),
+                      q.FieldByName(QStringLiteral("ViTri")).AsInteger()};
+  });
+  if (error != 0) {
+    S.dialogs.message(noiDung);
+    return;
+  }
+  if (!confirm(S.Q, S.dialogs, waitConfirmation(section, place))) return;
+  const QString text = step(QStringLiteral("Exec SP_Insert_Cho_LopHP_SV: "), [&] {
+    return S.run(sql::joinWait(S.MaSV(), section, S.HostName)).FieldByName(QStringLiteral("NoiDung")).AsString();
+  });
+  // Joined or not, the student is told where they stand.
+  S.dialogs.message(text);
+}
+
+void RegistrationTab::ChoClick() {
+  if (S.ReadOnly || !TLopHocPhan.Active() || TLopHocPhan.IsEmpty()) {
+    Cho->setEnabled(false);
+    return;
+  }
+  try {
+    offerWait(TLopHocPhan.FieldByName(QStringLiteral("TenLopHP")).AsString());
+    step(QStringLiteral("Refresh: "), [&] { reloadWaiting(); });
+  } catch (const DataError& e) {
+    throw e.withPrefix(QStringLiteral("Cuối: "));
+  }
+}
+
+void RegistrationTab::RoiChoClick() {
+  if (S.ReadOnly || !TDSCho.Active() || TDSCho.IsEmpty()) {
+    RoiCho->setEnabled(false);
+    return;
+  }
+  try {
+    if (!confirm(S.Q, S.dialogs, kLeaveWait)) return;
+    const qint64 keHoachID = TDSCho.FieldByName(QStringLiteral("KeHoachID")).AsInteger();
+    const auto [err, noiDung] = step(QStringLiteral("Exec SP_Del_Cho_LopHP_SV: "), [&] {
+      RemoteDataset& q = S.run(sql::leaveWait(S.MaSV(), keHoachID, S.HostName));
+      return std::pair{q.FieldByName(QStringLiteral("Err")).AsInteger(),
+                       q.FieldByName(QStringLiteral("NoiDung")).AsString()};
+    });
+    if (err > 0) S.dialogs.message(noiDung);
+    step(QStringLiteral("Refresh: "), [&] { reloadWaiting(); });
   } catch (const DataError& e) {
     throw e.withPrefix(QStringLiteral("Cuối: "));
   }

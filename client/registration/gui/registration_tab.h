@@ -11,6 +11,7 @@
 #include "client/data/remote_dataset.h"
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace qzv::client {
@@ -26,10 +27,14 @@ class RegistrationTab : public QObject {
   explicit RegistrationTab(TFDangKy& w);
 
   RemoteDataset TLopHocPhan;  // sections planned for the current course
+  RemoteDataset TDSCho;       // the student's waiting lists
 
   DataGrid* DBGrid7 = nullptr;  // programme
   DataGrid* DBGrid8 = nullptr;  // planned sections
   DataGrid* DBGrid1 = nullptr;  // registered sections
+  DataGrid* DBGridCho = nullptr;  // waiting lists
+  QPushButton* Cho = nullptr;     // "Đăng ký chờ": wait for the full section selected
+  QPushButton* RoiCho = nullptr;  // "Rời danh sách chờ"
   QWidget* PanelLoi = nullptr;
   QLabel* LHocKyDangKy = nullptr;  // the three header lines
   QLabel* LDangKySom = nullptr;
@@ -40,9 +45,13 @@ class RegistrationTab : public QObject {
   void programmeScrolled();
   void sectionScrolled();
   void registeredScrolled();
+  void waitingScrolled();
   // "Thêm" and "Bớt".
   void AddClick();
   void DelClick();
+  // "Đăng ký chờ" and "Rời danh sách chờ".
+  void ChoClick();
+  void RoiChoClick();
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
@@ -53,6 +62,12 @@ class RegistrationTab : public QObject {
   // Reopens the registered list and the student record, keeping the
   // registered row number where it still exists.
   void refresh();
+  // The waiting lists follow the registered list: reopened with it for the
+  // signed-in student, closed with it.
+  void reloadWaiting();
+  // Asks the server whether the student may wait for `section`, then the
+  // code, then joins; the place and outcome are shown. The caller reloads.
+  void offerWait(const QString& section);
   int major() const;
   void showSystem();
   void showCredits();

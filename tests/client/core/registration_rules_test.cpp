@@ -64,6 +64,33 @@ TEST(RegistrationRules, DropOfferFollowsStateAndWindow) {
   EXPECT_EQ(dropOffer(true, true, 1), (DropOffer{false, std::nullopt}));
 }
 
+TEST(RegistrationRules, WaitingIsOfferedForAnOpenFullSectionOnly) {
+  struct Case {
+    bool readOnly, thoiGian;
+    double diem;
+    qint64 svLoai, trangThai, sl, slMax;
+    bool offered;
+  } cases[] = {
+      {false, true, 0, 1, 1, 40, 40, true},   // full although open
+      {false, true, 0, 1, 1, 41, 40, true},
+      {false, true, 0, 1, 1, 39, 40, false},  // a seat: "Thêm" instead
+      {false, true, 0, 1, 2, 40, 40, false},  // closed
+      {false, true, 5.5, 1, 1, 40, 40, false},  // passed
+      {false, true, 5.5, 3, 1, 40, 40, true},   // category 3 may take it again
+      {true, true, 0, 1, 1, 40, 40, false},
+      {false, false, 0, 1, 1, 40, 40, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(waitOffered(c.readOnly, c.thoiGian, c.diem, c.svLoai, c.trangThai, c.sl, c.slMax), c.offered)
+        << c.readOnly << c.thoiGian << c.diem << c.svLoai << c.trangThai << c.sl;
+  EXPECT_TRUE(offersWait(5));
+  EXPECT_FALSE(offersWait(11));
+  EXPECT_TRUE(leaveOffered(false, false, 0));
+  EXPECT_FALSE(leaveOffered(false, false, 1));  // registered from the list
+  EXPECT_FALSE(leaveOffered(false, true, 0));
+  EXPECT_FALSE(leaveOffered(true, false, 0));
+}
+
 TEST(RegistrationRules, CreditFloor) {
   struct Case {
     double tbctl, tcdk;

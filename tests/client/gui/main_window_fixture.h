@@ -40,6 +40,8 @@ inline const QString kProgramme = QStringLiteral("Exec SP_MaSV_CTDT '21001234'")
 inline const QString kRegistered = QStringLiteral(
     "SELECT Row_number() over (Order by TenLopHP) as TT, TenTrangThai=case when trangthai=0 then N'Hủy' when "
     "TrangThai=1 then N'Mở' when TrangThai=2 then N'Khóa' end,* FROM FC_KQDK ('21001234')");
+inline const QString kWaiting =
+    QStringLiteral("SELECT Row_number() over (Order by ID) as TT,* FROM FC_DanhSachCho ('21001234')");
 inline const QString kResults = QStringLiteral("Select * From FC_SVDK_KetQua('21001234',1,2023)");
 inline const QString kReExams = QStringLiteral("Select * From FC_DangKyThiLai('21001234',2,2022)");
 inline const QString kHashes = QStringLiteral("Select dbo.FC_MD5('%1') as Pass,dbo.FC_MD5('21001234') as PassMaSV  ");
@@ -89,6 +91,8 @@ struct MainWindowTest : ::testing::Test, WithGuiApp {
                                     {txt("7340101"), txt("Quản trị kinh doanh"), Value::null()}}));
     svc.answer(kRegistered, makeResult({"TT", "TenLopHP", "TrangThai", "MaHP"},
                                        {{num(1), txt("INF101.1"), num(1), txt("INF101")}}));
+    svc.answer(kWaiting, makeResult({"TT", "TenLopHP", "TenHPS", "ViTri", "TrangThai", "TenTrangThai", "LyDo",
+                                     "KeHoachID"}));
     svc.answer(kResults, makeResult({"TenLopHP", "Diem"}, {{txt("INF101.1"), Value::real(8)}}));
     svc.answer(kReExams, makeResult({"TT", "TenLopHP", "Loai"}));
     // Hashes: HASH(<password>), the initial one being the code's.

@@ -279,7 +279,7 @@ TEST_F(RegistrationTabTest, AddSendsTheSectionAfterTheCodeAndRefreshes) {
   w->Add->click();
   EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
   EXPECT_EQ(sent(), (QStringList{"Open: " + kCode5, "Open: " + kInsertMAT1.arg(session.HostName),
-                                 "Open: " + kRegistered, "Open: " + kRecord}));
+                                 "Open: " + kRegistered, "Open: " + kWaiting, "Open: " + kRecord}));
   EXPECT_TRUE(dialogs.messages().isEmpty());
   EXPECT_FALSE(w->Add->isEnabled());
   EXPECT_EQ(tab->LTCDK->text(), "13");
@@ -470,7 +470,10 @@ TEST_F(RegistrationTabTest, DroppingTheLastRowRestsOnTheFirst) {
   w->Del->setEnabled(true);
   w->Del->click();
   EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
-  EXPECT_EQ(sent(), (QStringList{"Open: " + kCode5, "Open: " + drop, "Open: " + kRegistered, "Open: " + kRecord}));
+  // The waiting lists reload with the registered list: a drop may have
+  // promoted someone.
+  EXPECT_EQ(sent(), (QStringList{"Open: " + kCode5, "Open: " + drop, "Open: " + kRegistered, "Open: " + kWaiting,
+                                 "Open: " + kRecord}));
   EXPECT_EQ(session.TKQDK.RecNo(), 1);
   EXPECT_TRUE(w->Del->isEnabled());
 
@@ -623,6 +626,131 @@ TEST_F(RegistrationTabTest, MajorsAreATwoColumnRadioGroup) {
   g->item(2)->click();
   ASSERT_FALSE(sent().isEmpty());
   EXPECT_EQ(sent()[0], "Open: Exec SP_MaSV_CTDT '21001234',2");
+}
+
+
+// Waiting lists: a full section is offered to wait for (also after an add
+// the section filled up under), the list shows place, state and reason, and
+// a waiting row may be left.
+const QString kWaitCheckMAT3 = "Exec SP_HocPhanCho '21001234','MAT101.3'";
+const QString kJoinMAT3 = "Exec SP_Insert_Cho_LopHP_SV '21001234','MAT101.3','%1'";
+
+ResultSet waitingRows(std::vector<std::tuple<const char*, int, int, const char*>> rows) {
+  std::vector<Row> out;
+  int i = 1;
+  for (const auto& [section, place, state, reason] : rows)
+    out.push_back({num(i++), txt(section), txt("Giải tích (3)"), place > 0 ? num(place) : Value::null(), num(state),
+                   txt(state == 0 ? "Đang chờ" : "Đã đăng ký"), *reason ? txt(reason) : Value::null(), num(30 + i)});
+  return makeResult({"TT", "TenLopHP", "TenHPS", "ViTri", "TrangThai", "TenTrangThai", "LyDo", "KeHoachID"},
+                    std::move(out));
+}
+
+TEST_F(RegistrationTabTest, AFullSectionIsOfferedToWaitWithThePlaceInLine) {
+  signInAs();
+  // Open with seats, closed, full: only the full one is offered.
+  for (auto [row, offered] : std::vector<std::pair<int, bool>>{{1, false}, {2, false}, {3, true}}) {
+    tab->TLopHocPhan.setRecNo(row);
+    EXPECT_EQ(tab->Cho->isEnabled(), offered) << row;
+  }
+  EXPECT_EQ(lThem(), "Trạng thái không cho phép!");
+  EXPECT_FALSE(w->Add->isEnabled());
+
+  svc.clearCalls();
+  svc.answer(kWaitCheckMAT3, oneRow({"Error", "NoiDung", "ViTri"}, {num(0), txt(""), num(4)}));
+  svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("C0DE5")}));
+  svc.answer(kJoinMAT3.arg(session.HostName),
+             oneRow({"Err", "NoiDung", "ViTri"}, {num(0), txt("Đã vào danh sách chờ lớp học phần MAT101.3, thứ tự 4."), num(4)}));
+  svc.answer(kWaiting, waitingRows({{"MAT101.3", 4, 0, ""}}));
+  dialogs.answerInput(QString("C0DE5"));
+  tab->Cho->click();
+  EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
+  EXPECT_EQ(sent(), (QStringList{"Open: " + kWaitCheckMAT3, "Open: " + kCode5,
+                                 "Open: " + kJoinMAT3.arg(session.HostName), "Open: " + kWaiting}));
+  const auto boxes = dialogs.shown();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Lớp học phần MAT101.3 đã đủ số lượng! Đăng ký chờ ???");
+  EXPECT_TRUE(boxes[0].text.startsWith("Bạn sẽ đứng thứ 4 trong danh sách chờ. Khi có chỗ trống, hệ thống tự động "
+                                       "đăng ký lớp học phần cho bạn"));
+  EXPECT_TRUE(boxes[0].text.endsWith("Hãy nhập Mã Code: C0DE5"));
+  EXPECT_EQ(dialogs.messages(), QStringList{"Đã vào danh sách chờ lớp học phần MAT101.3, thứ tự 4."});
+  EXPECT_EQ(tab->TDSCho.FieldByName("ViTri").AsInteger(), 4);
+  EXPECT_TRUE(tab->RoiCho->isEnabled());
+
+  // Any other rule refusing: its reason, no code, nothing joined.
+  svc.clearCalls();
+  dialogs.clear();
+  svc.answer(kWaitCheckMAT3, oneRow({"Error", "NoiDung", "ViTri"}, {num(11), txt("Trùng lịch học với lớp học phần X!"), num(0)}));
+  tab->Cho->click();
+  EXPECT_EQ(sent(), (QStringList{"Open: " + kWaitCheckMAT3, "Open: " + kWaiting}));
+  EXPECT_EQ(dialogs.messages(), QStringList{"Trùng lịch học với lớp học phần X!"});
+}
+
+TEST_F(RegistrationTabTest, AnAddRefusedForAFullSectionOffersToWait) {
+  signInAs();
+  svc.clearCalls();
+  const QString check = "Exec SP_HocPhanCho '21001234','MAT101.1'";
+  const QString join = "Exec SP_Insert_Cho_LopHP_SV '21001234','MAT101.1','%1'";
+  svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("A1B2C")}));
+  svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("D3E4F")}));
+  svc.answer(kInsertMAT1.arg(session.HostName),
+             oneRow({"Err", "NoiDung"}, {num(5), txt("Lớp học phần MAT101.1 đã đủ số lượng!")}));
+  svc.answer(check, oneRow({"Error", "NoiDung", "ViTri"}, {num(0), txt(""), num(1)}));
+  svc.answer(join.arg(session.HostName), oneRow({"Err", "NoiDung", "ViTri"}, {num(0), txt("Đã vào, thứ tự 1."), num(1)}));
+  dialogs.answerInput(QString("A1B2C"));
+  dialogs.answerInput(QString("D3E4F"));
+  w->Add->click();
+  EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
+  EXPECT_EQ(dialogs.messages(), (QStringList{"Lớp học phần MAT101.1 đã đủ số lượng!", "Đã vào, thứ tự 1."}));
+  EXPECT_EQ(sent(), (QStringList{"Open: " + kCode5, "Open: " + kInsertMAT1.arg(session.HostName), "Open: " + check,
+                                 "Open: " + kCode5, "Open: " + join.arg(session.HostName), "Open: " + kRegistered,
+                                 "Open: " + kWaiting, "Open: " + kRecord}));
+
+  // Another refusal of the add offers nothing.
+  reselectFirstSection();
+  ASSERT_TRUE(w->Add->isEnabled());
+  svc.clearCalls();
+  svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("A1B2C")}));
+  svc.answer(kInsertMAT1.arg(session.HostName), oneRow({"Err", "NoiDung"}, {num(11), txt("Trùng lịch học!")}));
+  dialogs.answerInput(QString("A1B2C"));
+  w->Add->click();
+  EXPECT_EQ(dialogs.messages(), QStringList{"Trùng lịch học!"});
+  EXPECT_EQ(svc.countStatement(check), 0);
+}
+
+TEST_F(RegistrationTabTest, AWaitingRowMayBeLeftAPromotedOneNot) {
+  svc.answer(kWaiting, waitingRows({{"MAT101.3", 1, 0, "Sinh viên còn nợ học phí các học kỳ trước!"},
+                                    {"PHY101.2", 0, 1, ""}}));
+  signInAs();
+  ASSERT_EQ(tab->TDSCho.RecordCount(), 2);
+  EXPECT_EQ(tab->TDSCho.FieldByName("LyDo").AsString(), "Sinh viên còn nợ học phí các học kỳ trước!");
+  EXPECT_TRUE(tab->RoiCho->isEnabled());
+  tab->TDSCho.setRecNo(2);
+  EXPECT_FALSE(tab->RoiCho->isEnabled());
+  tab->TDSCho.setRecNo(1);
+
+  svc.clearCalls();
+  const QString leave = "Exec SP_Del_Cho_LopHP_SV '21001234',32,'%1'";
+  svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("A1B2C")}));
+  svc.answer(leave.arg(session.HostName), oneRow({"Err", "NoiDung"}, {num(0), txt("Đã rời danh sách chờ.")}));
+  svc.answer(kWaiting, waitingRows({{"PHY101.2", 0, 1, ""}}));
+  dialogs.answerInput(QString("A1B2C"));
+  tab->RoiCho->click();
+  EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
+  EXPECT_EQ(dialogs.shown().at(0).caption, "Thật sự cần Rời danh sách chờ ???");
+  EXPECT_EQ(sent(), (QStringList{"Open: " + kCode5, "Open: " + leave.arg(session.HostName), "Open: " + kWaiting}));
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+  EXPECT_FALSE(tab->RoiCho->isEnabled());
+
+  // A wrong code leaves nothing.
+  svc.clearCalls();
+  svc.answer(kWaiting, waitingRows({{"MAT101.3", 1, 0, ""}}));
+  session.TKQDK.Close();
+  session.TKQDK.Open();
+  svc.clearCalls();
+  svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("A1B2C")}));
+  dialogs.answerInput(QString("a1b2c"));
+  tab->RoiCho->click();
+  EXPECT_EQ(sent(), QStringList{"Open: " + kCode5});
 }
 
 }  // namespace

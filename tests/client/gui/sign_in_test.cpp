@@ -63,7 +63,7 @@ TEST_F(MainWindowTest, EveryOutcomeOfSignInSendsAndShowsItsOwn) {
                    "Open: Select * From FC_DCCTHP_MaHP('INF101') where Duyet=1", kLists[0], kLists[1],
                    // The registration tab reloads the first course's sections.
                    "Open: Exec SP_MaHP_KeHoachDK 'INF101','21001234',0"} +
-           kLists.mid(2),
+           QStringList{kLists[2], "Open: " + kWaiting} + kLists.mid(3),
        {}, false, false},
   };
   for (const Outcome& c : cases) {

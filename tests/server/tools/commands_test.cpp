@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "server/catalog/context.h"
+#include "server/procs/registration_rules.h"
+#include "server/procs/result.h"
+#include "server/store/connection.h"
 #include "server/store/support/backends.h"
 
 namespace {
@@ -74,6 +78,65 @@ TEST(Commands, OutboxListsMailWithoutBodies) {
   EXPECT_EQ(listed.out.find("OTP"), std::string::npos);
   EXPECT_NE(run("outbox --db sqlite:/nonexistent/dir/x.db").code, 0);
   std::filesystem::remove(db);
+}
+
+
+TEST(Commands, WaitlistShowsASectionsLineAndRaisedCapacityPromotesFromIt) {
+  using namespace qzv;
+  const std::filesystem::path path = store::testing::tempSqlitePath("waitlist");
+  const std::string url = "sqlite:" + path.string();
+  ASSERT_EQ(run("init-demo --db " + url + " --students 20").code, 0);
+  // A section the demo student may add today, made full.
+  std::string section;
+  int64_t slMax = 0;
+  {
+    auto db = store::openDatabase(url);
+    db->write([&](store::Connection& c) {
+      auto open = procs::rawQuery(c, R"(SELECT l."TenLopHP", l."SLMax" FROM "LopHocPhan" l
+                                        JOIN "HeThong" s ON l."NamHoc" = s."NamHocDangKy" AND l."HocKy" = s."HocKyDangKy"
+                                        WHERE l."TrangThai" = 1 ORDER BY l."TenLopHP")");
+      for (const auto& r : open.rows)
+        if (procs::reg::checkAdd(c, "21000001", procs::toText(r[0]), catalog::systemNow()).code == 0) {
+          section = procs::toText(r[0]);
+          slMax = procs::toInt(r[1]);
+          break;
+        }
+      procs::execute(c, R"(UPDATE "LopHocPhan" SET "SL" = "SLMax" WHERE "TenLopHP" = ?)", {Value::text(section)});
+    });
+  }
+  ASSERT_FALSE(section.empty());
+  Outcome joined = run("query --db " + url + " --as 21000001 \"Exec SP_Insert_Cho_LopHP_SV '21000001','" + section +
+                       "','PC'\"");
+  ASSERT_EQ(joined.code, 0) << joined.out;
+  EXPECT_NE(joined.out.find("thứ tự 1"), std::string::npos) << joined.out;
+
+  Outcome shown = run("waitlist --db " + url + " --section " + section);
+  EXPECT_EQ(shown.code, 0) << shown.out;
+  EXPECT_NE(shown.out.find("1\t21000001\t"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\twaiting\t"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("(1 waiting, 1 rows in all)"), std::string::npos) << shown.out;
+
+  Outcome raised =
+      run("raise-capacity --db " + url + " --section " + section + " --to " + std::to_string(slMax + 1));
+  EXPECT_EQ(raised.code, 0) << raised.out;
+  EXPECT_NE(raised.out.find("1 registered from the waiting list"), std::string::npos) << raised.out;
+  EXPECT_NE(raised.out.find("\tregistered\t"), std::string::npos) << raised.out;
+  {
+    auto db = store::openDatabase(url);
+    db->read([&](store::Connection& c) {
+      EXPECT_EQ(procs::toInt(procs::rawQuery(c, R"(SELECT COUNT(*) FROM "DangKy" d JOIN "LopHocPhan" l
+                                                   ON l."KeHoachID" = d."KeHoachID" WHERE d."MaSV" = '21000001'
+                                                   AND l."TenLopHP" = ? AND d."NgayDelete" IS NULL)",
+                                                {Value::text(section)})
+                                    .rows[0][0]),
+                1);
+      EXPECT_EQ(procs::toInt(procs::rawQuery(c, R"(SELECT COUNT(*) FROM "Outbox" WHERE "Loai" = 3)").rows[0][0]), 1);
+    });
+  }
+  // Not above the capacity, an unknown section: refused, nothing changed.
+  EXPECT_EQ(run("raise-capacity --db " + url + " --section " + section + " --to " + std::to_string(slMax)).code, 1);
+  EXPECT_EQ(run("waitlist --db " + url + " --section NOPE.01").code, 1);
+  std::filesystem::remove(path);
 }
 
 }  // namespace
