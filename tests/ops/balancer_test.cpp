@@ -92,12 +92,15 @@ TEST_F(BehindNginx, AServerKilledMidRushLeavesStudentsGoingOnNothingLostOrDouble
   const long long after = std::stoll(pg.scalar(count));
   EXPECT_GT(after, atKill) << out;
   EXPECT_TRUE(b.child().running());
-  // Only calls in flight on the killed server can have failed.
+  // Only calls cut by the kill can have failed: those in flight on the
+  // killed server (at most one per student at work, 8), and those nginx
+  // had already written to a kept connection to it before it learnt it was
+  // gone (it never sends a call twice). Each stops one student.
   const size_t window = out.find("== phase window open");
   ASSERT_NE(window, std::string::npos) << out;
   const auto [done, stopped] = reportPair(out, "students", window);
   const auto [sent, accepted] = reportPair(out, "adds", window);
-  EXPECT_LE(stopped, 8) << out;
+  EXPECT_LE(stopped, 2 * 8) << out;
   EXPECT_GE(after - before, accepted) << out;
   std::printf("balancer rush: %lld adds in the store when killed, %lld after; window: %lld students done, %lld "
               "stopped; %lld adds sent, %lld accepted\n",
