@@ -130,13 +130,8 @@ grpc::Status GrpcService::guarded(grpc::ServerContext* ctx, bool needsSession, s
 grpc::Status GrpcService::OpenSession(grpc::ServerContext* ctx, const w::OpenSessionRequest* req,
                                       w::OpenSessionReply* reply) {
   return guarded(ctx, false, req->ByteSizeLong(), kSmallRequestBytes, [&](const std::string&) {
-    // Behind a balancer the peer is the balancer: the caller's address is
-    // the one it forwards, believed only from a configured balancer.
-    const auto& md = ctx->client_metadata();
-    auto fwd = md.find("x-real-ip");
-    const std::string address = clientAddress(
-        ctx->peer(), fwd == md.end() ? std::string() : std::string(fwd->second.data(), fwd->second.size()),
-        trustedProxies_);
+    // Behind a balancer the caller's address is the one it forwards.
+    const std::string address = callerAddress(*ctx, trustedProxies_);
     reply->set_token(backend_.openSession(req->user(), req->password(), req->client_version(), {address}));
     reply->set_idle_timeout_seconds(backend_.sessionIdleSeconds());
   });

@@ -1,5 +1,7 @@
 #include "server/net/rate_limit.h"
 
+#include <grpcpp/server_context.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -88,6 +90,14 @@ std::string clientAddress(const std::string& peer, const std::string& forwarded,
   if (forwarded.empty() || std::find(trustedProxies.begin(), trustedProxies.end(), address) == trustedProxies.end())
     return address;
   return looksLikeAddress(forwarded) ? forwarded : address;
+}
+
+std::string callerAddress(const grpc::ServerContext& ctx, const std::vector<std::string>& trustedProxies) {
+  const auto& md = ctx.client_metadata();
+  auto fwd = md.find("x-real-ip");
+  return clientAddress(ctx.peer(),
+                       fwd == md.end() ? std::string() : std::string(fwd->second.data(), fwd->second.size()),
+                       trustedProxies);
 }
 
 bool isLoopbackListen(const std::string& listen) {

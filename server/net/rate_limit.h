@@ -12,6 +12,10 @@
 
 #include "server/store/connection.h"
 
+namespace grpc {
+class ServerContext;
+}
+
 namespace qzv::net {
 
 class AddressLimiter {
@@ -64,6 +68,9 @@ std::string peerAddress(const std::string& peer);
 // read; a forwarded text that is not an address is ignored.
 std::string clientAddress(const std::string& peer, const std::string& forwarded,
                           const std::vector<std::string>& trustedProxies);
+
+// The same for a call: its peer and its x-real-ip metadata.
+std::string callerAddress(const grpc::ServerContext& ctx, const std::vector<std::string>& trustedProxies);
 
 // True for loopback listen addresses (127.x, ::1, localhost).
 bool isLoopbackListen(const std::string& listen);

@@ -52,20 +52,14 @@ std::pair<std::string, std::string> credentials() {
   return {scrambled(kv["connection_user"]), scrambled(kv["connection_password"])};
 }
 
-// One PostgreSQL demo for the suite: seeding it is most of the time.
-class BehindNginx : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { demo_ = new PostgresDemo(80); }
-  static void TearDownTestSuite() {
-    delete demo_;
-    demo_ = nullptr;
-  }
-  static PostgresDemo* demo_;
-};
-PostgresDemo* BehindNginx::demo_ = nullptr;
+// The per-address limits with an attacker's calls spread over two servers
+// through nginx.
+void limitsHoldWithTheCallsSpreadOverBothServers(PostgresDemo& pg);
 
-TEST_F(BehindNginx, AServerKilledMidRushLeavesStudentsGoingOnNothingLostOrDoubled) {
-  PostgresDemo& pg = *demo_;
+// One test, as seeding the PostgreSQL demo is most of its time (each test
+// of a program runs in a process of its own).
+TEST(BehindNginx, AServerKilledMidRushLeavesStudentsGoingOnAndLimitsHoldOverBothServers) {
+  PostgresDemo pg(80);
   ServerProcess a(pg.dir(), pg.url(), "trusted_proxies = 127.0.0.1");
   ServerProcess b(pg.dir(), pg.url(), "trusted_proxies = 127.0.0.1");
   ASSERT_GT(a.port(), 0);
@@ -92,12 +86,15 @@ TEST_F(BehindNginx, AServerKilledMidRushLeavesStudentsGoingOnNothingLostOrDouble
   const long long after = std::stoll(pg.scalar(count));
   EXPECT_GT(after, atKill) << out;
   EXPECT_TRUE(b.child().running());
-  // Only calls in flight on the killed server can have failed.
+  // Only calls cut by the kill can have failed: those in flight on the
+  // killed server (at most one per student at work, 8), and those nginx
+  // had already written to a kept connection to it before it learnt it was
+  // gone (it never sends a call twice). Each stops one student.
   const size_t window = out.find("== phase window open");
   ASSERT_NE(window, std::string::npos) << out;
   const auto [done, stopped] = reportPair(out, "students", window);
   const auto [sent, accepted] = reportPair(out, "adds", window);
-  EXPECT_LE(stopped, 8) << out;
+  EXPECT_LE(stopped, 2 * 8) << out;
   EXPECT_GE(after - before, accepted) << out;
   std::printf("balancer rush: %lld adds in the store when killed, %lld after; window: %lld students done, %lld "
               "stopped; %lld adds sent, %lld accepted\n",
@@ -105,10 +102,12 @@ TEST_F(BehindNginx, AServerKilledMidRushLeavesStudentsGoingOnNothingLostOrDouble
   // What the stopped students saw.
   if (const size_t errors = out.find("\nerrors", window); errors != std::string::npos)
     std::printf("%s\n", out.substr(errors + 1, out.find("\n\n", errors + 1) - errors - 1).c_str());
+
+  // The attacker's part, on servers of their own with the limits on.
+  limitsHoldWithTheCallsSpreadOverBothServers(pg);
 }
 
-TEST_F(BehindNginx, PerAddressLimitsHoldWithTheCallsSpreadOverBothServers) {
-  PostgresDemo& pg = *demo_;
+void limitsHoldWithTheCallsSpreadOverBothServers(PostgresDemo& pg) {
   const std::string limits =
       "trusted_proxies = 127.0.0.1\nsessions_per_minute = 6\nrefusals_per_minute = 4\n";
   ServerProcess a(pg.dir(), pg.url(), limits);
