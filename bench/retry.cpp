@@ -1,5 +1,7 @@
 #include "bench/retry.h"
 
+#include "common/resend.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -29,24 +31,7 @@ std::pair<std::string, std::string> head(const std::string& statement) {
   return {first, word()};
 }
 
-// Procedures the bench sends that list or check and write nothing.
-constexpr std::array<std::string_view, 7> kReadingProcedures = {
-    "sp_masv_ctdt", "sp_mahp_kehoachdk", "sp_hocphandk", "sp_svdk_connect_csdl", "newversion_client_svdk",
-    "sp_masv_ctdt_hoche", "sp_dangkyhoche"};
-
 }  // namespace
-
-bool changesNothing(const std::string& statement) {
-  const auto [verb, object] = head(statement);
-  if (verb == "select") {
-    // A password check counts the attempt and clears the count when right.
-    const std::string all = lowered(statement);
-    return all.find("fc_md5") == std::string::npos && all.find("fc_checkpass") == std::string::npos;
-  }
-  if (verb == "exec" || verb == "execute")
-    return std::find(kReadingProcedures.begin(), kReadingProcedures.end(), object) != kReadingProcedures.end();
-  return false;
-}
 
 bool isAdd(const std::string& statement) {
   const auto [verb, object] = head(statement);
@@ -57,8 +42,13 @@ AfterFailure afterFailure(grpc::StatusCode code, const std::string& statement, i
   if (code == grpc::StatusCode::RESOURCE_EXHAUSTED)
     return attempt + 1 < kBusyAttempts ? AfterFailure::Pause : AfterFailure::Stop;
   if (code != grpc::StatusCode::UNAVAILABLE || attempt + 1 >= kUnavailableAttempts) return AfterFailure::Stop;
-  if (changesNothing(statement)) return AfterFailure::Resend;
-  if (isAdd(statement)) return AfterFailure::ReadFirst;
+  if (statement.empty()) return AfterFailure::Stop;  // a session call
+  // The client's own rule; of the changes it reads back the bench makes only the add.
+  switch (afterUnavailable("Open", statement)) {
+    case AfterUnavailable::Resend: return AfterFailure::Resend;
+    case AfterUnavailable::ReadFirst: return isAdd(statement) ? AfterFailure::ReadFirst : AfterFailure::Stop;
+    case AfterUnavailable::Never: break;
+  }
   return AfterFailure::Stop;
 }
 

@@ -25,9 +25,6 @@ enum class AfterFailure {
 constexpr int kBusyAttempts = 60;
 constexpr int kUnavailableAttempts = 4;
 
-// Whether a statement only reads: queries (but the password checks, which
-// count attempts), the procedures that list or check, the confirmation code.
-bool changesNothing(const std::string& statement);
 // The regular add, whose effect the registered list shows.
 bool isAdd(const std::string& statement);
 

@@ -73,6 +73,7 @@ constexpr std::string_view kReadBack[] = {
     "sp_insert_lophp_sv",    "sp_del_lophp_sv",        "sp_dangkyhoche_insert", "sp_dangkyhoche_del",
     "sp_dangkythilai_insert", "sp_dangkythilai_del",   "sp_dangkynlta_insert",  "sp_dangkynlta_delete",
 };
+constexpr std::string_view kCounted[] = {"fc_md5", "fc_checkpass"};
 constexpr std::string_view kChanges[] = {"insert", "update", "delete", "merge", "drop",
                                          "create", "alter",  "truncate", "grant"};
 
@@ -87,14 +88,17 @@ AfterUnavailable afterUnavailable(std::string_view method, std::string_view comm
   // Sessions, diagnostics and the machine reports: a session nobody holds
   // ends by itself, a second report or run row is a second log line, a
   // run already ended is not ended again.
-  if (method == "OpenSession" || method == "OpenInTurn" || method == "CloseSession" || method == "EchoString" ||
+  if (method == "OpenSession" || method == "CloseSession" || method == "EchoString" ||
       method == "ReverseString" || method == "SendIPHostname" || method == "Connect" || method == "DisConnect")
     return AfterUnavailable::Resend;
-  if (method != "Open") return AfterUnavailable::Never;
+  if (method != "Open" && method != "OpenInTurn") return AfterUnavailable::Never;
   AfterUnavailable worst = AfterUnavailable::Resend;
   const std::vector<std::string> w = words(commandText);
   for (size_t i = 0; i < w.size(); ++i) {
     if (among(kChanges, w[i])) return AfterUnavailable::Never;
+    // A password check counts the attempt (and clears the count when right):
+    // the student sends it again, knowing the outcome was not seen.
+    if (among(kCounted, w[i])) return AfterUnavailable::Never;
     if (w[i] != "exec" && w[i] != "execute") continue;
     // "Exec @r = SP_X" names the procedure after the variable.
     size_t p = i + 1;

@@ -22,7 +22,9 @@ TEST(AfterUnavailable, ReadsAndChecksAreResentChangesAreReadBackOrNever) {
       {"Open", "Select * From FC_KQDK('21000001',1,2025) order by MaHP", A::Resend},
       {"Open", "Exec SP_HocPhanDK '21000001','INF101.01',1", A::Resend},
       {"Open", "Select left(newID(),5) as KQ ", A::Resend},
-      {"Open", "SET DATEFORMAT dmy; Select dbo.FC_MD5('x') as Pass ", A::Resend},
+      {"Open", "SET DATEFORMAT dmy; Select dbo.FC_MD5('x') as Pass ", A::Never},
+      {"OpenInTurn", "Select dbo.FC_MD5('x') as Pass,dbo.FC_MD5('21000001') as PassMaSV  ", A::Never},
+      {"Open", "Select dbo.FC_CheckPass('21000001' ,'x',1) as KQ ", A::Never},
       {"Open", "Exec [dbo].[USP_QZV_LoadFile] 12", A::Resend},
       // A quoted text never decides: a name or a keyword inside it is text.
       {"Open", "Select N'Exec SP_Insert_LopHP_SV; delete' as x", A::Resend},
