@@ -32,11 +32,11 @@ TEST(Pack, RoundTrips) {
   }
 }
 
-// A stream from another zlib implementation: Python's, when present.
+// A stream from another zlib implementation: Python's (scripts/setup installs it).
 TEST(Pack, UnpacksForeignStream) {
   const std::string path = ::testing::TempDir() + "/foreign.z";
   std::string cmd = "python3 -c \"import zlib,sys; sys.stdout.buffer.write(zlib.compress(b'xin chao '*1000, 1))\" > " + path;
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "python3 is not available";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << "python3 is not available (scripts/setup installs it)";
   std::ifstream f(path, std::ios::binary);
   std::string packed((std::istreambuf_iterator<char>(f)), {});
   std::string want;

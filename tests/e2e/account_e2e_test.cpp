@@ -19,14 +19,19 @@
 namespace qzv::client {
 namespace {
 
+// What the student reads, written out here: a changed text fails.
+const QString kMustChangeText = QStringLiteral("Bạn cần phải đổi mật khẩu trước khi sử dụng!");
+const QString kSignInAgainText = QStringLiteral("Nhập lại mật khẩu mới");
+const QString kWrongPasswordText = QStringLiteral("Sai mật khẩu!");
+
 // A fixture type of its own: its server's database is changed here, and
 // its server mails to an SMTP server of the test's.
 struct AccountE2E : ClientE2E<ScriptedDialogs> {
   static inline test::SmtpSink* sink = nullptr;
   static void SetUpTestSuite() {
     sink = new test::SmtpSink;
-    if (!sink->skipReason().empty()) {
-      startError = sink->skipReason();
+    if (!sink->error().empty()) {
+      startError = sink->error();
       return;
     }
     try {
@@ -61,7 +66,7 @@ struct AccountE2E : ClientE2E<ScriptedDialogs> {
 
 TEST_F(AccountE2E, TheInitialPasswordIsChangedWithTheMailedCodeAndTheNewOneSignsIn) {
   signIn("21000002", "12/03/2004", "21000002");
-  EXPECT_EQ(dialogs.messages(), QStringList{signin::kMustChange});
+  EXPECT_EQ(dialogs.messages(), QStringList{kMustChangeText});
   TFSVPass* p = w->FSVPass;
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->DBEdit2->text(), "21000002");
@@ -99,12 +104,12 @@ TEST_F(AccountE2E, TheInitialPasswordIsChangedWithTheMailedCodeAndTheNewOneSigns
   p->OKBtn->click();
   EXPECT_EQ(w->FSVPass, nullptr);
   EXPECT_TRUE(session->ReadOnly);
-  EXPECT_EQ(w->LMatKhau->text(), passchange::kSignInAgain);
+  EXPECT_EQ(w->LMatKhau->text(), kSignInAgainText);
   ASSERT_EQ(boxes().size(), 1);
 
   // The old password no longer signs in; the new one does.
   signIn("21000002", "12/03/2004", "21000002");
-  EXPECT_EQ(dialogs.messages(), QStringList{signin::kWrongPassword});
+  EXPECT_EQ(dialogs.messages(), QStringList{kWrongPasswordText});
   signIn("21000002", "12/03/2004", "DoiMoi#2026x");
   EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join("\n").toStdString();
   EXPECT_TRUE(dialogs.texts(ScriptedDialogs::Kind::ErrorBox).isEmpty())

@@ -25,9 +25,9 @@ QString run(const QString& program, const QStringList& args) {
 }
 
 TEST_F(SyllabusPrintTest, RunsOverPagesWithRepeatedHeadersAndPageNumbers) {
-  if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() ||
-      QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-    GTEST_SKIP() << "poppler-utils are not installed";
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() ||
+               QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+      << "poppler-utils are not installed (scripts/setup installs them)";
   docs::SyllabusReport r;
   r.dcct = {{"TenHP", "Cơ sở dữ liệu"}, {"MaHP", "INF205"}, {"NgayBienSoan", "01/06/2023"},
             {"NguoiBienSoan", "Trần Thị Hoa"}, {"ThongTinChung", "Học phần 3 tín chỉ.\nGiảng viên: Trần Thị Hoa"},

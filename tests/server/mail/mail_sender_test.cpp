@@ -22,10 +22,10 @@ const DateTime kT0{2026, 12, 12, 10, 0, 0, 0};
 class Sender : public ::testing::TestWithParam<store::Dialect> {
  protected:
   void SetUp() override {
-    if (!sink_.skipReason().empty()) GTEST_SKIP() << sink_.skipReason();
+    ASSERT_TRUE(sink_.error().empty()) << sink_.error();
     std::string skip;
     db_ = store::testing::freshDatabase(GetParam(), skip);
-    if (!db_) GTEST_SKIP() << skip;
+    if (!db_) FAIL() << skip;
     store::migrate(*db_);
     settings_.host = "127.0.0.1";
     settings_.port = sink_.port();
@@ -174,7 +174,7 @@ namespace {
 TEST(SmtpAccount, DeliversOverStartTlsWithTheAccountAndNeverShowsThePassword) {
   const std::string secret = "Mat-Khau-SMTP-7c1e";
   test::SmtpSink sink(test::SmtpAccount{"relay-user", secret});
-  if (!sink.skipReason().empty()) GTEST_SKIP() << sink.skipReason();
+  ASSERT_TRUE(sink.error().empty()) << sink.error();
   SmtpSettings s;
   s.host = "127.0.0.1";
   s.port = sink.port();

@@ -15,7 +15,7 @@ namespace {
 class AccountHardening : public test::ServerFixture {
  protected:
   void SetUp() override {
-    if (!useDatabase()) GTEST_SKIP() << skip_;
+    if (!useDatabase()) FAIL() << skip_;
     startWithoutRates();
   }
   int64_t audits(const std::string& kind) {

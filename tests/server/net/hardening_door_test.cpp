@@ -26,7 +26,7 @@ std::string repeat(const std::string& s, std::size_t n) {
 class DoorHardening : public test::ServerFixture {
  protected:
   void SetUp() override {
-    if (!useDatabase()) GTEST_SKIP() << skip_;
+    if (!useDatabase()) FAIL() << skip_;
     startWithoutRates();
   }
   // Rows the machine reports and the session bookkeeping write.

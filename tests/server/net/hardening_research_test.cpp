@@ -22,7 +22,7 @@ constexpr char kMember[] = "21000004", kMemberPass[] = "HaiNganh#2026";
 class HardeningResearch : public test::ServerFixture {
  protected:
   void SetUp() override {
-    if (!useDatabase()) GTEST_SKIP() << skip_;
+    if (!useDatabase()) FAIL() << skip_;
     startWithoutRates();
   }
   int64_t audits() { return count("SELECT COUNT(*) FROM \"Audit\""); }

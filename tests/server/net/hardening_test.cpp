@@ -62,7 +62,7 @@ std::vector<Attack> attacks() {
 class Hardening : public test::ServerFixture {
  protected:
   void SetUp() override {
-    if (!useDatabase()) GTEST_SKIP() << skip_;
+    if (!useDatabase()) FAIL() << skip_;
     startWithoutRates();
   }
   int64_t audits() { return count("SELECT COUNT(*) FROM \"Audit\""); }

@@ -31,10 +31,9 @@ namespace {
 class PasswordOverGrpc : public ::testing::TestWithParam<store::Dialect> {
  protected:
   void SetUp() override {
-    if (!sink_.skipReason().empty()) GTEST_SKIP() << sink_.skipReason();
     std::string skip;
     db_ = store::testing::freshDatabase(GetParam(), skip);
-    if (!db_) GTEST_SKIP() << skip;
+    if (!db_) FAIL() << skip;
     store::migrate(*db_);
     seed::SeedOptions o;
     o.students = 20;
@@ -154,6 +153,7 @@ TEST_P(PasswordOverGrpc, KnowingTheStudentCodeIsNotEnoughToLeaveTheInitialPasswo
 }
 
 TEST_P(PasswordOverGrpc, InitialPasswordIsChangedWithTheMailedCodeOnce) {
+  ASSERT_TRUE(sink_.error().empty()) << sink_.error();
   const std::string host = "PC-21000002UserName:sv";
   std::string t = session(host);
   SignIn first = signIn(t, "21000002", "21000002");
@@ -234,6 +234,7 @@ TEST_P(PasswordOverGrpc, AnActivationCodeFromTheFacultyServesOnce) {
 }
 
 TEST_P(PasswordOverGrpc, ForgottenPasswordIsRecoveredThroughTheMailedCode) {
+  ASSERT_TRUE(sink_.error().empty()) << sink_.error();
   // Signed in elsewhere with the password about to be replaced.
   std::string elsewhere = session("PC-khac");
   ASSERT_TRUE(signIn(elsewhere, "21000003", "abc123").right);

@@ -33,7 +33,7 @@ namespace {
 class Server : public test::ServerFixture {
  protected:
   void SetUp() override {
-    if (!useDatabase()) GTEST_SKIP() << skip_;
+    if (!useDatabase()) FAIL() << skip_;
     start();
   }
 };

@@ -31,7 +31,7 @@ class English : public ::testing::TestWithParam<store::Dialect> {
  protected:
   void SetUp() override {
     f_ = std::make_unique<RegistrationFixture>(0, GetParam());
-    if (!f_->skipReason().empty()) GTEST_SKIP() << f_->skipReason();
+    if (!f_->dbError().empty()) FAIL() << f_->dbError();
     addEnglishTest(*f_);
   }
   RegistrationFixture& f() { return *f_; }

@@ -17,6 +17,10 @@
 namespace qzv::test {
 namespace {
 
+// What the student reads, written out here: a changed text fails.
+constexpr char kPhotoLockedText[] = "Bạn đã hết quyền thay đổi Hình 4x6!";
+constexpr char kPdfLockedText[] = "Bạn đã hết quyền thay đổi file PDF!";
+
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, '\x11');
 const std::string kPdf = "%PDF-1.4\n% profile\n";
 
@@ -59,7 +63,7 @@ std::string refusal(const std::function<void()>& fn) {
 
 TEST_P(Files, OwnerStoresReplacesAndReadsBackThePhotoAndPdf) {
   FilesFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   auto owner = RegistrationFixture::session(kStudent);
   f.upload(owner, 1, CompressMomoryStream(kPng));
   ResultSet r = f.send(owner, "Exec USP_QZV_LoadFile   '23000001',1", std::nullopt);
@@ -83,7 +87,7 @@ TEST_P(Files, OwnerStoresReplacesAndReadsBackThePhotoAndPdf) {
 
 TEST_P(Files, RefusedUploadsStoreNothing) {
   FilesFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   const size_t limit = procs::fileLimits().photoBytes;
   struct Case {
     const char* name;
@@ -99,8 +103,8 @@ TEST_P(Files, RefusedUploadsStoreNothing) {
       {"not a picture", 1, 0, CompressMomoryStream("MZ this is a program, not a photo"), procs::kNotAPicture},
       {"not packed", 1, 0, kPng, procs::kNotPacked},
       {"pdf that is not one", 2, 1, CompressMomoryStream(kPng), procs::kNotAPdf},
-      {"pdf before the profile is complete", 2, 0, CompressMomoryStream(kPdf), procs::kPdfLocked},
-      {"pdf after approval", 2, 2, CompressMomoryStream(kPdf), procs::kPdfLocked},
+      {"pdf before the profile is complete", 2, 0, CompressMomoryStream(kPdf), kPdfLockedText},
+      {"pdf after approval", 2, 2, CompressMomoryStream(kPdf), kPdfLockedText},
       {"another kind", 6, 0, CompressMomoryStream(kPdf), procs::kBadKind},
   };
   auto owner = RegistrationFixture::session(kStudent);
@@ -114,12 +118,12 @@ TEST_P(Files, RefusedUploadsStoreNothing) {
   f.setStatus(0);
   f.upload(owner, 1, CompressMomoryStream(kPng));
   f.setStatus(1);
-  EXPECT_EQ(refusal([&] { f.upload(owner, 1, CompressMomoryStream(kPng)); }), procs::kPhotoLocked);
+  EXPECT_EQ(refusal([&] { f.upload(owner, 1, CompressMomoryStream(kPng)); }), kPhotoLockedText);
 }
 
 TEST_P(Files, AnotherStudentsFilesAreRefusedAndAudited) {
   FilesFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   auto owner = RegistrationFixture::session(kStudent);
   f.upload(owner, 1, CompressMomoryStream(kPng));
   auto other = RegistrationFixture::session(kOther);
@@ -143,7 +147,7 @@ TEST_P(Files, AnotherStudentsFilesAreRefusedAndAudited) {
 
 TEST_P(Profile, LockedProfileKeepsAllButTheResidence) {
   FilesFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   auto owner = RegistrationFixture::session(kStudent);
   const std::string residence =
       "SET DATEFORMAT dmy; Exec USP_HSSV_UpDate_Client @MaSV='23000001',@DCTamTru =N'12 Lê Lợi, O''Neil',"

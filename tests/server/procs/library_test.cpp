@@ -16,7 +16,7 @@ namespace {
 
 struct LibraryFixture : RegistrationFixture {
   explicit LibraryFixture(store::Dialect d) : RegistrationFixture(0, d) {
-    if (!skipReason().empty()) return;
+    if (!dbError().empty()) return;
     exec(R"(INSERT INTO "TV_LoaiTL" ("MaLoaiTL", "TenLoaiTL") VALUES ('GT', 'Giáo trình'))");
     exec(R"(INSERT INTO "TV_Kho" ("MaKho", "TenKho") VALUES ('KM', 'Kho mượn'))");
     struct Title {
@@ -78,7 +78,7 @@ TEST(FoldForSearch, TakesOffCaseAndMarksAndKeepsLettersAndDigits) {
 
 TEST_P(Library, SearchMatchesWithoutRegardToCaseAndToneMarks) {
   LibraryFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   using V = std::vector<std::string>;
   struct Case {
     const char *ten, *tacGia, *maVach;
@@ -116,7 +116,7 @@ TEST_P(Library, SearchMatchesWithoutRegardToCaseAndToneMarks) {
 
 TEST_P(Library, ASessionWithoutAVerifiedStudentSeesNoPersonalData) {
   LibraryFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   const char* day = "Select * From FC_TV_MuonTra_Ngay('01/01/2001',1)";
   for (auto s : {RegistrationFixture::session(""), RegistrationFixture::session(kStudent, false, 0)}) {
     ResultSet r = f.run(s, day);
@@ -149,7 +149,7 @@ TEST_P(Library, ASessionWithoutAVerifiedStudentSeesNoPersonalData) {
 
 TEST_P(Library, OneStudentsLoansNeverReachAnotherSession) {
   LibraryFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   const std::string all = std::string("Select * From FC_TV_MuonTra_Ngay('") + kStudent + "',0)";
   const std::string open = all + " where NgayGioTra is null";
   auto own = RegistrationFixture::session(kStudent);
@@ -172,7 +172,7 @@ TEST_P(Library, OneStudentsLoansNeverReachAnotherSession) {
 
 TEST_P(Library, SyllabusVersionsOfACourse) {
   LibraryFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   f.exec(R"(INSERT INTO "HocPhan_DCCT" ("ID", "MaHP", "TuNam", "FileName", "Duyet", "ThiTyLe")
             VALUES (31, 'INT101', 2023, 'DCCT.rtf', ?, '60'), (32, 'INT101', 2025, NULL, ?, '50'))",
          {Value::boolean(true), Value::boolean(false)});
@@ -189,7 +189,7 @@ TEST_P(Library, SyllabusVersionsOfACourse) {
 
 TEST_P(Library, TheVersionCheckAnnouncesTheNewestAdmittedProgramsHash) {
   LibraryFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   const std::string current(64, 'a'), old(64, 'b'), withdrawn(64, 'c');
   f.exec(R"(DELETE FROM "ClientVersion")");
   f.exec(R"(INSERT INTO "ClientVersion" ("PhienBan", "DK", "KQ", "SHA256") VALUES

@@ -45,7 +45,7 @@ class Password : public ::testing::TestWithParam<store::Dialect> {
  protected:
   void SetUp() override {
     f_ = std::make_unique<RegistrationFixture>(0, GetParam());
-    if (!f_->skipReason().empty()) GTEST_SKIP() << f_->skipReason();
+    if (!f_->dbError().empty()) FAIL() << f_->dbError();
     f_->exec(R"(UPDATE "SinhVien" SET "EMail1" = ? WHERE "MaSV" = ?)", {T(kAddress), T(kStudent)});
     f_->exec(R"(UPDATE "SinhVien" SET "EMail1" = ? WHERE "MaSV" = ?)", {T("23000002@st.kelvora.edu.vn"), T(kOther)});
   }

@@ -48,7 +48,8 @@ class RecordsDemo : public ::testing::TestWithParam<store::Dialect> {
         d->engine = std::make_unique<sql::Engine>(d->catalog);
       }
     }
-    if (!d->db) GTEST_SKIP() << d->skip;
+    // Made once: every later test fails on it too.
+    if (!d->db) FAIL() << d->skip;
     demo_ = d.get();
   }
   ResultSet run(const std::string& maSV, const std::string& text) {

@@ -13,7 +13,7 @@ class RecordsFunctions : public ::testing::TestWithParam<store::Dialect> {};
 
 TEST_P(RecordsFunctions, AnotherStudentsCodeAnswersNothingOfThatStudents) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   const char* statements[] = {
       "Select * From FC_SVDK_KetQua('23000001',2,2025)",
       "Select * From FC_TKB_SV('23000001',1,2026,2)",
@@ -39,7 +39,7 @@ TEST_P(RecordsFunctions, AnotherStudentsCodeAnswersNothingOfThatStudents) {
 
 TEST_P(RecordsFunctions, ASectionsTimetableIsNumberedInTimeOrder) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   // Two more meetings of section 22: the week before, and later in week 17.
   f.exec(R"(INSERT INTO "LichHoc" ("KeHoachID", "TuanID", "Thu", "Ngay", "Buoi", "TietBD", "SoTiet", "MaPhong", "IDCB")
             VALUES (22, 1, 5, ?, 2, 7, 2, 'A101', 'GV0001'), (22, 2, 4, ?, 1, 1, 3, NULL, NULL))",
@@ -71,7 +71,7 @@ TEST_P(RecordsFunctions, ASectionsTimetableIsNumberedInTimeOrder) {
 
 TEST_P(RecordsFunctions, EveryRequirementMetOnceEveryCourseIsPassed) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   // Required: INT101 3, MAT101 3, CAP101 2 (semester 1) = 8 credits; an
   // elective group of two 3-credit courses needing 3.
   f.exec(

@@ -10,7 +10,7 @@ class RecordsViews : public ::testing::TestWithParam<store::Dialect> {};
 
 TEST_P(RecordsViews, ResultsFeesAndExamsOfATerm) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   ResultSet rs = f.runAs(kStudent, "Select * From FC_SVDK_KetQua('23000001',2,2025)");
   for (const char* c : {"TT", "TenLopHP", "TenLop", "TenHPs", "BoPhan", "Thi1", "Diem1", "Thi2", "Diem2", "DiemMax",
                         "DiemChu", "DiemSo", "HocPhi", "DaNop", "Buoi1", "Ngay1", "PhongThi1", "Buoi2", "Ngay2"})
@@ -31,7 +31,7 @@ TEST_P(RecordsViews, ResultsFeesAndExamsOfATerm) {
 
 TEST_P(RecordsViews, WeeksAreMarkedAgainstTheServerClock) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   const char* text = "Select * from TKBTuan_Nam (1,2026) order by TuanID";
   auto marks = [&](const DateTime& now) {
     std::vector<int64_t> out;
@@ -51,7 +51,7 @@ TEST_P(RecordsViews, WeeksAreMarkedAgainstTheServerClock) {
 
 TEST_P(RecordsViews, WeekTimetableOfTheStudent) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   ResultSet rs = f.runAs(kStudent, "Select * From FC_TKB_SV('23000001',1,2026,2)");
   ASSERT_EQ(rs.rows.size(), 1u);
   EXPECT_EQ(cell(rs, 0, "KeHoachID").asInteger(), 22);
@@ -74,7 +74,7 @@ TEST_P(RecordsViews, ReExaminationsSayWhatMayBeRegisteredOrCancelled) {
     return std::make_pair(cell(rs, 0, "Loai").asInteger(), cell(rs, 1, "Loai").asInteger());
   };
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   ResultSet rs = f.runAs(kStudent, text);
   for (const char* c : {"TT", "TenLopHP", "TenLop", "TenHPs", "Diem1", "Diem2", "DiemMax", "DiemChu", "DangKy", "Ngay2",
                         "LePhiThi", "Loai", "BangDiemID"})
@@ -104,7 +104,7 @@ TEST_P(RecordsViews, ReExaminationsSayWhatMayBeRegisteredOrCancelled) {
 
 TEST_P(RecordsViews, GraduationRequirementsAndTheCoursesOfAnElectiveGroup) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   f.exec(R"(INSERT INTO "CTDT_HocPhan" ("MaCTDT", "MaHP", "HocKy", "BatBuoc", "NhomTC")
             VALUES ('CNTT_K23', 'PHY101', 3, ?, 'TC1'))",
          {Value::boolean(false)});

@@ -119,7 +119,7 @@ class DropSection : public ::testing::TestWithParam<store::Dialect> {};
 
 TEST_P(AddSection, RecordsTheRegistrationAsTheRegisteredListShowsIt) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   ResultSet add = f.runAs(kStudent, "Exec SP_Insert_LopHP_SV '23000001','INT201.262.01','PC-01'");
   EXPECT_EQ(cell(add, 0, "Err").asInteger(), 0);
   EXPECT_EQ(cell(add, 0, "NoiDung").asText(), "Đăng ký thành công lớp học phần INT201.262.01.");
@@ -131,7 +131,7 @@ TEST_P(AddSection, RecordsTheRegistrationAsTheRegisteredListShowsIt) {
 
 TEST_P(DropSection, OwnOpenRowIsDroppedAndTheSeatFreedAndTheCourseCanBeTakenAgain) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   ASSERT_EQ(addAs(f, kStudent, "INT201.262.01"), 0);
   ASSERT_EQ(f.enrolled("INT201.262.01"), 1);
 
@@ -155,7 +155,7 @@ TEST_P(DropSection, OwnOpenRowIsDroppedAndTheSeatFreedAndTheCourseCanBeTakenAgai
 // average of 2, 4 credits from 2 up, counted before the drop.
 TEST_P(DropSection, RefusedAtTheCreditFloor) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   f.exec(R"(UPDATE "DangKy" SET "NgayDelete" = ? WHERE "MaSV" = ? AND "NamHoc" = 2026 AND "HocKy" = 2)",
          {Value::dateTime(kNow), Value::text(kStudent)});
   ASSERT_EQ(addAs(f, kStudent, "INT201.262.01"), 0);
@@ -176,7 +176,7 @@ TEST_P(DropSection, RefusedAtTheCreditFloor) {
 
 TEST_P(DropSection, RefusedForALockedRowAnotherStudentsRowOrAClosedWindow) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   f.exec(R"(INSERT INTO "DangKy" ("MaSV", "KeHoachID", "MaHP", "NamHoc", "HocKy", "TrangThai", "NgayInsert")
             VALUES (?, 5, 'ENG201', 2026, 2, 2, ?))",
          {T(kStudent), Value::dateTime(kNow)});

@@ -16,7 +16,7 @@ class RegistrationRush : public ::testing::TestWithParam<store::Dialect> {};
 TEST_P(RegistrationRush, SixtyFourStudentsForTenSeatsGiveExactlyTenRegistrations) {
   constexpr int kStudents = 64;
   RegistrationFixture f(kStudents, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   ASSERT_EQ(f.count(R"(SELECT "SLMax" - "SL" FROM "LopHocPhan" WHERE "TenLopHP" = 'CAP101.262.01')"), 10);
 
   std::atomic<int> accepted{0}, full{0}, other{0};
@@ -50,7 +50,7 @@ TEST_P(RegistrationRush, SixtyFourStudentsForTenSeatsGiveExactlyTenRegistrations
 
 TEST_P(RegistrationRush, OneStudentAddingFromManyClientsHoldsTheCourseOnce) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   const std::vector<std::string> sections = {"INT201.262.01", "INT201.262.02"};
   std::atomic<int> accepted{0};
   std::atomic<bool> go{false};

@@ -22,7 +22,7 @@ class RegistrationViews : public ::testing::TestWithParam<store::Dialect> {};
 
 TEST_P(RegistrationViews, MajorsComeMainMajorFirst) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   ResultSet rs = f.runAs(kStudent, "Select * From dbo.FC_NganhSinhVien('23000001') ");
   expectColumns(rs, {"MaNganh", "TenNganh", "FileCTDT"});
   EXPECT_EQ(texts(rs, "MaNganh"), (std::vector<std::string>{"7480201", "7340301"}));
@@ -33,7 +33,7 @@ TEST_P(RegistrationViews, MajorsComeMainMajorFirst) {
 
 TEST_P(RegistrationViews, ProgrammeOfTheMajorAtTheClientsIndex) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   ResultSet main = f.runAs(kStudent, "Exec SP_MaSV_CTDT '23000001'");
   expectColumns(main, {"TT", "MaHP", "TenHP", "Diem", "HocKy", "KeHoachID", "SL"});
   EXPECT_EQ(texts(main, "MaHP"),
@@ -57,7 +57,7 @@ TEST_P(RegistrationViews, ProgrammeOfTheMajorAtTheClientsIndex) {
 
 TEST_P(RegistrationViews, SectionsOfACourseInTheRegistrationTerm) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   ResultSet rs = f.runAs(kStudent, "Exec SP_MaHP_KeHoachDK 'INT201','23000001',0");
   expectColumns(rs, {"TT", "TenLopHP", "TenHP", "SLS", "LopBuoi", "GV", "TrangThai", "SL", "SLMax", "MaHP"});
   ASSERT_EQ(texts(rs, "TenLopHP"), (std::vector<std::string>{"INT201.262.01", "INT201.262.02"}));
@@ -78,7 +78,7 @@ TEST_P(RegistrationViews, SectionsOfACourseInTheRegistrationTerm) {
 
 TEST_P(RegistrationViews, RegisteredListAsTheClientAsksForIt) {
   RegistrationFixture f(0, GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   const char* text =
       "SELECT Row_number() over (Order by TenLopHP) as TT, TenTrangThai=case when trangthai=0 then N'Hủy' when "
       "TrangThai=1 then N'Mở' when TrangThai=2 then N'Khóa' end,* FROM FC_KQDK ('23000001')";

@@ -17,7 +17,7 @@ enum : int { kOpen = 1, kDone = 2, kApproved = 3, kExpired = 4, kOthers = 5 };
 
 struct ResearchFixture : RegistrationFixture {
   explicit ResearchFixture(store::Dialect d) : RegistrationFixture(0, d) {
-    if (!skipReason().empty()) return;
+    if (!dbError().empty()) return;
     exec(R"(INSERT INTO "KHThongBao" ("ID", "ThongBaoID", "TieuDeTB", "NamTB", "NgayCuoi", "Loai") VALUES
             (1, 'TB202601', 'Thông báo 2026', 2026, ?, 1), (2, 'TB202501', 'Thông báo 2025', 2025, ?, 1))",
          {D(2027, 1, 15, 17), D(2026, 2, 1, 17)});
@@ -81,7 +81,7 @@ class Research : public ::testing::TestWithParam<store::Dialect> {};
 
 TEST_P(Research, NamedParameterUpdateBindsEveryValueKind) {
   ResearchFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   f.runAs(kStudent, update(kOpen, "Robot của O''Neil", "8000000", "False"));
   std::vector<Value> r = f.row(kOpen);
   EXPECT_EQ(r[0], Value::text("Robot của O'Neil"));
@@ -113,7 +113,7 @@ TEST_P(Research, NamedParameterUpdateBindsEveryValueKind) {
 
 TEST_P(Research, RefusedUpdatesLeaveTheRowAsItWas) {
   ResearchFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   const std::string locked = "Đăng ký đề tài đã được duyệt hoặc thông báo đã hết hạn: không được thay đổi.";
   const std::string badValue = "Giá trị không hợp lệ";
   struct Case {
@@ -154,7 +154,7 @@ TEST_P(Research, RefusedUpdatesLeaveTheRowAsItWas) {
 
 TEST_P(Research, NewRegistrationAndWithdrawalOnlyWhileOpen) {
   ResearchFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   f.runAs(kStudent, "Exec  USP_KHDangKy_Insert 'TB202601','23000001',0");
   ResultSet r = f.runAs(kStudent, "Select * From FC_KHDangKy('23000001')");
   ASSERT_EQ(r.rows.size(), 5u);
@@ -181,7 +181,7 @@ TEST_P(Research, NewRegistrationAndWithdrawalOnlyWhileOpen) {
 
 TEST_P(Research, AttachmentsTravelAsExactBytesForTheirOwnerOnly) {
   ResearchFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   auto owner = RegistrationFixture::session(kStudent);
   auto send = [&](catalog::SessionState& s, const std::string& text, const std::string& bytes) {
     catalog::ExecContext ctx(f.db(), s);
@@ -241,7 +241,7 @@ TEST_P(Research, AttachmentsTravelAsExactBytesForTheirOwnerOnly) {
 
 TEST_P(Research, PeopleSearchIsForSignedInStudentsAndBounded) {
   ResearchFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   ResultSet r = f.runAs(kStudent, "Exec SP_TV_TimSV N'Trần',N'',NULL");
   ASSERT_FALSE(r.rows.empty());
   EXPECT_EQ(columnNames(r), (std::vector<std::string>{"TT", "MaSV", "HoLot", "Ten", "TenLop", "TenTrangThai"}));
@@ -255,7 +255,7 @@ TEST_P(Research, PeopleSearchIsForSignedInStudentsAndBounded) {
 
 TEST_P(Research, NoticesCatalogueAndFieldsReadAsTheClientAsks) {
   ResearchFixture f(GetParam());
-  if (!f.skipReason().empty()) GTEST_SKIP() << f.skipReason();
+  if (!f.dbError().empty()) FAIL() << f.dbError();
   ResultSet r = f.runAs(kStudent, "Select * From FC_KHThongBao(1)");
   ASSERT_EQ(r.rows.size(), 2u);
   // The current notice is the last row; the deadline reads day first.

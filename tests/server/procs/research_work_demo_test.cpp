@@ -17,7 +17,7 @@ class ResearchWorkDemo : public ::testing::TestWithParam<store::Dialect> {
  protected:
   void SetUp() override {
     db_ = store::testing::freshDatabase(GetParam(), skip_);
-    if (!db_) GTEST_SKIP() << skip_;
+    if (!db_) FAIL() << skip_;
     store::migrate(*db_);
     seed::SeedOptions o;
     o.students = 40;

@@ -17,7 +17,7 @@ class ResearchWork : public ::testing::TestWithParam<store::Dialect> {
  protected:
   void SetUp() override {
     f_ = std::make_unique<RegistrationFixture>(1, GetParam());
-    if (!f_->skipReason().empty()) GTEST_SKIP() << f_->skipReason();
+    if (!f_->dbError().empty()) FAIL() << f_->dbError();
     f().exec(R"(INSERT INTO "KHThongBao" ("ThongBaoID", "TieuDeTB", "NamTB", "NgayCuoi", "Loai")
                 VALUES ('TB1', 'Thông báo 2026', 2026, ?, 1), ('TB0', 'Thông báo 2025', 2025, ?, 1))",
              {D(2027, 1, 31, 17, 0), D(2026, 1, 31, 17, 0)});

@@ -15,7 +15,7 @@ class Retake : public ::testing::TestWithParam<store::Dialect> {
  protected:
   void SetUp() override {
     f_ = std::make_unique<RegistrationFixture>(0, GetParam());
-    if (!f_->skipReason().empty()) GTEST_SKIP() << f_->skipReason();
+    if (!f_->dbError().empty()) FAIL() << f_->dbError();
   }
   RegistrationFixture& f() { return *f_; }
   std::pair<int64_t, std::string> run(const std::string& text, const DateTime& now = kNow) {

@@ -42,19 +42,20 @@ struct SmtpAccount {
 class SmtpSink {
  public:
   explicit SmtpSink(std::optional<SmtpAccount> account = std::nullopt) : account_(std::move(account)) {
+    // A port even when the server cannot run: connections to it are refused.
+    port_ = freePort();
     char tmpl[] = "/tmp/qzv-smtp-XXXXXX";
     if (!mkdtemp(tmpl)) return;
     dir_ = tmpl;
     python_ = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     if (std::system((python_ + " -c 'import aiosmtpd' 2>/dev/null").c_str()) != 0) {
-      skip_ = "python3-aiosmtpd is not installed (scripts/setup installs it)";
+      error_ = "python3-aiosmtpd is not installed (scripts/setup installs it)";
       return;
     }
     if (account_ && !makeTlsServer()) {
-      skip_ = "openssl could not make a test certificate";
+      error_ = "openssl could not make a test certificate (scripts/setup installs openssl)";
       return;
     }
-    port_ = freePort();
     start();
   }
   // PEM of the server's certificate (trust it to verify the server).
@@ -66,7 +67,9 @@ class SmtpSink {
   SmtpSink(const SmtpSink&) = delete;
   SmtpSink& operator=(const SmtpSink&) = delete;
 
-  const std::string& skipReason() const { return skip_; }
+  // Why the server is not there: every tool it needs is installed by
+  // scripts/setup, so a test that needs it fails on this, never skips.
+  const std::string& error() const { return error_; }
   int port() const { return port_; }
 
   // The server goes away (connections refused) and comes back on the same port.
@@ -79,7 +82,7 @@ class SmtpSink {
     }
   }
   void start() {
-    if (pid_ > 0 || !skip_.empty()) return;
+    if (pid_ > 0 || !error_.empty()) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       std::string listen = "127.0.0.1:" + std::to_string(port_);
@@ -104,7 +107,7 @@ class SmtpSink {
       if (accepting()) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    skip_ = "aiosmtpd did not start";
+    error_ = "aiosmtpd did not start";
   }
 
   // Messages received so far, oldest first.
@@ -225,7 +228,7 @@ c.stop()
   }
 
   std::optional<SmtpAccount> account_;
-  std::string dir_, python_, skip_;
+  std::string dir_, python_, error_;
   int port_ = 0;
   pid_t pid_ = -1;
 };

@@ -40,11 +40,11 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
  protected:
   static store::Database* database(store::Dialect d, std::string& skip) {
     static std::map<store::Dialect, std::unique_ptr<store::Database>> dbs;
-    static std::map<store::Dialect, std::string> skips;
-    if (!dbs.count(d) && !skips.count(d)) {
-      auto db = store::testing::freshDatabase(d, skips[d]);
+    // Tried again by each test, so that each fails while the backend cannot start.
+    skip.clear();
+    if (!dbs.count(d)) {
+      auto db = store::testing::freshDatabase(d, skip);
       if (db) {
-        skips.erase(d);
         store::migrate(*db);
         seed::SeedOptions o;
         o.students = 60;
@@ -52,7 +52,6 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
         dbs[d] = std::move(db);
       }
     }
-    skip = skips.count(d) ? skips[d] : std::string();
     return dbs.count(d) ? dbs[d].get() : nullptr;
   }
   static const catalog::Catalog& serverCatalog() {
@@ -87,7 +86,6 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
     channel_ = grpc::CreateChannel("127.0.0.1:" + std::to_string(server_->port()), grpc::InsecureChannelCredentials());
     stub_ = w::Qzv::NewStub(channel_);
   }
-  // Skips when the backend is not available here; starts nothing.
   // A server without the per-address rates: the attack tests make many
   // calls from one address, and the rates have a test of their own.
   void startWithoutRates() {
@@ -97,6 +95,7 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
       s.studentOpensPerMinute = 0;
     });
   }
+  // False (the test failed) when the backend cannot start here; starts nothing.
   bool useDatabase() {
     std::string skip;
     db_ = database(GetParam(), skip);

@@ -37,7 +37,7 @@ class RegistrationFixture {
   // `extraStudents` more students "2390nnnn" of the first major.
   explicit RegistrationFixture(int extraStudents = 0, store::Dialect dialect = store::Dialect::Sqlite);
   // Empty when the database is there; otherwise why the backend cannot run here.
-  const std::string& skipReason() const { return skip_; }
+  const std::string& dbError() const { return skip_; }
   ~RegistrationFixture();
 
   static std::string extraStudent(int i);  // i from 0

@@ -42,11 +42,11 @@ std::string tempSqlitePath(const std::string& stem) {
   return tempRoot() + "/" + stem + std::to_string(++n) + ".sqlite";
 }
 
-std::unique_ptr<Database> freshPostgres(std::string& skipReason, const DatabaseOptions& options);
+std::unique_ptr<Database> freshPostgres(std::string& dbError, const DatabaseOptions& options);
 
-std::unique_ptr<Database> freshDatabase(Dialect dialect, std::string& skipReason, const DatabaseOptions& options) {
+std::unique_ptr<Database> freshDatabase(Dialect dialect, std::string& dbError, const DatabaseOptions& options) {
   if (dialect == Dialect::Sqlite) return freshSqlite(options);
-  return freshPostgres(skipReason, options);
+  return freshPostgres(dbError, options);
 }
 
 std::string lastUrl() { return g_lastUrl; }

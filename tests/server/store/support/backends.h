@@ -11,9 +11,9 @@
 
 namespace qzv::store::testing {
 
-// A new empty database of `dialect`; nullptr (with `skipReason` set) when
-// that backend cannot run on this machine.
-std::unique_ptr<Database> freshDatabase(Dialect dialect, std::string& skipReason, const DatabaseOptions& options = {});
+// A new empty database of `dialect`; nullptr (with `dbError` set, and the
+// test failed) when that backend cannot start on this machine.
+std::unique_ptr<Database> freshDatabase(Dialect dialect, std::string& dbError, const DatabaseOptions& options = {});
 
 // A new SQLite file path in this test program's own temporary folder, which
 // is emptied when the program starts and removed when it ends: pids repeat
@@ -32,4 +32,4 @@ inline std::string dialectName(const ::testing::TestParamInfo<Dialect>& info) {
 #define QZV_FRESH_DB(var, dialect, ...)                                          \
   std::string var##_skip;                                                        \
   auto var = ::qzv::store::testing::freshDatabase(dialect, var##_skip __VA_OPT__(, ) __VA_ARGS__); \
-  if (!var) GTEST_SKIP() << var##_skip
+  if (!var) FAIL() << var##_skip

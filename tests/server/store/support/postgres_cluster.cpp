@@ -48,7 +48,7 @@ class Cluster {
   Cluster() {
     bin_ = findBin();
     if (bin_.empty()) {
-      error_ = "no PostgreSQL server binaries (initdb, pg_ctl) under /usr/lib/postgresql";
+      error_ = "no PostgreSQL server binaries (initdb, pg_ctl) under /usr/lib/postgresql (scripts/setup installs them)";
       return;
     }
     dir_ = (fs::temp_directory_path() / ("qzv-pg-" + std::to_string(::getpid()))).string();
@@ -114,12 +114,13 @@ Cluster& cluster() {
 
 std::string& lastUrlSlot();
 
-std::unique_ptr<Database> freshPostgres(std::string& skipReason, const DatabaseOptions& options) {
+std::unique_ptr<Database> freshPostgres(std::string& dbError, const DatabaseOptions& options) {
   Cluster& c = cluster();
   if (!c.ok()) {
-    // Binaries present but the cluster broken is a failure, not a skip.
-    if (c.error().rfind("no PostgreSQL", 0) != 0) ADD_FAILURE() << c.error();
-    skipReason = c.error();
+    // scripts/setup installs PostgreSQL: a cluster that cannot start fails
+    // the test (the caller then stops it), never skips it.
+    ADD_FAILURE() << c.error();
+    dbError = c.error();
     return nullptr;
   }
   static std::atomic<int> n{0};
