@@ -128,6 +128,9 @@ enum class Access {
 struct ShapeDef {
   std::string example;
   Access access = Access::Anyone;
+  // Checks or hashes a password: the service lets such a statement wait its
+  // turn for a password slot before it runs.
+  bool checksPassword = false;
 };
 
 class Catalog {

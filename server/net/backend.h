@@ -52,6 +52,9 @@ class Backend {
   virtual int sessionIdleSeconds() const = 0;
   // Throws Unauthenticated unless the token names a live session.
   virtual void checkSession(const std::string& token) = 0;
+  // True for a statement that checks a password: it waits its turn for a
+  // password slot. Called on gRPC's threads: no store work.
+  virtual bool checksPassword(const std::string&) const { return false; }
 };
 
 }  // namespace qzv::net

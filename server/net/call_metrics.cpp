@@ -36,7 +36,8 @@ const char* codeName(grpc::StatusCode c) {
 // is counted as "other", so callers cannot grow the label sets.
 bool knownMethod(std::string_view service, std::string_view method) {
   static const std::string_view qzv[] = {"OpenSession", "CloseSession", "SendIPHostname", "Connect", "DisConnect",
-                                         "EchoString",  "ReverseString", "Open",           "ApplyUpdates"};
+                                         "EchoString",  "ReverseString", "Open",           "OpenInTurn",
+                                         "ApplyUpdates"};
   if (service == "qzv.wire.v1.Qzv") {
     for (auto m : qzv)
       if (m == method) return true;

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "common/scramble.h"
 #include "common/utf8.h"
 #include "proto/convert.h"
+#include "server/net/metrics.h"
+#include "server/procs/password_pool.h"
 #include "server/sql/error.h"
 #include "server/store/connection.h"
 
@@ -17,7 +20,7 @@ namespace qzv::net {
 
 namespace w = qzv::wire::v1;
 
-std::string sessionToken(const grpc::ServerContext& ctx) {
+std::string sessionToken(const grpc::ServerContextBase& ctx) {
   const auto& md = ctx.client_metadata();
   auto it = md.find("qzv-session");
   if (it == md.end()) return {};
@@ -88,22 +91,18 @@ GrpcService::GrpcService(Backend& backend, const ServerSettings& settings)
       maxInFlight_(settings.maxInFlight),
       maxMessageBytes_(settings.maxMessageBytes),
       statementMs_(settings.statementMs),
-      trustedProxies_(settings.trustedProxies) {}
+      trustedProxies_(settings.trustedProxies),
+      workers_(settings.statementWorkers) {}
+
+GrpcService::~GrpcService() { stop(); }
+
+void GrpcService::stop() {
+  stopping_ = true;
+  procs::PasswordPool::instance().endAll(this);
+}
 
 template <typename F>
-grpc::Status GrpcService::guarded(grpc::ServerContext* ctx, bool needsSession, std::size_t requestBytes,
-                                  std::size_t limitBytes, F&& work) {
-  // gRPC's own limit is the one for files; a request that carries none is
-  // held to its method's limit before anything is looked up or stored.
-  if (requestBytes > limitBytes) return {grpc::StatusCode::INVALID_ARGUMENT, kTooLargeText};
-  if (inFlight_.fetch_add(1) >= maxInFlight_) {
-    inFlight_.fetch_sub(1);
-    return {grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText};
-  }
-  struct Release {
-    std::atomic<int>& n;
-    ~Release() { n.fetch_sub(1); }
-  } release{inFlight_};
+grpc::Status GrpcService::guarded(grpc::CallbackServerContext* ctx, const std::string& token, F&& work) {
   try {
     // The call's time in the store: its own budget, shortened by the
     // caller's deadline, and over as soon as the caller gives up.
@@ -115,11 +114,6 @@ grpc::Status GrpcService::guarded(grpc::ServerContext* ctx, bool needsSession, s
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(callerLeft);
     budget.cancelled = [ctx] { return ctx->IsCancelled(); };
     store::BudgetScope scope(std::move(budget));
-    std::string token;
-    if (needsSession) {
-      token = sessionToken(*ctx);
-      if (token.empty()) return {grpc::StatusCode::UNAUTHENTICATED, kNoSessionText};
-    }
     work(token);
     return grpc::Status::OK;
   } catch (const std::exception& e) {
@@ -127,9 +121,355 @@ grpc::Status GrpcService::guarded(grpc::ServerContext* ctx, bool needsSession, s
   }
 }
 
-grpc::Status GrpcService::OpenSession(grpc::ServerContext* ctx, const w::OpenSessionRequest* req,
-                                      w::OpenSessionReply* reply) {
-  return guarded(ctx, false, req->ByteSizeLong(), kSmallRequestBytes, [&](const std::string&) {
+namespace {
+
+// Checks made on gRPC's thread, before any hand-off; an empty token when
+// the call needs none.
+std::optional<grpc::Status> precheck(grpc::CallbackServerContext* ctx, bool needsSession, std::size_t requestBytes,
+                                     std::size_t limitBytes, std::string& token) {
+  // gRPC's own limit is the one for files; a request that carries none is
+  // held to its method's limit before anything is looked up or stored.
+  if (requestBytes > limitBytes) return grpc::Status{grpc::StatusCode::INVALID_ARGUMENT, kTooLargeText};
+  if (needsSession) {
+    token = sessionToken(*ctx);
+    if (token.empty()) return grpc::Status{grpc::StatusCode::UNAUTHENTICATED, kNoSessionText};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+template <typename F>
+grpc::ServerUnaryReactor* GrpcService::unary(grpc::CallbackServerContext* ctx, bool needsSession,
+                                             std::size_t requestBytes, std::size_t limitBytes, F work) {
+  grpc::ServerUnaryReactor* reactor = ctx->DefaultReactor();
+  std::string token;
+  if (auto refused = precheck(ctx, needsSession, requestBytes, limitBytes, token)) {
+    reactor->Finish(*refused);
+    return reactor;
+  }
+  if (inFlight_.fetch_add(1) >= maxInFlight_) {
+    inFlight_.fetch_sub(1);
+    reactor->Finish({grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText});
+    return reactor;
+  }
+  workers_.post([this, ctx, reactor, token = std::move(token), work = std::move(work)]() mutable {
+    grpc::Status st = guarded(ctx, token, work);
+    // Counted out before the answer leaves: a caller that has its answer
+    // sees the call gone.
+    inFlight_.fetch_sub(1);
+    reactor->Finish(st);
+  });
+  return reactor;
+}
+
+// --- calls that may wait their turn ------------------------------------
+
+// Open and OpenInTurn for a statement that checks a password. The call is
+// owned by itself from start() to OnDone(), and shared with the password
+// queue while it waits and with a worker while its statement runs. gRPC
+// is only called outside the mutex; once `closing_` is set nothing but
+// the one Finish follows.
+class InTurnCall : public procs::PasswordPool::Turn, public std::enable_shared_from_this<InTurnCall> {
+ public:
+  InTurnCall(GrpcService& service, grpc::CallbackServerContext* ctx, const w::OpenRequest* req, std::string token)
+      : service_(service), ctx_(ctx), req_(req), token_(std::move(token)) {}
+
+  // From the handler; the session is checked on a worker, then the turn
+  // is taken (queued = the statement checks a password).
+  // gRPC holds the call until OnDone.
+  void hold() { self_ = shared_from_this(); }
+  void start(bool queued) {
+    hold();
+    queued_ = queued;
+    service_.workers_.post([self = self_] { self->checkAndQueue(); });
+  }
+
+  void granted(procs::PasswordPool::Slot slot) override {
+    observeWait();
+    {
+      std::lock_guard lock(m_);
+      if (closing_) return;  // the slot goes back with `slot`
+      running_ = true;
+    }
+    slot_ = std::move(slot);
+    service_.inFlight_.fetch_add(1);
+    service_.workers_.postFirst([self = shared_from_this()] { self->runStatement(); });
+  }
+
+  void ended(procs::PasswordPool::End why) override {
+    observeWait();
+    if (why == procs::PasswordPool::End::Expired)
+      finish({grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText});
+    else
+      finish({grpc::StatusCode::UNAVAILABLE, kStoppingText});
+  }
+
+  void place(int place, int expectedWaitMs) override {
+    if (!telling()) return;
+    w::Turn t;
+    t.set_place(place);
+    t.set_expected_wait_ms(expectedWaitMs);
+    {
+      std::lock_guard lock(m_);
+      if (closing_ || running_) return;
+      if (writing_) {
+        nextTurn_ = t;
+        return;
+      }
+      writing_ = true;
+    }
+    writeTurn(t);
+  }
+
+ protected:
+  // OpenInTurn tells its place; Open waits silently.
+  virtual bool telling() const { return false; }
+  virtual void writeTurn(const w::Turn&) {}
+  // The answer, at most once, from a worker; `rows` only when OK.
+  virtual void answer(const grpc::Status& st, w::ResultSet* rows) = 0;
+
+  // The caller gave up: a waiting call leaves the queue at once.
+  void cancelled() {
+    if (procs::PasswordPool::instance().leave(*this)) {
+      observeWait();
+      finish({grpc::StatusCode::CANCELLED, "cancelled"});
+    }
+  }
+  void finish(const grpc::Status& st) {
+    {
+      std::lock_guard lock(m_);
+      if (closing_) return;
+      closing_ = true;
+      if (writing_) {
+        pending_ = st;  // after the write under way
+        return;
+      }
+    }
+    answer(st, nullptr);
+  }
+  // A write is done; what waited for it goes next.
+  void written() {
+    std::optional<w::Turn> turn;
+    std::optional<grpc::Status> st;
+    std::optional<w::ResultSet> rows;
+    {
+      std::lock_guard lock(m_);
+      writing_ = false;
+      if (pending_ || pendingRows_) {
+        st = std::move(pending_);
+        rows = std::move(pendingRows_);
+        pending_.reset();
+        pendingRows_.reset();
+      } else if (nextTurn_ && !closing_ && !running_) {
+        turn = std::move(nextTurn_);
+        nextTurn_.reset();
+        writing_ = true;
+      }
+    }
+    if (rows) answer(grpc::Status::OK, &*rows);
+    else if (st) answer(*st, nullptr);
+    else if (turn) writeTurn(*turn);
+  }
+  void done() {
+    std::shared_ptr<InTurnCall> last;
+    std::lock_guard lock(m_);
+    last.swap(self_);
+  }
+
+  GrpcService& service_;
+  grpc::CallbackServerContext* ctx_;
+  const w::OpenRequest* req_;
+
+ private:
+  void checkAndQueue() {
+    grpc::Status st = service_.guarded(ctx_, token_, [&](const std::string& token) {
+      if (queued_) service_.backend_.checkSession(token);
+    });
+    if (!queued_) {
+      {
+        std::lock_guard lock(m_);
+        running_ = true;
+      }
+      runStatement();
+      return;
+    }
+    // Waiting is not work in flight: the queue has bounds of its own.
+    service_.inFlight_.fetch_sub(1);
+    if (!st.ok()) return finish(st);
+    if (service_.stopping_) return finish({grpc::StatusCode::UNAVAILABLE, kStoppingText});
+    procs::PasswordPool& pool = procs::PasswordPool::instance();
+    since_ = std::chrono::steady_clock::now();
+    procs::PasswordPool::Slot slot;
+    try {
+      slot = pool.enqueue(shared_from_this(), &service_);
+    } catch (const std::exception& e) {
+      return finish(toStatus(e));
+    }
+    if (slot) {
+      // A slot free at once: already on a worker, run here.
+      {
+        std::lock_guard lock(m_);
+        if (closing_) return;
+        running_ = true;
+      }
+      slot_ = std::move(slot);
+      service_.inFlight_.fetch_add(1);
+      return runStatement();
+    }
+    // Gave up before it joined: OnCancel found nothing to leave.
+    if (ctx_->IsCancelled() && pool.leave(*this)) {
+      observeWait();
+      return finish({grpc::StatusCode::CANCELLED, "cancelled"});
+    }
+    const int place = pool.placeOf(*this);
+    if (place > 0) this->place(place, static_cast<int>(pool.meanHoldMs() * place / pool.workers()));
+  }
+
+  void runStatement() {
+    w::ResultSet rows;
+    grpc::Status st = service_.guarded(ctx_, token_, [&](const std::string& token) {
+      procs::PasswordPool::UseSlot use(slot_);
+      service_.runOpen(token, *req_, rows);
+    });
+    slot_.release();
+    service_.inFlight_.fetch_sub(1);
+    {
+      std::lock_guard lock(m_);
+      if (closing_) return;
+      closing_ = true;
+      if (writing_) {
+        if (st.ok()) pendingRows_ = std::move(rows);
+        else pending_ = st;
+        return;
+      }
+    }
+    answer(st, st.ok() ? &rows : nullptr);
+  }
+
+  void observeWait() {
+    if (since_ == std::chrono::steady_clock::time_point{}) return;
+    metrics::server().passwordWaitSeconds.observe(
+        {}, std::chrono::duration<double>(std::chrono::steady_clock::now() - since_).count());
+    since_ = {};
+  }
+
+  std::string token_;
+  bool queued_ = false;
+  procs::PasswordPool::Slot slot_;
+  std::chrono::steady_clock::time_point since_;
+  std::mutex m_;
+  std::shared_ptr<InTurnCall> self_;
+  bool closing_ = false, running_ = false, writing_ = false;
+  std::optional<w::Turn> nextTurn_;
+  std::optional<grpc::Status> pending_;
+  std::optional<w::ResultSet> pendingRows_;
+};
+
+namespace {
+
+class SilentTurn final : public InTurnCall, public grpc::ServerUnaryReactor {
+ public:
+  SilentTurn(GrpcService& s, grpc::CallbackServerContext* ctx, const w::OpenRequest* req, std::string token,
+             w::ResultSet* reply)
+      : InTurnCall(s, ctx, req, std::move(token)), reply_(reply) {}
+  void OnCancel() override { cancelled(); }
+  void OnDone() override { done(); }
+
+ private:
+  void answer(const grpc::Status& st, w::ResultSet* rows) override {
+    if (rows) *reply_ = std::move(*rows);
+    Finish(st);
+  }
+  w::ResultSet* reply_;
+};
+
+class TellingTurn final : public InTurnCall, public grpc::ServerWriteReactor<w::TurnReply> {
+ public:
+  using InTurnCall::InTurnCall;
+  void OnCancel() override { cancelled(); }
+  void OnWriteDone(bool) override { written(); }
+  void OnDone() override { done(); }
+
+ private:
+  bool telling() const override { return true; }
+  void writeTurn(const w::Turn& t) override {
+    *out_.mutable_waiting() = t;
+    StartWrite(&out_);
+  }
+  void answer(const grpc::Status& st, w::ResultSet* rows) override {
+    if (!rows) return Finish(st);
+    *out_.mutable_result() = std::move(*rows);
+    StartWriteAndFinish(&out_, grpc::WriteOptions(), grpc::Status::OK);
+  }
+  w::TurnReply out_;
+};
+
+}  // namespace
+
+bool GrpcService::checksPassword(const w::OpenRequest& req) const {
+  return !req.has_para() && req.ByteSizeLong() <= kTurnRequestBytes && backend_.checksPassword(req.command_text());
+}
+
+void GrpcService::runOpen(const std::string& token, const w::OpenRequest& req, w::ResultSet& reply) {
+  // The request is this call's until it is answered: its file is taken,
+  // not copied, and shared from here to the store.
+  std::optional<std::string> para;
+  if (req.has_para()) para = std::move(*const_cast<w::OpenRequest&>(req).mutable_para());
+  ResultSet rs = backend_.open(token, req.command_text(), std::move(para), req.dataset());
+  repairText(rs);
+  reply = wire::toWire(rs);
+}
+
+grpc::ServerUnaryReactor* GrpcService::Open(grpc::CallbackServerContext* ctx, const w::OpenRequest* req,
+                                            w::ResultSet* reply) {
+  // Only a file may make a request large: the rest of it is held to the
+  // limit of a request without one.
+  const std::size_t textBytes = req->ByteSizeLong() - (req->has_para() ? req->para().size() : 0);
+  if (textBytes <= static_cast<std::size_t>(maxMessageBytes_) && checksPassword(*req)) {
+    std::string token;
+    if (auto refused = precheck(ctx, true, 0, 0, token)) {
+      auto* r = ctx->DefaultReactor();
+      r->Finish(*refused);
+      return r;
+    }
+    if (inFlight_.fetch_add(1) >= maxInFlight_) {
+      inFlight_.fetch_sub(1);
+      auto* r = ctx->DefaultReactor();
+      r->Finish({grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText});
+      return r;
+    }
+    auto call = std::make_shared<SilentTurn>(*this, ctx, req, std::move(token), reply);
+    call->start(true);
+    return call.get();
+  }
+  return unary(ctx, true, textBytes, static_cast<std::size_t>(maxMessageBytes_),
+               [this, req, reply](const std::string& token) { runOpen(token, *req, *reply); });
+}
+
+grpc::ServerWriteReactor<w::TurnReply>* GrpcService::OpenInTurn(grpc::CallbackServerContext* ctx,
+                                                               const w::OpenRequest* req) {
+  const std::size_t textBytes = req->ByteSizeLong() - (req->has_para() ? req->para().size() : 0);
+  std::string token;
+  std::optional<grpc::Status> refused = precheck(ctx, true, textBytes, static_cast<std::size_t>(maxMessageBytes_), token);
+  if (!refused && inFlight_.fetch_add(1) >= maxInFlight_) {
+    inFlight_.fetch_sub(1);
+    refused = grpc::Status{grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText};
+  }
+  auto call = std::make_shared<TellingTurn>(*this, ctx, req, std::move(token));
+  if (refused) {
+    // Owned by gRPC until done, like any other.
+    call->hold();
+    call->Finish(*refused);
+    return call.get();
+  }
+  call->start(checksPassword(*req));
+  return call.get();
+}
+
+grpc::ServerUnaryReactor* GrpcService::OpenSession(grpc::CallbackServerContext* ctx, const w::OpenSessionRequest* req,
+                                                   w::OpenSessionReply* reply) {
+  return unary(ctx, false, req->ByteSizeLong(), kSmallRequestBytes, [this, ctx, req, reply](const std::string&) {
     // Behind a balancer the caller's address is the one it forwards.
     const std::string address = callerAddress(*ctx, trustedProxies_);
     reply->set_token(backend_.openSession(req->user(), req->password(), req->client_version(), {address}));
@@ -137,35 +477,41 @@ grpc::Status GrpcService::OpenSession(grpc::ServerContext* ctx, const w::OpenSes
   });
 }
 
-grpc::Status GrpcService::CloseSession(grpc::ServerContext* ctx, const w::Empty*, w::Empty*) {
-  return guarded(ctx, true, 0, kSmallRequestBytes, [&](const std::string& token) { backend_.closeSession(token); });
+grpc::ServerUnaryReactor* GrpcService::CloseSession(grpc::CallbackServerContext* ctx, const w::Empty*, w::Empty*) {
+  return unary(ctx, true, 0, kSmallRequestBytes, [this](const std::string& token) { backend_.closeSession(token); });
 }
 
-grpc::Status GrpcService::SendIPHostname(grpc::ServerContext* ctx, const w::SendIPHostnameRequest* req, w::Empty*) {
-  return guarded(ctx, true, req->ByteSizeLong(), kSmallRequestBytes,
-                 [&](const std::string& token) { backend_.sendIPHostname(token, req->ip(), req->host_name()); });
+grpc::ServerUnaryReactor* GrpcService::SendIPHostname(grpc::CallbackServerContext* ctx,
+                                                      const w::SendIPHostnameRequest* req, w::Empty*) {
+  return unary(ctx, true, req->ByteSizeLong(), kSmallRequestBytes,
+               [this, req](const std::string& token) { backend_.sendIPHostname(token, req->ip(), req->host_name()); });
 }
 
-grpc::Status GrpcService::Connect(grpc::ServerContext* ctx, const w::ConnectRequest* req, w::ConnectReply* reply) {
-  return guarded(ctx, true, req->ByteSizeLong(), kSmallRequestBytes, [&](const std::string& token) {
+grpc::ServerUnaryReactor* GrpcService::Connect(grpc::CallbackServerContext* ctx, const w::ConnectRequest* req,
+                                               w::ConnectReply* reply) {
+  return unary(ctx, true, req->ByteSizeLong(), kSmallRequestBytes, [this, req, reply](const std::string& token) {
     reply->set_id(backend_.connect(token, req->board_id(), req->mac(), req->host(), req->ip()));
   });
 }
 
-grpc::Status GrpcService::DisConnect(grpc::ServerContext* ctx, const w::DisConnectRequest* req, w::Empty*) {
-  return guarded(ctx, true, req->ByteSizeLong(), kSmallRequestBytes,
-                 [&](const std::string& token) { backend_.disconnect(token, req->id(), req->board_id(), req->mac()); });
+grpc::ServerUnaryReactor* GrpcService::DisConnect(grpc::CallbackServerContext* ctx, const w::DisConnectRequest* req,
+                                                  w::Empty*) {
+  return unary(ctx, true, req->ByteSizeLong(), kSmallRequestBytes, [this, req](const std::string& token) {
+    backend_.disconnect(token, req->id(), req->board_id(), req->mac());
+  });
 }
 
-grpc::Status GrpcService::EchoString(grpc::ServerContext* ctx, const w::TextValue* req, w::TextValue* reply) {
-  return guarded(ctx, true, req->ByteSizeLong(), kDiagnosticRequestBytes, [&](const std::string& token) {
+grpc::ServerUnaryReactor* GrpcService::EchoString(grpc::CallbackServerContext* ctx, const w::TextValue* req,
+                                                  w::TextValue* reply) {
+  return unary(ctx, true, req->ByteSizeLong(), kDiagnosticRequestBytes, [this, req, reply](const std::string& token) {
     backend_.checkSession(token);
     reply->set_value(req->value());
   });
 }
 
-grpc::Status GrpcService::ReverseString(grpc::ServerContext* ctx, const w::TextValue* req, w::TextValue* reply) {
-  return guarded(ctx, true, req->ByteSizeLong(), kDiagnosticRequestBytes, [&](const std::string& token) {
+grpc::ServerUnaryReactor* GrpcService::ReverseString(grpc::CallbackServerContext* ctx, const w::TextValue* req,
+                                                     w::TextValue* reply) {
+  return unary(ctx, true, req->ByteSizeLong(), kDiagnosticRequestBytes, [this, req, reply](const std::string& token) {
     backend_.checkSession(token);
     std::u16string u = utf8ToUtf16(req->value());
     std::reverse(u.begin(), u.end());
@@ -173,25 +519,10 @@ grpc::Status GrpcService::ReverseString(grpc::ServerContext* ctx, const w::TextV
   });
 }
 
-grpc::Status GrpcService::Open(grpc::ServerContext* ctx, const w::OpenRequest* req, w::ResultSet* reply) {
-  // Only a file may make a request large: the rest of it is held to the
-  // limit of a request without one.
-  const std::size_t textBytes = req->ByteSizeLong() - (req->has_para() ? req->para().size() : 0);
-  return guarded(ctx, true, textBytes, static_cast<std::size_t>(maxMessageBytes_), [&](const std::string& token) {
-    // The request is this call's until it returns: its file is taken, not
-    // copied, and shared from here to the store.
-    std::optional<std::string> para;
-    if (req->has_para()) para = std::move(*const_cast<w::OpenRequest*>(req)->mutable_para());
-    ResultSet rs = backend_.open(token, req->command_text(), std::move(para), req->dataset());
-    repairText(rs);
-    *reply = wire::toWire(rs);
-  });
-}
-
-grpc::Status GrpcService::ApplyUpdates(grpc::ServerContext* ctx, const w::ApplyUpdatesRequest* req,
-                                       w::ApplyUpdatesReply* reply) {
-  return guarded(ctx, true, req->ByteSizeLong(), static_cast<std::size_t>(maxMessageBytes_),
-                 [&](const std::string& token) {
+grpc::ServerUnaryReactor* GrpcService::ApplyUpdates(grpc::CallbackServerContext* ctx,
+                                                    const w::ApplyUpdatesRequest* req, w::ApplyUpdatesReply* reply) {
+  return unary(ctx, true, req->ByteSizeLong(), static_cast<std::size_t>(maxMessageBytes_),
+               [this, req, reply](const std::string& token) {
     std::vector<Column> columns;
     for (const auto& c : req->columns()) columns.push_back({c.name(), wire::fromWire(c.type())});
     std::vector<RowUpdate> changes;

@@ -223,6 +223,9 @@ ServerMetrics& server() {
       registry().histogram("qzv_statement_duration_seconds",
                            "Time a client statement takes in the server, by kind (and procedure for exec)",
                            {"kind", "procedure"}, latencyBuckets()),
+      registry().histogram("qzv_password_wait_seconds",
+                           "Time a statement that checks a password waited its turn for a password slot", {},
+                           {0.01, 0.05, 0.1, 0.5, 1, 2, 5, 10, 30, 60, 120, 300, 600}),
     };
     made.callsInFlight.set({}, 0);
     return made;

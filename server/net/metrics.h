@@ -108,6 +108,7 @@ struct ServerMetrics {
   Family& callsInFlight;     // qzv_grpc_server_calls_in_flight
   Family& busyAnswers;       // qzv_busy_answers_total{grpc_method}
   Family& statementSeconds;  // qzv_statement_duration_seconds{kind,procedure}
+  Family& passwordWaitSeconds;  // qzv_password_wait_seconds
 };
 ServerMetrics& server();
 

@@ -92,7 +92,7 @@ std::string clientAddress(const std::string& peer, const std::string& forwarded,
   return looksLikeAddress(forwarded) ? forwarded : address;
 }
 
-std::string callerAddress(const grpc::ServerContext& ctx, const std::vector<std::string>& trustedProxies) {
+std::string callerAddress(const grpc::ServerContextBase& ctx, const std::vector<std::string>& trustedProxies) {
   const auto& md = ctx.client_metadata();
   auto fwd = md.find("x-real-ip");
   return clientAddress(ctx.peer(),

@@ -13,7 +13,7 @@
 #include "server/store/connection.h"
 
 namespace grpc {
-class ServerContext;
+class ServerContextBase;
 }
 
 namespace qzv::net {
@@ -70,7 +70,7 @@ std::string clientAddress(const std::string& peer, const std::string& forwarded,
                           const std::vector<std::string>& trustedProxies);
 
 // The same for a call: its peer and its x-real-ip metadata.
-std::string callerAddress(const grpc::ServerContext& ctx, const std::vector<std::string>& trustedProxies);
+std::string callerAddress(const grpc::ServerContextBase& ctx, const std::vector<std::string>& trustedProxies);
 
 // True for loopback listen addresses (127.x, ::1, localhost).
 bool isLoopbackListen(const std::string& listen);

@@ -61,17 +61,12 @@ RunningServer::RunningServer(Backend& backend, const ServerSettings& settings)
   builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_MS, 4 * 3600 * 1000);
   builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_GRACE_MS, 60 * 1000);
   builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, 32);
-  // Threads beyond the in-flight bound would only wait; keep a margin so the
-  // busy answer itself always finds a thread. Memory held for slow readers
-  // and half-received messages is bounded as well.
+  // Memory held for slow readers and half-received messages is bounded.
+  // The service runs on gRPC's callback API: no thread per call, its
+  // statements on the service's own workers.
   grpc::ResourceQuota quota("qzv-server");
-  quota.SetMaxThreads(settings.maxInFlight + 64);
   quota.Resize(static_cast<size_t>(std::max(256, 4 * largest / (1 << 20))) << 20);
   builder.SetResourceQuota(quota);
-  // Keep threads polling between bursts instead of starting and ending
-  // one per burst of calls (gRPC's default keeps at most two).
-  builder.SetSyncServerOption(grpc::ServerBuilder::MIN_POLLERS, 4);
-  builder.SetSyncServerOption(grpc::ServerBuilder::MAX_POLLERS, 64);
   server_ = builder.BuildAndStart();
   if (!server_ || port_ == 0)
     throw std::runtime_error("serve: cannot listen on " + settings.listen + " (is another server using the port?)");
@@ -80,6 +75,9 @@ RunningServer::RunningServer(Backend& backend, const ServerSettings& settings)
 void RunningServer::shutdown(std::chrono::milliseconds grace) {
   if (!server_) return;
   if (auto* health = server_->GetHealthCheckService()) health->SetServingStatus(false);
+  // Calls waiting their turn for a password check are answered now: they
+  // would not get it within the grace.
+  service_->stop();
   // New calls are refused at once; calls in flight get `grace` to finish,
   // then they are cancelled (their store work stops and rolls back).
   server_->Shutdown(std::chrono::system_clock::now() + grace);

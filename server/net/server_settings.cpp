@@ -38,6 +38,8 @@ void apply(ServerSettings& s, const std::string& key, const std::string& value) 
   else if (key == "store_cache_mib") toInt(s.storeCacheMiB);
   else if (key == "password_workers") toInt(s.passwordWorkers);
   else if (key == "password_queue") toInt(s.passwordQueue);
+  else if (key == "password_wait_seconds") toInt(s.passwordWaitSeconds);
+  else if (key == "statement_workers") toInt(s.statementWorkers);
   else if (key == "sessions_per_minute") toInt(s.sessionsPerMinute);
   else if (key == "refusals_per_minute") toInt(s.refusalsPerMinute);
   else if (key == "student_opens_per_minute") toInt(s.studentOpensPerMinute);
@@ -116,6 +118,9 @@ void ServerSettings::validate() const {
   if (maxPhotoBytes < 1024 || maxPdfBytes < 1024 || maxPhotoBytes > maxFileBytes || maxPdfBytes > maxFileBytes)
     throw std::runtime_error("settings: max_photo_bytes and max_pdf_bytes must be 1024 .. max_file_bytes");
   if (passwordWorkers < 0 || passwordQueue < 0) throw std::runtime_error("settings: password_workers and password_queue cannot be negative");
+  if (passwordWaitSeconds < 1) throw std::runtime_error("settings: password_wait_seconds must be at least 1");
+  if (statementWorkers < 0 || statementWorkers > 1024)
+    throw std::runtime_error("settings: statement_workers must be 0 (the cores) .. 1024");
   if (smtp.enabled()) {
     if (smtp.port < 1 || smtp.port > 65535) throw std::runtime_error("settings: smtp_port must be 1..65535");
     if (smtp.from.find('@') == std::string::npos) throw std::runtime_error("settings: mail_from must be an address");

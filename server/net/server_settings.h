@@ -27,7 +27,9 @@ struct ServerSettings {
   int storeWaitMs = 5000;             // wait for a store connection, then busy
   int storeCacheMiB = 64;             // page caches of the SQLite connections, all together
   int passwordWorkers = 0;            // Argon2id checks at once (0: cores - 1, at least 1)
-  int passwordQueue = 16;             // checks waiting; beyond: busy
+  int passwordQueue = 20000;          // checks waiting their turn; beyond: busy
+  int passwordWaitSeconds = 600;      // a check's longest wait for its turn, then busy
+  int statementWorkers = 0;           // threads running statements (0: the cores)
   int sessionsPerMinute = 120;        // new sessions per address
   int refusalsPerMinute = 60;         // refused calls per address, then busy
   int studentOpensPerMinute = 60;     // different student records opened per address

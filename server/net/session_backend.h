@@ -26,6 +26,8 @@ class SessionBackend : public Backend {
   // Clocks, injectable for tests.
   std::function<Date()> today = localToday;
   std::function<DateTime()> now = catalog::systemNow;
+  // Tells the statements that check a password (the engine's declarations).
+  std::function<bool(const std::string&)> passwordStatement;
 
   std::string openSession(const std::string& user, const std::string& password, const std::string& clientVersion,
                           const ClientInfo& client) override;
@@ -40,6 +42,9 @@ class SessionBackend : public Backend {
                    const std::vector<Column>& columns, const std::vector<RowUpdate>& changes) override;
   int sessionIdleSeconds() const override { return settings_.sessionIdleSeconds; }
   void checkSession(const std::string& token) override { load(token); }
+  bool checksPassword(const std::string& commandText) const override {
+    return passwordStatement && passwordStatement(commandText);
+  }
 
   // Deletes sessions idle past the limit, and per-address counts of past
   // minutes; the server calls it on a timer.

@@ -277,11 +277,11 @@ void registerAccountObjects(catalog::Catalog& catalog) {
   // The record answers before sign-in, but only what sign-in compares
   // (openRecord); the password functions act on the session's student.
   using catalog::Access;
-  for (const char* example : {"Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('SV0001')",
-                              "Select dbo.FC_MD5('SV0001') as PassNull ",
+  catalog.addShape({"Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('SV0001')", Access::Anyone});
+  for (const char* example : {"Select dbo.FC_MD5('SV0001') as PassNull ",
                               "Select dbo.FC_MD5('mat khau') as Pass,dbo.FC_MD5('SV0001') as PassMaSV  ",
                               "Select dbo.FC_MD5('mat khau') as Pass "})
-    catalog.addShape({example, Access::Anyone});
+    catalog.addShape({example, Access::Anyone, true});
 }
 
 }  // namespace qzv::procs

@@ -699,7 +699,7 @@ void registerPasswordObjects(catalog::Catalog& catalog) {
         "@MaOTP='0A1B2C3D4E5F'",
         // Without the mailed code: refused by the procedure with its reason.
         "Exec USP_PassSV_Reset @Loai=1,@HostName='PC-01',@MaSV ='SV0001',@EMail ='an@example.edu.vn'"})
-    catalog.addShape({example, Access::Anyone});
+    catalog.addShape({example, Access::Anyone, std::string_view(example).find("USP_PassSV_Reset") != std::string_view::npos});
 }
 
 }  // namespace qzv::procs

@@ -1,11 +1,29 @@
 #include "server/procs/password_pool.h"
 
-#include <thread>
+#include <algorithm>
+#include <utility>
 
 #include "server/store/connection.h"
 #include "server/store/password_hash.h"
 
 namespace qzv::procs {
+namespace {
+
+thread_local PasswordPool::Slot* t_slot = nullptr;
+thread_local bool t_neverWait = false;
+
+using Clock = std::chrono::steady_clock;
+
+// Places are told often near the head of the queue, rarely far back: in a
+// storm of thousands every place changes with every check.
+constexpr auto kTick = std::chrono::milliseconds(250);
+constexpr int kNearPlaces = 64;
+constexpr auto kNearEvery = std::chrono::milliseconds(500);
+constexpr auto kFarEvery = std::chrono::seconds(5);
+
+[[noreturn]] void busy(const char* why) { throw store::StoreError(store::StoreError::Kind::Busy, why); }
+
+}  // namespace
 
 int PasswordPool::defaultWorkers() {
   int cores = static_cast<int>(std::thread::hardware_concurrency());
@@ -20,74 +38,240 @@ PasswordPool& PasswordPool::instance() {
 PasswordPool::PasswordPool(int workers, int queue) : workers_(workers < 1 ? 1 : workers), queue_(queue < 0 ? 0 : queue) {}
 
 PasswordPool::~PasswordPool() {
+  std::deque<std::shared_ptr<Turn>> left;
   {
     std::lock_guard lock(m_);
     stop_ = true;
+    left.swap(waiting_);
   }
-  queued_.notify_all();
-  for (auto& t : threads_) t.join();
+  tick_.notify_all();
+  if (ticker_.joinable()) ticker_.join();
+  for (auto& t : left) t->ended(End::Stopped);
 }
 
 void PasswordPool::configure(int workers, int queue) {
-  std::lock_guard lock(m_);
-  workers_ = workers < 1 ? 1 : workers;
-  queue_ = queue < 0 ? 0 : queue;
-  peak_ = active_;
-  // Workers beyond the new count finish their check and then stay idle.
-  queued_.notify_all();
-}
-
-void PasswordPool::workerLoop(size_t index) {
-  store::Argon2Scratch scratch;
-  std::unique_lock lock(m_);
-  for (;;) {
-    queued_.wait(lock, [&] { return stop_ || (!tasks_.empty() && index < static_cast<size_t>(workers_)); });
-    if (stop_) return;
-    Task* task = tasks_.front();
-    tasks_.pop_front();
-    --places_;
-    ++active_;
-    if (active_ > peak_) peak_ = active_;
-    lock.unlock();
-    try {
-      (*task->work)(scratch);
-    } catch (...) {
-      task->error = std::current_exception();
-    }
-    lock.lock();
-    --active_;
-    task->done = true;
-    task->finished.notify_one();
-  }
-}
-
-void PasswordPool::run(const Work& work, const std::function<bool()>& admitted) {
+  std::vector<std::pair<std::shared_ptr<Turn>, Slot>> grants;
   {
     std::lock_guard lock(m_);
-    if (active_ + places_ >= workers_ + queue_)
-      throw store::StoreError(store::StoreError::Kind::Busy, "password checks: queue full");
-    ++places_;
-    while (threads_.size() < static_cast<size_t>(workers_))
-      threads_.emplace_back([this, i = threads_.size()] { workerLoop(i); });
+    workers_ = workers < 1 ? 1 : workers;
+    queue_ = queue < 0 ? 0 : queue;
+    peak_ = active_;
+    // Slots beyond a smaller count end with their checks.
+    grants = grantLocked();
   }
-  bool go = true;
-  try {
-    if (admitted) go = admitted();
-  } catch (...) {
+  for (auto& [turn, slot] : grants) turn->granted(std::move(slot));
+}
+
+void PasswordPool::setMaxWait(std::chrono::milliseconds wait) {
+  std::lock_guard lock(m_);
+  maxWait_ = wait;
+}
+
+// --- slots -------------------------------------------------------------
+
+PasswordPool::Slot::Slot(Slot&& o) noexcept
+    : pool_(std::exchange(o.pool_, nullptr)), scratch_(std::move(o.scratch_)), since_(o.since_) {}
+
+PasswordPool::Slot& PasswordPool::Slot::operator=(Slot&& o) noexcept {
+  if (this != &o) {
+    release();
+    pool_ = std::exchange(o.pool_, nullptr);
+    scratch_ = std::move(o.scratch_);
+    since_ = o.since_;
+  }
+  return *this;
+}
+
+PasswordPool::Slot::~Slot() { release(); }
+
+void PasswordPool::Slot::release() {
+  if (PasswordPool* p = std::exchange(pool_, nullptr)) p->give(since_, std::move(scratch_));
+}
+
+PasswordPool::UseSlot::UseSlot(Slot& slot) : previous_(std::exchange(t_slot, &slot)) {}
+PasswordPool::UseSlot::~UseSlot() { t_slot = previous_; }
+
+void PasswordPool::neverWaitOnThisThread() { t_neverWait = true; }
+
+PasswordPool::Slot PasswordPool::takeLocked() {
+  Slot s;
+  s.pool_ = this;
+  s.since_ = Clock::now();
+  if (!scratches_.empty()) {
+    s.scratch_ = std::move(scratches_.back());
+    scratches_.pop_back();
+  } else {
+    s.scratch_ = std::make_unique<store::Argon2Scratch>();
+  }
+  ++active_;
+  peak_ = std::max(peak_, active_);
+  return s;
+}
+
+void PasswordPool::give(Clock::time_point since, std::unique_ptr<store::Argon2Scratch> scratch) {
+  std::vector<std::pair<std::shared_ptr<Turn>, Slot>> grants;
+  {
     std::lock_guard lock(m_);
-    --places_;
-    throw;
+    --active_;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+    meanHoldMs_ = meanHoldMs_ == 0 ? ms : 0.9 * meanHoldMs_ + 0.1 * ms;
+    if (scratch && static_cast<int>(scratches_.size()) < workers_) scratches_.push_back(std::move(scratch));
+    grants = grantLocked();
   }
-  Task task{&work};
+  for (auto& [turn, slot] : grants) turn->granted(std::move(slot));
+}
+
+auto PasswordPool::grantLocked() -> std::vector<std::pair<std::shared_ptr<Turn>, Slot>> {
+  std::vector<std::pair<std::shared_ptr<Turn>, Slot>> grants;
+  while (!stop_ && active_ < workers_ && !waiting_.empty()) {
+    std::shared_ptr<Turn> t = std::move(waiting_.front());
+    waiting_.pop_front();
+    t->ticket_ = 0;
+    grants.emplace_back(std::move(t), takeLocked());
+  }
+  return grants;
+}
+
+// --- the queue ---------------------------------------------------------
+
+PasswordPool::Slot PasswordPool::enqueue(const std::shared_ptr<Turn>& turn, const void* owner) {
+  std::lock_guard lock(m_);
+  if (stop_) busy("password checks: stopping");
+  if (active_ < workers_ && waiting_.empty()) return takeLocked();
+  if (static_cast<int>(waiting_.size()) >= queue_) busy("password checks: queue full");
+  turn->ticket_ = nextTicket_++;
+  turn->owner_ = owner;
+  turn->since_ = Clock::now();
+  waiting_.push_back(turn);
+  turn->placeSent_ = static_cast<int>(waiting_.size());  // the caller tells it
+  turn->placeSentAt_ = turn->since_;
+  startTickerLocked();
+  tick_.notify_all();
+  return {};
+}
+
+// The queue is in ticket order: a waiting turn is found by halving.
+bool PasswordPool::leave(const Turn& turn) {
+  std::lock_guard lock(m_);
+  if (turn.ticket_ == 0) return false;
+  auto it = std::lower_bound(waiting_.begin(), waiting_.end(), turn.ticket_,
+                             [](const std::shared_ptr<Turn>& t, uint64_t k) { return t->ticket_ < k; });
+  if (it == waiting_.end() || it->get() != &turn) return false;
+  (*it)->ticket_ = 0;
+  waiting_.erase(it);
+  return true;
+}
+
+int PasswordPool::placeOf(const Turn& turn) const {
+  std::lock_guard lock(m_);
+  if (turn.ticket_ == 0) return 0;
+  auto it = std::lower_bound(waiting_.begin(), waiting_.end(), turn.ticket_,
+                             [](const std::shared_ptr<Turn>& t, uint64_t k) { return t->ticket_ < k; });
+  return it != waiting_.end() && it->get() == &turn ? static_cast<int>(it - waiting_.begin()) + 1 : 0;
+}
+
+void PasswordPool::endAll(const void* owner) {
+  std::vector<std::shared_ptr<Turn>> ended;
+  {
+    std::lock_guard lock(m_);
+    auto keep = std::stable_partition(waiting_.begin(), waiting_.end(),
+                                      [owner](const std::shared_ptr<Turn>& t) { return t->owner_ != owner; });
+    for (auto it = keep; it != waiting_.end(); ++it) {
+      (*it)->ticket_ = 0;
+      ended.push_back(std::move(*it));
+    }
+    waiting_.erase(keep, waiting_.end());
+  }
+  for (auto& t : ended) t->ended(End::Stopped);
+}
+
+void PasswordPool::startTickerLocked() {
+  if (!ticker_.joinable()) ticker_ = std::thread([this] { tickLoop(); });
+}
+
+// Ends waits past their time and tells waiting turns their place.
+void PasswordPool::tickLoop() {
   std::unique_lock lock(m_);
-  if (!go) {
-    --places_;
-    return;
+  while (!stop_) {
+    tick_.wait_for(lock, kTick);
+    if (stop_) return;
+    const auto now = Clock::now();
+    std::vector<std::shared_ptr<Turn>> expired;
+    std::vector<std::pair<std::shared_ptr<Turn>, int>> places;
+    while (!waiting_.empty() && now - waiting_.front()->since_ >= maxWait_) {
+      waiting_.front()->ticket_ = 0;
+      expired.push_back(std::move(waiting_.front()));
+      waiting_.pop_front();
+    }
+    // Turns join at the end, so one waiting past its time is at the front;
+    // later ones may still be within theirs after a setting changed.
+    for (size_t i = 0; i < waiting_.size(); ++i) {
+      Turn& t = *waiting_[i];
+      const int place = static_cast<int>(i) + 1;
+      if (place == t.placeSent_) continue;
+      if (t.placeSent_ != 0 && now - t.placeSentAt_ < (place <= kNearPlaces ? kNearEvery : kFarEvery)) continue;
+      t.placeSent_ = place;
+      t.placeSentAt_ = now;
+      places.emplace_back(waiting_[i], place);
+    }
+    const double perPlace = meanHoldMs_ / workers_;
+    lock.unlock();
+    for (auto& t : expired) t->ended(End::Expired);
+    for (auto& [t, place] : places)
+      t->place(place, static_cast<int>(std::min(perPlace * place, 2e9)));
+    expired.clear();
+    places.clear();
+    lock.lock();
   }
-  tasks_.push_back(&task);
-  queued_.notify_all();
-  task.finished.wait(lock, [&] { return task.done; });
-  if (task.error) std::rethrow_exception(task.error);
+}
+
+// --- checks ------------------------------------------------------------
+
+namespace {
+
+// A caller outside the service waits for its turn on its own thread.
+struct ThreadTurn final : PasswordPool::Turn {
+  std::mutex m;
+  std::condition_variable cv;
+  PasswordPool::Slot slot;
+  bool done = false, expired = false;
+  void granted(PasswordPool::Slot s) override {
+    std::lock_guard lock(m);
+    slot = std::move(s);
+    done = true;
+    cv.notify_all();
+  }
+  void ended(PasswordPool::End) override {
+    std::lock_guard lock(m);
+    expired = done = true;
+    cv.notify_all();
+  }
+};
+
+}  // namespace
+
+void PasswordPool::run(const Work& work, const std::function<bool()>& admitted) {
+  Slot own;
+  Slot* slot = t_slot && t_slot->pool_ == this ? t_slot : nullptr;
+  if (!slot) {
+    if (t_neverWait) {
+      std::lock_guard lock(m_);
+      if (stop_ || active_ >= workers_ || !waiting_.empty()) busy("password checks: no slot free");
+      own = takeLocked();
+    } else {
+      auto turn = std::make_shared<ThreadTurn>();
+      own = enqueue(turn, turn.get());
+      if (!own) {
+        std::unique_lock lock(turn->m);
+        turn->cv.wait(lock, [&] { return turn->done; });
+        if (turn->expired) busy("password checks: waited too long");
+        own = std::move(turn->slot);
+      }
+    }
+    slot = &own;
+  }
+  if (admitted && !admitted()) return;
+  work(*slot->scratch_);
 }
 
 bool PasswordPool::verify(const std::string& encodedHash, std::string_view password) {
@@ -106,8 +290,6 @@ bool PasswordPool::verifyWith(store::Argon2Scratch& scratch, const std::string& 
 }
 
 std::string PasswordPool::hash(std::string_view password) {
-  // The salt is drawn here: OpenSSL's per-thread random state then lives on
-  // the caller's thread, not on a worker that outlasts OpenSSL's clean-up.
   const std::string salt = store::newSalt();
   std::string out;
   run([&](store::Argon2Scratch&) { out = store::hashPasswordWithSalt(password, salt); });
@@ -129,9 +311,19 @@ int PasswordPool::peakActive() const {
   return peak_;
 }
 
+int PasswordPool::workers() const {
+  std::lock_guard lock(m_);
+  return workers_;
+}
+
 int PasswordPool::waiting() const {
   std::lock_guard lock(m_);
-  return places_;
+  return static_cast<int>(waiting_.size());
+}
+
+double PasswordPool::meanHoldMs() const {
+  std::lock_guard lock(m_);
+  return meanHoldMs_;
 }
 
 }  // namespace qzv::procs

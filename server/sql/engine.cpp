@@ -186,6 +186,15 @@ const Engine::Admitted* Engine::match(const Shape& shape) const {
 
 const Engine::Admitted* Engine::admitted(std::string_view text) const { return match(shapeOf(tokenize(text))); }
 
+bool Engine::checksPassword(std::string_view text) const {
+  try {
+    const Admitted* a = admitted(text);
+    return a && a->def->checksPassword;
+  } catch (const std::exception&) {
+    return false;  // not even tokens: refused later, where it runs
+  }
+}
+
 bool Engine::admit(const std::vector<Token>& tokens, catalog::ExecContext& ctx) const {
   Shape shape = shapeOf(tokens);
   const Admitted* found = match(shape);

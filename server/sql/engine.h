@@ -36,6 +36,8 @@ class Engine {
   };
   // The declaration matching this batch text, nullptr when none does.
   const Admitted* admitted(std::string_view text) const;
+  // True when the batch is a declared statement that checks a password.
+  bool checksPassword(std::string_view text) const;
 
  private:
   const Generator& generatorFor(store::Dialect dialect) const;

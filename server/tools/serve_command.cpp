@@ -117,6 +117,7 @@ int runServe(const ServeOptions& opt) {
     procs::PasswordPool::instance().configure(
         settings.passwordWorkers > 0 ? settings.passwordWorkers : procs::PasswordPool::defaultWorkers(),
         settings.passwordQueue);
+    procs::PasswordPool::instance().setMaxWait(std::chrono::seconds(settings.passwordWaitSeconds));
     catalog::Catalog catalog;
     catalog::registerServerObjects(catalog);
     sql::Engine engine(catalog);
@@ -142,6 +143,7 @@ int runServe(const ServeOptions& opt) {
           } observe{text, started, procedureName};
           return engine.run(text, std::move(para), ctx);
         });
+    backend->passwordStatement = [&engine](const std::string& text) { return engine.checksPassword(text); };
     auto server = std::make_unique<net::RunningServer>(*backend, settings);
     metrics::server();  // every family shows from the first scrape on
     metrics::Registry::Handle stateCollector = collectServerState(*db);

@@ -56,6 +56,7 @@ class PasswordOverGrpc : public ::testing::TestWithParam<store::Dialect> {
         *db_, settings_, [this](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
           return engine_->run(t, p, c);
         });
+    backend_->passwordStatement = [this](const std::string& t) { return engine_->checksPassword(t); };
     server_ = std::make_unique<net::RunningServer>(*backend_, settings_);
     sender_ = std::make_unique<mail::MailSender>(*db_, settings_.smtp);
     sender_->start();

@@ -1,11 +1,13 @@
-// The password pool's places: every way out of run() gives its place back,
-// or the pool would answer "busy" for ever after.
+// The password pool's slots and queue: every way out of run() gives its
+// slot back, or the pool would answer "busy" for ever after; waiting turns
+// get their slots in arrival order, and leave the queue when told.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -82,6 +84,108 @@ TEST(PasswordPool, ChecksFromManyCallersAllRunWithinTheWorkerBound) {
   for (auto& t : callers) t.join();
   EXPECT_EQ(done.load(), 16);
   EXPECT_LE(most.load(), 2);
+}
+
+// A turn that records when it is served and gives its slot back at once.
+struct Recorder final : PasswordPool::Turn {
+  std::mutex& m;
+  std::vector<int>& served;
+  int id;
+  PasswordPool::End end{};
+  bool finished = false;
+  Recorder(std::mutex& m, std::vector<int>& served, int id) : m(m), served(served), id(id) {}
+  void granted(PasswordPool::Slot slot) override {
+    {
+      std::lock_guard lock(m);
+      served.push_back(id);
+    }
+    slot.release();
+  }
+  void ended(PasswordPool::End why) override {
+    std::lock_guard lock(m);
+    finished = true;
+    end = why;
+  }
+};
+
+TEST(PasswordPool, TurnsAreServedInArrivalOrderAndALeavingTurnFreesItsPlace) {
+  PasswordPool pool(1, 6);
+  std::mutex m;
+  std::vector<int> served;
+  std::vector<std::shared_ptr<Recorder>> turns;
+  PasswordPool::Slot held;
+  {
+    auto first = std::make_shared<Recorder>(m, served, -1);
+    held = pool.enqueue(first, &pool);  // free: taken at once
+    ASSERT_TRUE(held);
+  }
+  for (int i = 0; i < 6; ++i) {
+    turns.push_back(std::make_shared<Recorder>(m, served, i));
+    EXPECT_FALSE(pool.enqueue(turns.back(), &pool));
+  }
+  EXPECT_THROW(pool.enqueue(std::make_shared<Recorder>(m, served, 99), &pool), store::StoreError);
+  EXPECT_EQ(pool.placeOf(*turns[3]), 4);
+  EXPECT_TRUE(pool.leave(*turns[1]));
+  EXPECT_FALSE(pool.leave(*turns[1]));
+  EXPECT_EQ(pool.placeOf(*turns[3]), 3);
+  turns.push_back(std::make_shared<Recorder>(m, served, 6));
+  EXPECT_FALSE(pool.enqueue(turns.back(), &pool));  // the freed place
+  held.release();
+  EXPECT_EQ(served, (std::vector<int>{0, 2, 3, 4, 5, 6}));
+  EXPECT_FALSE(turns[1]->finished);
+  EXPECT_EQ(pool.waiting(), 0);
+  EXPECT_EQ(pool.active(), 0);
+}
+
+TEST(PasswordPool, WaitsPastTheirTimeAndAtAStopEnd) {
+  PasswordPool pool(1, 10);
+  pool.setMaxWait(std::chrono::milliseconds(50));
+  std::mutex m;
+  std::vector<int> served;
+  PasswordPool::Slot held = pool.enqueue(std::make_shared<Recorder>(m, served, -1), &pool);
+  auto late = std::make_shared<Recorder>(m, served, 0);
+  ASSERT_FALSE(pool.enqueue(late, &pool));
+  for (int i = 0; i < 400 && pool.waiting() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    std::lock_guard lock(m);
+    EXPECT_TRUE(late->finished);
+    EXPECT_EQ(late->end, PasswordPool::End::Expired);
+  }
+  // A thread that waits gets busy too.
+  EXPECT_TRUE(busy(pool));
+
+  pool.setMaxWait(std::chrono::minutes(10));
+  int owner = 0;
+  std::vector<std::shared_ptr<Recorder>> mine, others;
+  for (int i = 0; i < 4; ++i) {
+    mine.push_back(std::make_shared<Recorder>(m, served, 10 + i));
+    ASSERT_FALSE(pool.enqueue(mine.back(), &owner));
+    others.push_back(std::make_shared<Recorder>(m, served, 20 + i));
+    ASSERT_FALSE(pool.enqueue(others.back(), &pool));
+  }
+  pool.endAll(&owner);
+  EXPECT_EQ(pool.waiting(), 4);
+  for (auto& t : mine) EXPECT_TRUE(t->finished && t->end == PasswordPool::End::Stopped);
+  held.release();
+  EXPECT_EQ(served, (std::vector<int>{20, 21, 22, 23}));
+}
+
+// A worker's thread never waits for a slot: it takes a free one or hears busy.
+TEST(PasswordPool, AThreadThatMustNotWaitIsToldBusy) {
+  PasswordPool pool(1, 10);
+  std::mutex m;
+  std::vector<int> served;
+  PasswordPool::Slot held = pool.enqueue(std::make_shared<Recorder>(m, served, -1), &pool);
+  bool busyThere = false, ranThere = false;
+  std::thread([&] {
+    PasswordPool::neverWaitOnThisThread();
+    busyThere = busy(pool);
+    held.release();
+    pool.run([&](store::Argon2Scratch&) { ranThere = true; });
+  }).join();
+  EXPECT_TRUE(busyThere);
+  EXPECT_TRUE(ranThere);
+  EXPECT_EQ(pool.waiting(), 0);
 }
 
 }  // namespace

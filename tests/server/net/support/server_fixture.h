@@ -72,6 +72,8 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
   void start(const std::function<void(net::ServerSettings&)>& tune = {}, net::BatchRunner run = {}) {
     settings_ = testServerSettings();
     settings_.maxInFlight = 64;
+    // Tests hold statements in the runner: more workers than they hold.
+    settings_.statementWorkers = 4;
     if (tune) tune(settings_);
     if (!run)
       run = [](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
@@ -82,6 +84,7 @@ class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
     // without the earlier tests' counts, as a fresh deployment would.
     db_->write([](store::Connection& c) { c.execute("DELETE FROM \"DiaChiDem\""); });
     backend_ = std::make_unique<net::SessionBackend>(*db_, settings_, std::move(run));
+    backend_->passwordStatement = [](const std::string& t) { return engine().checksPassword(t); };
     server_ = std::make_unique<net::RunningServer>(*backend_, settings_);
     channel_ = grpc::CreateChannel("127.0.0.1:" + std::to_string(server_->port()), grpc::InsecureChannelCredentials());
     stub_ = w::Qzv::NewStub(channel_);
