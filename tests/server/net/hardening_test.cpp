@@ -186,9 +186,13 @@ TEST_P(Hardening, EveryStatementAnswersOnlyForTheSessionsOwnStudent) {
         // Computed from the typed text and the session's own student only.
         continue;
       }
-      if (text.find("SP_HocPhanDK") != std::string::npos) {
-        // The check answers anyone else only that they may not.
+      if (text.find("SP_HocPhanDK") != std::string::npos || text.find("SP_HocPhanCho") != std::string::npos) {
+        // The checks answer anyone else only that they may not (the wait
+        // check no place in line either).
         EXPECT_EQ(cell(r, "Error"), "13");
+        if (r.rs.columnIndex("ViTri") >= 0) {
+          EXPECT_EQ(cell(r, "ViTri"), "0");
+        }
         continue;
       }
       bool verdict = true;  // a result code and its reason hold no data
