@@ -39,6 +39,7 @@ class ScriptedGrpcServer final : public qzv::wire::v1::Qzv::Service {
     places_ = std::move(places);
     untilCancelled_ = untilCancelled;
     cancelled_ = false;
+    turnCalls_ = 0;
   }
   // Lets the stream go past `place` (the test saw it); a stream waits for
   // this at most a few seconds, so a test that never sees it fails, not hangs.
@@ -49,6 +50,8 @@ class ScriptedGrpcServer final : public qzv::wire::v1::Qzv::Service {
   }
   // A stream since the last queue() ended by the client's cancel (the
   // server hears of it a moment after the client gave up).
+  // OpenInTurn calls since the last queue().
+  int turnCalls() const { return turnCalls_; }
   bool sawCancel() const {
     for (int i = 0; i < 500 && !cancelled_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return cancelled_;
@@ -83,6 +86,7 @@ class ScriptedGrpcServer final : public qzv::wire::v1::Qzv::Service {
 
   grpc::Status OpenInTurn(grpc::ServerContext* ctx, const qzv::wire::v1::OpenRequest* req,
                           grpc::ServerWriter<qzv::wire::v1::TurnReply>* writer) override {
+    ++turnCalls_;
     std::vector<int> places;
     bool untilCancelled = false;
     {
@@ -139,6 +143,7 @@ class ScriptedGrpcServer final : public qzv::wire::v1::Qzv::Service {
   bool untilCancelled_ = false;
   int seenPlace_ = 0;
   std::atomic<bool> cancelled_{false};
+  std::atomic<int> turnCalls_{0};
 };
 
 }  // namespace qzv::client::testing

@@ -84,29 +84,39 @@ TEST_F(TurnWaitTest, EndingTheWaitChangesNothingAndTheServerSeesIt) {
     const char* name;
     // What ends the wait, from within it.
     std::function<void(TurnWaitTest&)> end;
+    int checks;  // password checks the server was asked for
   };
   const Case cases[] = {
-      {"Hủy", [](TurnWaitTest& t) { t.w->PChoLuot->BHuyCho->click(); }},
+      {"Hủy", [](TurnWaitTest& t) { t.w->PChoLuot->BHuyCho->click(); }, 1},
+      // An impatient second press with the same typing keeps the place.
+      {"Đồng ý with the same typing", [](TurnWaitTest& t) {
+         t.w->BOK->click();
+         t.w->PChoLuot->BHuyCho->click();
+       }, 1},
       // The student fixes the password and presses again: the wait ends,
       // the new attempt waits anew (and is cancelled in its turn).
       {"Đồng ý again", [](TurnWaitTest& t) {
          t.w->EPass->setText(QStringLiteral("Abc@123456"));
          t.onPlace = [&t](int) { t.w->PChoLuot->BHuyCho->click(); };
          t.w->BOK->click();
-       }},
+       }, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     remoteSession->IDLogOn = "0";
     remoteSession->IDConnect_SVDK = 0;
     queue.queue({5, 4}, true);
+    // Once: a wait that starts again must not be ended again.
     onPlace = [&](int place) {
-      if (place == 4) c.end(*this);
+      if (place != 4) return;
+      onPlace = nullptr;
+      c.end(*this);
     };
     signInWatching(QStringLiteral("Abc@12345"));
     onPlace = nullptr;
 
     EXPECT_TRUE(queue.sawCancel());
+    EXPECT_EQ(queue.turnCalls(), c.checks);
     EXPECT_FALSE(w->PChoLuot->isVisible());
     EXPECT_FALSE(w->PChoLuot->waiting());
     EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
