@@ -120,7 +120,7 @@ void ServerSettings::validate() const {
   if (passwordWorkers < 0 || passwordQueue < 0) throw std::runtime_error("settings: password_workers and password_queue cannot be negative");
   if (passwordWaitSeconds < 1) throw std::runtime_error("settings: password_wait_seconds must be at least 1");
   if (statementWorkers < 0 || statementWorkers > 1024)
-    throw std::runtime_error("settings: statement_workers must be 0 (the cores) .. 1024");
+    throw std::runtime_error("settings: statement_workers must be 0 (four a core) .. 1024");
   if (smtp.enabled()) {
     if (smtp.port < 1 || smtp.port > 65535) throw std::runtime_error("settings: smtp_port must be 1..65535");
     if (smtp.from.find('@') == std::string::npos) throw std::runtime_error("settings: mail_from must be an address");

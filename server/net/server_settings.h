@@ -29,7 +29,7 @@ struct ServerSettings {
   int passwordWorkers = 0;            // Argon2id checks at once (0: cores - 1, at least 1)
   int passwordQueue = 20000;          // checks waiting their turn; beyond: busy
   int passwordWaitSeconds = 600;      // a check's longest wait for its turn, then busy
-  int statementWorkers = 0;           // threads running statements (0: the cores)
+  int statementWorkers = 0;           // threads running statements (0: four a core)
   int sessionsPerMinute = 120;        // new sessions per address
   int refusalsPerMinute = 60;         // refused calls per address, then busy
   int studentOpensPerMinute = 60;     // different student records opened per address

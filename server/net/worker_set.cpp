@@ -7,8 +7,10 @@
 namespace qzv::net {
 
 int WorkerSet::defaultThreads() {
+  // Four a core: the store is synchronous, and a statement waiting for the
+  // SQLite writer or a commit's sync holds its worker meanwhile.
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return cores > 0 ? cores : 1;
+  return 4 * (cores > 0 ? cores : 1);
 }
 
 WorkerSet::WorkerSet(int threads) {

@@ -21,8 +21,8 @@ struct WaitlistE2E : ClientE2E<EchoCodeDialogs> {
   static inline test::SmtpSink* sink = nullptr;
   static void SetUpTestSuite() {
     sink = new test::SmtpSink;
-    if (!sink->skipReason().empty()) {
-      startError = sink->skipReason();
+    if (!sink->error().empty()) {
+      startError = sink->error();
       return;
     }
     try {

@@ -108,7 +108,7 @@ constexpr char kProbe[] = "Select dbo.FC_MD5('mat khau') as Pass ";
 class Turns : public ServerFixture {
  protected:
   void SetUp() override {
-    if (!useDatabase()) GTEST_SKIP() << skip_;
+    if (!useDatabase()) FAIL() << skip_;
     Pool::instance().configure(1, 20000);
   }
   void TearDown() override {

@@ -28,7 +28,7 @@ class Waitlist : public ::testing::TestWithParam<store::Dialect> {
   // stays above the credit floor.
   void open(int students, int seats) {
     f_ = std::make_unique<RegistrationFixture>(students, GetParam());
-    if (!f_->skipReason().empty()) GTEST_SKIP() << f_->skipReason();
+    if (!f_->dbError().empty()) FAIL() << f_->dbError();
     f_->exec(R"(UPDATE "SinhVien" SET "EMail1" = "MaSV" || '@sv.example.edu.vn')");
     f_->exec(R"(UPDATE "LopHocPhan" SET "SLMax" = ? WHERE "KeHoachID" = ?)", {I(seats), I(kSectionId)});
     for (int i = 0; i < seats; ++i) {
@@ -63,7 +63,7 @@ class Waitlist : public ::testing::TestWithParam<store::Dialect> {
 
 TEST_P(Waitlist, ASkippedStudentKeepsThePlaceWithTheReasonAndTheNextOneIsPromotedAndMailedOnce) {
   open(6, 3);
-  if (!f_->skipReason().empty()) return;
+  if (!f_->dbError().empty()) return;
   for (int i : {3, 4, 5}) {
     ResultSet rs = join(sv(i));
     ASSERT_EQ(err(rs), 0) << cell(rs, 0, "NoiDung").asText();
@@ -105,7 +105,7 @@ TEST_P(Waitlist, ASkippedStudentKeepsThePlaceWithTheReasonAndTheNextOneIsPromote
 
 TEST_P(Waitlist, JoiningIsOnlyForAFullSectionEveryOtherRuleAllows) {
   open(6, 2);
-  if (!f_->skipReason().empty()) return;
+  if (!f_->dbError().empty()) return;
   struct Case {
     const char* name;
     std::string maSV, section;
@@ -160,7 +160,7 @@ TEST_P(Waitlist, JoiningIsOnlyForAFullSectionEveryOtherRuleAllows) {
 
 TEST_P(Waitlist, OnlyTheSessionsOwnVerifiedStudentJoinsLeavesOrReadsAList) {
   open(3, 1);
-  if (!f_->skipReason().empty()) return;
+  if (!f_->dbError().empty()) return;
   ASSERT_EQ(err(join(sv(1))), 0);
   struct Attempt {
     const char* name;
@@ -205,7 +205,7 @@ TEST_P(Waitlist, OnlyTheSessionsOwnVerifiedStudentJoinsLeavesOrReadsAList) {
 TEST_P(Waitlist, ConcurrentDropsPromoteTheFirstInLineAndNeverPassCapacity) {
   constexpr int kSeats = 6, kDrops = 4;
   open(2 * kSeats, kSeats);
-  if (!f_->skipReason().empty()) return;
+  if (!f_->dbError().empty()) return;
   for (int i = kSeats; i < 2 * kSeats; ++i) ASSERT_EQ(err(join(sv(i))), 0);
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
@@ -233,7 +233,7 @@ TEST_P(Waitlist, ConcurrentDropsPromoteTheFirstInLineAndNeverPassCapacity) {
 
 TEST_P(Waitlist, RaisedCapacityPromotesAsManyAsItFrees) {
   open(7, 2);
-  if (!f_->skipReason().empty()) return;
+  if (!f_->dbError().empty()) return;
   for (int i = 2; i < 4; ++i) ASSERT_EQ(err(join(sv(i))), 0);
   // The list is as long as the section: raise once so that more may join.
   ASSERT_EQ(raiseCapacity(f_->db(), kSection, 3, kNow).promoted, 1);
