@@ -26,26 +26,7 @@ const QString kWrongPasswordText = QStringLiteral("Sai mật khẩu!");
 
 // A fixture type of its own: its server's database is changed here, and
 // its server mails to an SMTP server of the test's.
-struct AccountE2E : ClientE2E<ScriptedDialogs> {
-  static inline test::SmtpSink* sink = nullptr;
-  static void SetUpTestSuite() {
-    sink = new test::SmtpSink;
-    if (!sink->error().empty()) {
-      startError = sink->error();
-      return;
-    }
-    try {
-      server = new e2e::DemoServer(sink->port());
-    } catch (const std::exception& e) {
-      startError = e.what();
-    }
-  }
-  static void TearDownTestSuite() {
-    ClientE2E::TearDownTestSuite();
-    startError.clear();
-    delete sink;
-    sink = nullptr;
-  }
+struct AccountE2E : MailingClientE2E<ScriptedDialogs> {
   void SetUp() override {
     startClient(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   }

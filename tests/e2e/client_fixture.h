@@ -21,6 +21,7 @@
 #include "client/identity/identity.h"
 #include "client/identity/settings.h"
 #include "demo_server.h"
+#include "server/mail/support/smtp_sink.h"
 
 namespace qzv::client {
 
@@ -90,6 +91,32 @@ struct ClientE2E : ::testing::Test, WithGuiApp {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+};
+
+// A fixture type whose server mails to an SMTP server of the test's; each
+// such type has its own server, as its database is changed by its tests.
+template <typename DialogsT>
+struct MailingClientE2E : ClientE2E<DialogsT> {
+  using Base = ClientE2E<DialogsT>;
+  static inline test::SmtpSink* sink = nullptr;
+  static void SetUpTestSuite() {
+    sink = new test::SmtpSink;
+    if (!sink->error().empty()) {
+      Base::startError = sink->error();
+      return;
+    }
+    try {
+      Base::server = new e2e::DemoServer(sink->port());
+    } catch (const std::exception& e) {
+      Base::startError = e.what();
+    }
+  }
+  static void TearDownTestSuite() {
+    Base::TearDownTestSuite();
+    Base::startError.clear();
+    delete sink;
+    sink = nullptr;
   }
 };
 

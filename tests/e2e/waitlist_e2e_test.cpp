@@ -17,26 +17,7 @@
 namespace qzv::client {
 namespace {
 
-struct WaitlistE2E : ClientE2E<EchoCodeDialogs> {
-  static inline test::SmtpSink* sink = nullptr;
-  static void SetUpTestSuite() {
-    sink = new test::SmtpSink;
-    if (!sink->error().empty()) {
-      startError = sink->error();
-      return;
-    }
-    try {
-      server = new e2e::DemoServer(sink->port());
-    } catch (const std::exception& e) {
-      startError = e.what();
-    }
-  }
-  static void TearDownTestSuite() {
-    ClientE2E::TearDownTestSuite();
-    startError.clear();
-    delete sink;
-    sink = nullptr;
-  }
+struct WaitlistE2E : MailingClientE2E<EchoCodeDialogs> {
 
   RegistrationTab* tab = nullptr;
   void SetUp() override {
