@@ -20,19 +20,6 @@ const Clock::time_point kStart = Clock::now();
 // Whether the servers answer OpenInTurn; false after the first UNIMPLEMENTED.
 std::atomic<bool> turnAvailable{true};
 
-std::string statusName(grpc::StatusCode code) {
-  switch (code) {
-    case grpc::StatusCode::RESOURCE_EXHAUSTED: return "busy";
-    case grpc::StatusCode::DEADLINE_EXCEEDED: return "deadline";
-    case grpc::StatusCode::UNAVAILABLE: return "unavailable";
-    case grpc::StatusCode::UNAUTHENTICATED: return "unauthenticated";
-    case grpc::StatusCode::PERMISSION_DENIED: return "permission denied";
-    case grpc::StatusCode::FAILED_PRECONDITION: return "failed precondition";
-    case grpc::StatusCode::INVALID_ARGUMENT: return "invalid argument";
-    case grpc::StatusCode::INTERNAL: return "internal";
-    default: return "status " + std::to_string(static_cast<int>(code));
-  }
-}
 
 }  // namespace
 

@@ -6,7 +6,6 @@
 #include "server/store/connection.h"
 
 namespace qzv::bench {
-namespace {
 
 int64_t integerOf(const Value& v) {
   switch (v.type()) {
@@ -18,6 +17,8 @@ int64_t integerOf(const Value& v) {
 }
 
 std::string textOf(const Value& v) { return v.type() == ValueType::Text ? v.asText() : displayText(v); }
+
+namespace {
 
 void note(InvariantReport& r, const std::string& what) {
   if (r.examples.size() < 10) r.examples.push_back(what);

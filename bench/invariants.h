@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "bench/rush.h"
+#include "common/value.h"
 
 namespace qzv::bench {
+
+// A counted or listed value as the store answered it.
+int64_t integerOf(const Value& v);
+std::string textOf(const Value& v);
 
 struct InvariantReport {
   long sections = 0, liveRegistrations = 0;

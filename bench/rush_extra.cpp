@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bench/choice.h"
+#include "bench/invariants.h"
 #include "bench/statements.h"
 #include "bench/student_session.h"
 #include "server/store/connection.h"
@@ -200,19 +201,6 @@ class Student {
   ResultSet system_;
   int64_t idConnect_ = 0, idConnectSvdk_ = 0;
 };
-
-int64_t integerOf(const Value& v) {
-  switch (v.type()) {
-    case ValueType::Integer:
-      return v.asInteger();
-    case ValueType::Float:
-      return static_cast<int64_t>(v.asFloat());
-    case ValueType::Text:
-      return std::stoll(v.asText());
-    default:
-      return 0;
-  }
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bench/choice.h"
+#include "bench/invariants.h"
 #include "bench/statements.h"
 #include "bench/student_session.h"
 #include "server/store/connection.h"
@@ -194,21 +195,6 @@ Phase runPhase(const RushOptions& o, const std::vector<std::shared_ptr<grpc::Cha
   for (auto& t : tallies) p.tally.merge(std::move(t));
   return p;
 }
-
-int64_t integerOf(const Value& v) {
-  switch (v.type()) {
-    case ValueType::Integer:
-      return v.asInteger();
-    case ValueType::Float:
-      return static_cast<int64_t>(v.asFloat());
-    case ValueType::Text:
-      return std::stoll(v.asText());
-    default:
-      return 0;
-  }
-}
-
-std::string textOf(const Value& v) { return v.type() == ValueType::Text ? v.asText() : displayText(v); }
 
 }  // namespace
 

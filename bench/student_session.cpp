@@ -16,6 +16,9 @@ namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(30);
 
+
+}  // namespace
+
 std::string statusName(grpc::StatusCode code) {
   switch (code) {
     case grpc::StatusCode::RESOURCE_EXHAUSTED: return "busy";
@@ -29,8 +32,6 @@ std::string statusName(grpc::StatusCode code) {
     default: return "status " + std::to_string(static_cast<int>(code));
   }
 }
-
-}  // namespace
 
 Credentials todaysCredentials() {
   const Date today = localToday();

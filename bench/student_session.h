@@ -24,6 +24,9 @@ namespace qzv::bench {
 struct Credentials {
   std::string user, password;  // scrambled for today
 };
+// A status as the bench reports it ("busy", "unavailable", ...).
+std::string statusName(grpc::StatusCode code);
+
 Credentials todaysCredentials();
 
 // A failed call that ends this student's run; already counted.
