@@ -231,6 +231,7 @@ class InTurnCall : public procs::PasswordPool::Turn, public std::enable_shared_f
 
   // The caller gave up: a waiting call leaves the queue at once.
   void cancelled() {
+    gaveUp_ = true;
     if (procs::PasswordPool::instance().leave(*this)) {
       observeWait();
       finish({grpc::StatusCode::CANCELLED, "cancelled"});
@@ -317,8 +318,9 @@ class InTurnCall : public procs::PasswordPool::Turn, public std::enable_shared_f
       service_.inFlight_.fetch_add(1);
       return runStatement();
     }
-    // Gave up before it joined: OnCancel found nothing to leave.
-    if (ctx_->IsCancelled() && pool.leave(*this)) {
+    // Gave up before it joined: OnCancel found nothing to leave. Not the
+    // context: once queued, a worker may already have answered the call.
+    if (gaveUp_ && pool.leave(*this)) {
       observeWait();
       return finish({grpc::StatusCode::CANCELLED, "cancelled"});
     }
@@ -356,6 +358,7 @@ class InTurnCall : public procs::PasswordPool::Turn, public std::enable_shared_f
 
   std::string token_;
   bool queued_ = false;
+  std::atomic<bool> gaveUp_{false};
   procs::PasswordPool::Slot slot_;
   std::chrono::steady_clock::time_point since_;
   std::mutex m_;
