@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   r->add_option("--concurrency", rush.concurrency, "students in flight at once (coroutines on one thread, not threads)")
       ->required()
       ->check(CLI::PositiveNumber);
-  r->add_option("--channels", rush.channels, "gRPC channels shared by the students (0: one per concurrent student)")
+  r->add_option("--channels", rush.channels, "gRPC channels shared by the students (0: one per student with --open-arrivals, else one per concurrent student)")
       ->capture_default_str();
   r->add_option("--server", rush.servers, "server address; give it again to spread the students over servers")
       ->capture_default_str();
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::cout << "rush: " << rush.students << " students x " << rush.sectionsPerStudent << " adds, concurrency "
-              << rush.concurrency << ", channels " << (rush.channels > 0 ? rush.channels : rush.concurrency)
+              << rush.concurrency << ", channels " << channelsFor(rush)
               << ", servers " << rush.servers.size() << ", overlap " << rush.overlap << "\n";
     if (rushKindOf(kind) == RushKind::Waitlist) {
       if (dbUrl.empty()) {

@@ -290,7 +290,7 @@ class Rush {
   explicit Rush(const RushOptions& o)
       : o_(o), cred_(todaysCredentials()), workers_(std::max(1, o.concurrency)),
         nServers_(static_cast<int>(o.servers.size())),
-        nChannels_(std::max(o.channels > 0 ? o.channels : workers_, nServers_)) {
+        nChannels_(std::max(channelsFor(o), nServers_)) {
     for (int i = 0; i < nChannels_; ++i) {
       channels_.push_back(makeChannel(o.servers[static_cast<size_t>(i % nServers_)], i));
       stubs_.push_back(wire::v1::Qzv::NewStub(channels_.back()));
@@ -475,6 +475,11 @@ class Rush {
 };
 
 }  // namespace
+
+int channelsFor(const RushOptions& o) {
+  if (o.channels > 0) return o.channels;
+  return std::max(1, o.openArrivals ? o.students : o.concurrency);
+}
 
 // CPU seconds so far and resident memory of the given processes.
 ServerUse serverUse(const std::vector<int>& pids) {

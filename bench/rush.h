@@ -17,7 +17,7 @@ struct RushOptions {
   int students = 100;
   int sectionsPerStudent = 5;
   int concurrency = 8;
-  int channels = 0;  // 0: one per concurrent student
+  int channels = 0;  // 0: channelsFor's default
   std::vector<std::string> servers{"127.0.0.1:3042"};  // students spread over them
   std::string firstCode = "21000001";
   std::string password;
@@ -36,6 +36,11 @@ struct RushOptions {
   // serverPids.
   int emptyCalls = 5000;
 };
+
+// The channels a rush opens: students arriving on their own come each on
+// their own connection, as from their own machines; otherwise one per
+// concurrent student.
+int channelsFor(const RushOptions& o);
 
 // What the servers on this machine spent in a phase.
 struct ServerUse {

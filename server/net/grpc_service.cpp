@@ -89,6 +89,7 @@ grpc::Status toStatus(const std::exception& e) {
 GrpcService::GrpcService(Backend& backend, const ServerSettings& settings)
     : backend_(backend),
       maxInFlight_(settings.maxInFlight),
+      callQueue_(settings.callQueue),
       maxMessageBytes_(settings.maxMessageBytes),
       statementMs_(settings.statementMs),
       trustedProxies_(settings.trustedProxies),
@@ -109,6 +110,9 @@ grpc::Status GrpcService::guarded(grpc::CallbackServerContext* ctx, const std::s
     store::CallBudget budget;
     budget.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(statementMs_);
     auto callerLeft = ctx->deadline() - std::chrono::system_clock::now();
+    // Waited in the queue past the caller's patience: no work for nobody.
+    if (callerLeft <= std::chrono::system_clock::duration::zero() || ctx->IsCancelled())
+      return {grpc::StatusCode::DEADLINE_EXCEEDED, kTimeoutText};
     if (callerLeft < std::chrono::milliseconds(statementMs_))
       budget.deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(callerLeft);
@@ -139,17 +143,24 @@ std::optional<grpc::Status> precheck(grpc::CallbackServerContext* ctx, bool need
 
 }  // namespace
 
+bool GrpcService::admit(std::size_t heldBytes) {
+  const int bound = heldBytes <= kSmallRequestBytes ? maxInFlight_ + callQueue_ : maxInFlight_;
+  if (inFlight_.fetch_add(1) < bound) return true;
+  inFlight_.fetch_sub(1);
+  return false;
+}
+
 template <typename F>
 grpc::ServerUnaryReactor* GrpcService::unary(grpc::CallbackServerContext* ctx, bool needsSession,
-                                             std::size_t requestBytes, std::size_t limitBytes, F work) {
+                                             std::size_t requestBytes, std::size_t limitBytes, F work,
+                                             std::size_t heldBytes) {
   grpc::ServerUnaryReactor* reactor = ctx->DefaultReactor();
   std::string token;
   if (auto refused = precheck(ctx, needsSession, requestBytes, limitBytes, token)) {
     reactor->Finish(*refused);
     return reactor;
   }
-  if (inFlight_.fetch_add(1) >= maxInFlight_) {
-    inFlight_.fetch_sub(1);
+  if (!admit(std::max(heldBytes, requestBytes))) {
     reactor->Finish({grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText});
     return reactor;
   }
@@ -436,8 +447,7 @@ grpc::ServerUnaryReactor* GrpcService::Open(grpc::CallbackServerContext* ctx, co
       r->Finish(*refused);
       return r;
     }
-    if (inFlight_.fetch_add(1) >= maxInFlight_) {
-      inFlight_.fetch_sub(1);
+    if (!admit(req->ByteSizeLong())) {
       auto* r = ctx->DefaultReactor();
       r->Finish({grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText});
       return r;
@@ -446,8 +456,9 @@ grpc::ServerUnaryReactor* GrpcService::Open(grpc::CallbackServerContext* ctx, co
     call->start(true);
     return call.get();
   }
-  return unary(ctx, true, textBytes, static_cast<std::size_t>(maxMessageBytes_),
-               [this, req, reply](const std::string& token) { runOpen(token, *req, *reply); });
+  return unary(
+      ctx, true, textBytes, static_cast<std::size_t>(maxMessageBytes_),
+      [this, req, reply](const std::string& token) { runOpen(token, *req, *reply); }, req->ByteSizeLong());
 }
 
 grpc::ServerWriteReactor<w::TurnReply>* GrpcService::OpenInTurn(grpc::CallbackServerContext* ctx,
@@ -455,10 +466,7 @@ grpc::ServerWriteReactor<w::TurnReply>* GrpcService::OpenInTurn(grpc::CallbackSe
   const std::size_t textBytes = req->ByteSizeLong() - (req->has_para() ? req->para().size() : 0);
   std::string token;
   std::optional<grpc::Status> refused = precheck(ctx, true, textBytes, static_cast<std::size_t>(maxMessageBytes_), token);
-  if (!refused && inFlight_.fetch_add(1) >= maxInFlight_) {
-    inFlight_.fetch_sub(1);
-    refused = grpc::Status{grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText};
-  }
+  if (!refused && !admit(req->ByteSizeLong())) refused = grpc::Status{grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText};
   auto call = std::make_shared<TellingTurn>(*this, ctx, req, std::move(token));
   if (refused) {
     // Owned by gRPC until done, like any other.

@@ -19,7 +19,10 @@ class InTurnCall;
 // only take calls in and do the cheap checks (sizes, a token present, the
 // bound of calls in flight); the statement work runs on `workers_`, one
 // hand-off per call. Work in flight is bounded: a call beyond the bound
-// gets RESOURCE_EXHAUSTED at once instead of queueing to a time-out.
+// gets RESOURCE_EXHAUSTED at once instead of queueing to a time-out. A
+// small call (no file) may wait for a worker beyond max_in_flight, up to
+// call_queue more: the morning's ten thousand sign-ins, each one call at a
+// time, wait in order instead of clicking again.
 //
 // A statement that checks a password first waits its turn in the password
 // pool's first-come queue, holding no thread; its session is checked on a
@@ -60,7 +63,9 @@ class GrpcService final : public qzv::wire::v1::Qzv::CallbackService {
   friend class InTurnCall;
   template <typename F>
   grpc::ServerUnaryReactor* unary(grpc::CallbackServerContext* ctx, bool needsSession, std::size_t requestBytes,
-                                  std::size_t limitBytes, F work);
+                                  std::size_t limitBytes, F work, std::size_t heldBytes = 0);
+  // Counts a call in, unless beyond the bound for a request this size.
+  bool admit(std::size_t heldBytes);
   // Runs `work` within the call's store budget; the status it ends with.
   template <typename F>
   grpc::Status guarded(grpc::CallbackServerContext* ctx, const std::string& token, F&& work);
@@ -71,6 +76,7 @@ class GrpcService final : public qzv::wire::v1::Qzv::CallbackService {
 
   Backend& backend_;
   const int maxInFlight_;
+  const int callQueue_;
   const int maxMessageBytes_;
   const int statementMs_;
   std::atomic<int> inFlight_{0};

@@ -30,6 +30,7 @@ void apply(ServerSettings& s, const std::string& key, const std::string& value) 
   else if (key == "listen") s.listen = value;
   else if (key == "db") s.db = value;
   else if (key == "max_in_flight") toInt(s.maxInFlight);
+  else if (key == "call_queue") toInt(s.callQueue);
   else if (key == "max_message_bytes") toInt(s.maxMessageBytes);
   else if (key == "session_idle_seconds") toInt(s.sessionIdleSeconds);
   else if (key == "max_file_bytes") toInt(s.maxFileBytes);
@@ -110,6 +111,7 @@ void ServerSettings::validate() const {
     throw std::runtime_error(
         "settings: key_text, iv_text (4 characters or more), connection_user and connection_password are required");
   if (maxInFlight < 1) throw std::runtime_error("settings: max_in_flight must be at least 1");
+  if (callQueue < 0) throw std::runtime_error("settings: call_queue cannot be negative");
   if (tlsCert.empty() != tlsKey.empty()) throw std::runtime_error("settings: tls_cert and tls_key go together");
   if (maxMessageBytes < 64 * 1024) throw std::runtime_error("settings: max_message_bytes must be at least 65536");
   if (storeCacheMiB < 4 || storeCacheMiB > 65536) throw std::runtime_error("settings: store_cache_mib must be between 4 and 65536");

@@ -16,6 +16,7 @@ struct ServerSettings {
   std::string listen = "127.0.0.1:3042";
   std::string db;
   int maxInFlight = 512;                 // calls at once; beyond: busy status
+  int callQueue = 20000;                 // small calls waiting for a worker beyond max_in_flight
   int maxMessageBytes = 4 << 20;         // the largest request or answer without a file
   int maxFileBytes = 64 << 20;           // the largest request or answer carrying a file
   int sessionIdleSeconds = 8 * 3600;

@@ -236,23 +236,33 @@ TEST_P(Posting, LockedProfileKeepsItsColumnsButNotTheResidence) {
 }
 
 // Beyond the bound of calls in flight the answer is a clean busy status at
-// once, never a call left queued until its deadline.
-TEST_P(Server, CallBeyondTheBoundIsBusyNeverATimeOut) {
+// once, never a call left queued until its deadline. A small call may wait
+// for a worker up to call_queue beyond the bound; one that waited past its
+// caller's deadline is answered without being run.
+TEST_P(Server, CallsBeyondTheBoundWaitInTheQueueOrAreBusy) {
   const std::string held = "Exec SP_SVDK_Connect_CSDL ";
+  const std::string quick = "select * from GetDateSrv  ";
   std::mutex m;
   std::condition_variable cv;
-  int waiting = 0;
+  int waiting = 0, quickRuns = 0;
   bool released = false;
-  start([](net::ServerSettings& s) { s.maxInFlight = 2; },
-        [&](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
-    if (t == held) {
-      std::unique_lock<std::mutex> lock(m);
-      ++waiting;
-      cv.notify_all();
-      cv.wait(lock, [&] { return released; });
-    }
-    return engine().run(t, p, c);
-  });
+  start(
+      [](net::ServerSettings& s) {
+        s.maxInFlight = 2;
+        s.callQueue = 3;
+        s.statementWorkers = 3;
+      },
+      [&](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
+        std::unique_lock<std::mutex> lock(m);
+        if (t == quick) ++quickRuns;
+        if (t == held) {
+          ++waiting;
+          cv.notify_all();
+          cv.wait(lock, [&] { return released; });
+        }
+        lock.unlock();
+        return engine().run(t, p, c);
+      });
   auto release = [&] {
     std::lock_guard<std::mutex> lock(m);
     released = true;
@@ -260,24 +270,47 @@ TEST_P(Server, CallBeyondTheBoundIsBusyNeverATimeOut) {
   };
   std::string token;
   ASSERT_TRUE(openSession(token).ok());
+  // Three held calls: two within the bound, one waiting beyond it that a
+  // free worker takes; every worker is then busy.
   std::vector<std::thread> threads;
-  std::vector<grpc::Status> heldStatus(2);
-  for (int i = 0; i < 2; ++i) threads.emplace_back([&, i] { heldStatus[i] = open(token, held).status; });
+  std::vector<grpc::Status> heldStatus(3);
+  for (int i = 0; i < 3; ++i) threads.emplace_back([&, i] { heldStatus[i] = open(token, held).status; });
   {
     std::unique_lock<std::mutex> lock(m);
-    bool both = cv.wait_for(lock, std::chrono::seconds(20), [&] { return waiting == 2; });
-    EXPECT_TRUE(both) << waiting << " calls reached the runner";
+    bool all = cv.wait_for(lock, std::chrono::seconds(20), [&] { return waiting == 3; });
+    EXPECT_TRUE(all) << waiting << " calls reached the runner";
   }
-  EXPECT_EQ(server_->service().inFlight(), 2);
+  EXPECT_EQ(server_->service().inFlight(), 3);
 
-  grpc::Status extra = open(token, held, std::chrono::seconds(2)).status;
-  EXPECT_EQ(extra.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED) << extra.error_message();
-  EXPECT_EQ(extra.error_message(), net::kBusyText);
+  // Waits for a worker until its caller gives up; never run afterwards.
+  Answer late = open(token, quick, std::chrono::seconds(1));
+  EXPECT_EQ(late.status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED) << late.status.error_message();
+
+  std::thread queued([&] { EXPECT_TRUE(open(token, quick, std::chrono::seconds(20)).status.ok()); });
+  // The late call still holds its place until a worker reaches it.
+  for (int i = 0; i < 200 && server_->service().inFlight() < 5; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(server_->service().inFlight(), 5);
+  struct Beyond {
+    const char* what;
+    std::string text;
+  };
+  for (const Beyond& b : {Beyond{"small, the queue full", quick},
+                          Beyond{"larger than a small call", quick + std::string(5000, ' ')}}) {
+    grpc::Status extra = open(token, b.text, std::chrono::seconds(2)).status;
+    EXPECT_EQ(extra.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED) << b.what << ": " << extra.error_message();
+    EXPECT_EQ(extra.error_message(), net::kBusyText) << b.what;
+  }
 
   release();
   for (auto& t : threads) t.join();
+  queued.join();
   for (const auto& st : heldStatus) EXPECT_TRUE(st.ok()) << st.error_message();
-  Answer after = open(token, "select * from GetDateSrv  ", std::chrono::seconds(20));
+  {
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_EQ(quickRuns, 1) << "the call whose caller gave up ran anyway";
+  }
+  Answer after = open(token, quick, std::chrono::seconds(20));
   EXPECT_TRUE(after.status.ok()) << after.status.error_message();
   EXPECT_EQ(server_->service().inFlight(), 0);
 }
