@@ -336,7 +336,7 @@ class InTurnCall : public procs::PasswordPool::Turn, public std::enable_shared_f
       return finish({grpc::StatusCode::CANCELLED, "cancelled"});
     }
     const int place = pool.placeOf(*this);
-    if (place > 0) this->place(place, static_cast<int>(pool.meanHoldMs() * place / pool.workers()));
+    if (place > 0) this->place(place, pool.expectedWaitMs(place));
   }
 
   void runStatement() {

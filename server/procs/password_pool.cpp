@@ -20,6 +20,13 @@ constexpr auto kTick = std::chrono::milliseconds(250);
 constexpr int kNearPlaces = 64;
 constexpr auto kNearEvery = std::chrono::milliseconds(500);
 constexpr auto kFarEvery = std::chrono::seconds(5);
+// Minutes from the head a place changes slowly against the wait shown.
+constexpr int kFarPlaces = 1000;
+constexpr auto kFarthestEvery = std::chrono::seconds(15);
+
+Clock::duration tellEvery(int place) {
+  return place <= kNearPlaces ? kNearEvery : place <= kFarPlaces ? kFarEvery : kFarthestEvery;
+}
 
 [[noreturn]] void busy(const char* why) { throw store::StoreError(store::StoreError::Kind::Busy, why); }
 
@@ -57,6 +64,16 @@ void PasswordPool::configure(int workers, int queue) {
     queue_ = queue < 0 ? 0 : queue;
     peak_ = active_;
     // Slots beyond a smaller count end with their checks.
+    grants = grantLocked();
+  }
+  for (auto& [turn, slot] : grants) turn->granted(std::move(slot));
+}
+
+void PasswordPool::setLookahead(int turns) {
+  std::vector<std::pair<std::shared_ptr<Turn>, Slot>> grants;
+  {
+    std::lock_guard lock(m_);
+    lookahead_ = turns < 0 ? 0 : turns;
     grants = grantLocked();
   }
   for (auto& [turn, slot] : grants) turn->granted(std::move(slot));
@@ -115,7 +132,7 @@ void PasswordPool::give(Clock::time_point since, std::unique_ptr<store::Argon2Sc
     --active_;
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - since).count();
     meanHoldMs_ = meanHoldMs_ == 0 ? ms : 0.9 * meanHoldMs_ + 0.1 * ms;
-    if (scratch && static_cast<int>(scratches_.size()) < workers_) scratches_.push_back(std::move(scratch));
+    if (scratch && static_cast<int>(scratches_.size()) < slotsLocked()) scratches_.push_back(std::move(scratch));
     grants = grantLocked();
   }
   for (auto& [turn, slot] : grants) turn->granted(std::move(slot));
@@ -123,7 +140,7 @@ void PasswordPool::give(Clock::time_point since, std::unique_ptr<store::Argon2Sc
 
 auto PasswordPool::grantLocked() -> std::vector<std::pair<std::shared_ptr<Turn>, Slot>> {
   std::vector<std::pair<std::shared_ptr<Turn>, Slot>> grants;
-  while (!stop_ && active_ < workers_ && !waiting_.empty()) {
+  while (!stop_ && active_ < slotsLocked() && !waiting_.empty()) {
     std::shared_ptr<Turn> t = std::move(waiting_.front());
     waiting_.pop_front();
     t->ticket_ = 0;
@@ -137,7 +154,7 @@ auto PasswordPool::grantLocked() -> std::vector<std::pair<std::shared_ptr<Turn>,
 PasswordPool::Slot PasswordPool::enqueue(const std::shared_ptr<Turn>& turn, const void* owner) {
   std::lock_guard lock(m_);
   if (stop_) busy("password checks: stopping");
-  if (active_ < workers_ && waiting_.empty()) return takeLocked();
+  if (active_ < slotsLocked() && waiting_.empty()) return takeLocked();
   if (static_cast<int>(waiting_.size()) >= queue_) busy("password checks: queue full");
   turn->ticket_ = nextTicket_++;
   turn->owner_ = owner;
@@ -209,12 +226,12 @@ void PasswordPool::tickLoop() {
       Turn& t = *waiting_[i];
       const int place = static_cast<int>(i) + 1;
       if (place == t.placeSent_) continue;
-      if (t.placeSent_ != 0 && now - t.placeSentAt_ < (place <= kNearPlaces ? kNearEvery : kFarEvery)) continue;
+      if (t.placeSent_ != 0 && now - t.placeSentAt_ < tellEvery(place)) continue;
       t.placeSent_ = place;
       t.placeSentAt_ = now;
       places.emplace_back(waiting_[i], place);
     }
-    const double perPlace = meanHoldMs_ / workers_;
+    const double perPlace = meanHoldMs_ / slotsLocked();
     lock.unlock();
     for (auto& t : expired) t->ended(End::Expired);
     for (auto& [t, place] : places)
@@ -256,7 +273,7 @@ void PasswordPool::run(const Work& work, const std::function<bool()>& admitted) 
   if (!slot) {
     if (t_neverWait) {
       std::lock_guard lock(m_);
-      if (stop_ || active_ >= workers_ || !waiting_.empty()) busy("password checks: no slot free");
+      if (stop_ || active_ >= slotsLocked() || !waiting_.empty()) busy("password checks: no slot free");
       own = takeLocked();
     } else {
       auto turn = std::make_shared<ThreadTurn>();
@@ -271,6 +288,23 @@ void PasswordPool::run(const Work& work, const std::function<bool()>& admitted) 
     slot = &own;
   }
   if (admitted && !admitted()) return;
+  {
+    // A reserved turn ahead of a free worker waits here for the check
+    // before it, at most one check long.
+    std::unique_lock lock(m_);
+    computeFree_.wait(lock, [&] { return computing_ < workers_; });
+    ++computing_;
+  }
+  struct Done {
+    PasswordPool& p;
+    ~Done() {
+      {
+        std::lock_guard lock(p.m_);
+        --p.computing_;
+      }
+      p.computeFree_.notify_one();
+    }
+  } done{*this};
   work(*slot->scratch_);
 }
 
@@ -299,6 +333,16 @@ std::string PasswordPool::hash(std::string_view password) {
 int PasswordPool::active() const {
   std::lock_guard lock(m_);
   return active_;
+}
+
+int PasswordPool::computing() const {
+  std::lock_guard lock(m_);
+  return computing_;
+}
+
+int PasswordPool::expectedWaitMs(int place) const {
+  std::lock_guard lock(m_);
+  return static_cast<int>(std::min(meanHoldMs_ * place / slotsLocked(), 2e9));
 }
 
 int64_t PasswordPool::verifications() const {

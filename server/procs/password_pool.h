@@ -39,6 +39,11 @@ class PasswordPool {
   PasswordPool& operator=(const PasswordPool&) = delete;
   void configure(int workers, int queue);
   void setMaxWait(std::chrono::milliseconds wait);
+  // Turns granted ahead of free workers: a reserved statement still has to
+  // reach a statement worker and read its rows before its check starts, so
+  // with none the checking cores idle between checks. At most `workers`
+  // checks compute at once whatever is reserved.
+  void setLookahead(int turns);
 
   // A reserved slot: held from the turn until released (destroyed).
   class Slot {
@@ -116,7 +121,9 @@ class PasswordPool {
   // A new Argon2id hash, within the same slots: it costs as much as a check.
   std::string hash(std::string_view password);
 
+  // Slots held (reserved, computing or not), and checks computing now.
   int active() const;
+  int computing() const;
   int waiting() const;
   int workers() const;
   // Checks run so far, and the most slots ever held at once.
@@ -124,12 +131,15 @@ class PasswordPool {
   int peakActive() const;
   // The mean time a slot is held, from the recent ones (0 before any).
   double meanHoldMs() const;
+  // The expected wait of a turn at `place` (1: next), from the recent holds.
+  int expectedWaitMs(int place) const;
 
   // Default workers: one less than the cores, at least one.
   static int defaultWorkers();
 
  private:
   Slot takeLocked();
+  int slotsLocked() const { return workers_ + lookahead_; }
   void give(std::chrono::steady_clock::time_point since, std::unique_ptr<store::Argon2Scratch> scratch);
   // Grants free slots to the first waiting turns; the caller calls them.
   std::vector<std::pair<std::shared_ptr<Turn>, Slot>> grantLocked();
@@ -139,9 +149,12 @@ class PasswordPool {
   mutable std::mutex m_;
   std::condition_variable tick_;
   int workers_;
+  int lookahead_ = 0;
   int queue_;
   std::chrono::milliseconds maxWait_{10 * 60 * 1000};
   int active_ = 0;
+  int computing_ = 0;
+  std::condition_variable computeFree_;
   int peak_ = 0;
   int64_t runs_ = 0;
   double meanHoldMs_ = 0;

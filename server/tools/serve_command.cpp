@@ -42,7 +42,7 @@ metrics::Registry::Handle collectServerState(store::Database& db) {
     using metrics::Type;
     procs::PasswordPool& pool = procs::PasswordPool::instance();
     metrics::writeHeader(out, "qzv_password_checks_running", "Password checks running on the pool now", Type::Gauge);
-    metrics::writeSample(out, "qzv_password_checks_running", {}, pool.active());
+    metrics::writeSample(out, "qzv_password_checks_running", {}, pool.computing());
     metrics::writeHeader(out, "qzv_password_checks_queued", "Password checks waiting for a worker", Type::Gauge);
     metrics::writeSample(out, "qzv_password_checks_queued", {}, pool.waiting());
     metrics::writeHeader(out, "qzv_password_checks_total", "Password checks run", Type::Counter);
@@ -118,6 +118,9 @@ int runServe(const ServeOptions& opt) {
         settings.passwordWorkers > 0 ? settings.passwordWorkers : procs::PasswordPool::defaultWorkers(),
         settings.passwordQueue);
     procs::PasswordPool::instance().setMaxWait(std::chrono::seconds(settings.passwordWaitSeconds));
+    // One turn ready behind each check, so a checking core never waits for
+    // the next statement to reach it.
+    procs::PasswordPool::instance().setLookahead(procs::PasswordPool::instance().workers());
     catalog::Catalog catalog;
     catalog::registerServerObjects(catalog);
     sql::Engine engine(catalog);

@@ -86,6 +86,44 @@ TEST(PasswordPool, ChecksFromManyCallersAllRunWithinTheWorkerBound) {
   EXPECT_LE(most.load(), 2);
 }
 
+// A turn granted ahead is ready when the check before it ends, but never
+// computes beside it: the checking cores stay bounded.
+TEST(PasswordPool, TurnsReservedAheadStillComputeOneAtATime) {
+  PasswordPool pool(1, 8);
+  pool.setLookahead(1);
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<int> started{0}, running{0}, most{0};
+  auto hold = [&](store::Argon2Scratch&) {
+    ++started;
+    int now = ++running;
+    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return release; });
+    --running;
+  };
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 3; ++i) callers.emplace_back([&] { pool.run(hold); });
+  for (int i = 0; i < 2000 && (pool.active() < 2 || pool.waiting() < 1); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(pool.active(), 2);  // one computing, one reserved ahead
+  EXPECT_EQ(pool.computing(), 1);
+  EXPECT_EQ(pool.waiting(), 1);
+  EXPECT_EQ(started.load(), 1);
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(started.load(), 3);
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_EQ(pool.active(), 0);
+}
+
 // A turn that records when it is served and gives its slot back at once.
 struct Recorder final : PasswordPool::Turn {
   std::mutex& m;
