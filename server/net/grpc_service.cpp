@@ -164,13 +164,17 @@ grpc::ServerUnaryReactor* GrpcService::unary(grpc::CallbackServerContext* ctx, b
     reactor->Finish({grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText});
     return reactor;
   }
-  workers_.post([this, ctx, reactor, token = std::move(token), work = std::move(work)]() mutable {
+  auto run = [this, ctx, reactor, token = std::move(token), work = std::move(work)]() mutable {
     grpc::Status st = guarded(ctx, token, work);
     // Counted out before the answer leaves: a caller that has its answer
     // sees the call gone.
     inFlight_.fetch_sub(1);
     reactor->Finish(st);
-  });
+  };
+  // A call without a session opens one: a newcomer, behind the calls of
+  // students already under way.
+  if (needsSession) workers_.post(std::move(run));
+  else workers_.postNew(std::move(run));
   return reactor;
 }
 

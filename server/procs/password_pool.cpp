@@ -1,6 +1,9 @@
 #include "server/procs/password_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "server/store/connection.h"
@@ -52,7 +55,9 @@ PasswordPool::~PasswordPool() {
     left.swap(waiting_);
   }
   tick_.notify_all();
+  jobReady_.notify_all();
   if (ticker_.joinable()) ticker_.join();
+  for (auto& t : computers_) t.join();
   for (auto& t : left) t->ended(End::Stopped);
 }
 
@@ -267,6 +272,13 @@ struct ThreadTurn final : PasswordPool::Turn {
 
 }  // namespace
 
+struct PasswordPool::Job {
+  const Work& work;
+  store::Argon2Scratch& scratch;
+  bool done = false;
+  std::exception_ptr error;
+};
+
 void PasswordPool::run(const Work& work, const std::function<bool()>& admitted) {
   Slot own;
   Slot* slot = t_slot && t_slot->pool_ == this ? t_slot : nullptr;
@@ -288,24 +300,41 @@ void PasswordPool::run(const Work& work, const std::function<bool()>& admitted) 
     slot = &own;
   }
   if (admitted && !admitted()) return;
+  // Handed to a checking thread; a reserved turn ahead of a free one
+  // waits here for the check before it, at most one check long.
+  Job job{work, *slot->scratch_};
   {
-    // A reserved turn ahead of a free worker waits here for the check
-    // before it, at most one check long.
-    std::unique_lock lock(m_);
-    computeFree_.wait(lock, [&] { return computing_ < workers_; });
-    ++computing_;
+    std::lock_guard lock(m_);
+    while (static_cast<int>(computers_.size()) < workers_) computers_.emplace_back([this] { computeLoop(); });
+    jobs_.push_back(&job);
   }
-  struct Done {
-    PasswordPool& p;
-    ~Done() {
-      {
-        std::lock_guard lock(p.m_);
-        --p.computing_;
-      }
-      p.computeFree_.notify_one();
+  jobReady_.notify_all();
+  std::unique_lock lock(m_);
+  jobDone_.wait(lock, [&] { return job.done; });
+  if (job.error) std::rethrow_exception(job.error);
+}
+
+void PasswordPool::computeLoop() {
+  pthread_setname_np(pthread_self(), "qzv-check");
+  std::unique_lock lock(m_);
+  for (;;) {
+    jobReady_.wait(lock, [&] { return stop_ || (!jobs_.empty() && computing_ < workers_); });
+    if (jobs_.empty()) return;  // stopping
+    Job* j = jobs_.front();
+    jobs_.pop_front();
+    ++computing_;
+    lock.unlock();
+    try {
+      j->work(j->scratch);
+    } catch (...) {
+      j->error = std::current_exception();
     }
-  } done{*this};
-  work(*slot->scratch_);
+    lock.lock();
+    --computing_;
+    j->done = true;
+    jobDone_.notify_all();
+    jobReady_.notify_one();
+  }
 }
 
 bool PasswordPool::verify(const std::string& encodedHash, std::string_view password) {

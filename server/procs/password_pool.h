@@ -121,7 +121,8 @@ class PasswordPool {
   // A new Argon2id hash, within the same slots: it costs as much as a check.
   std::string hash(std::string_view password);
 
-  // Slots held (reserved, computing or not), and checks computing now.
+  // Slots held (reserved, computing or not), and checks computing now on
+  // the pool's own threads (at most `workers`).
   int active() const;
   int computing() const;
   int waiting() const;
@@ -145,6 +146,8 @@ class PasswordPool {
   std::vector<std::pair<std::shared_ptr<Turn>, Slot>> grantLocked();
   void tickLoop();
   void startTickerLocked();
+  struct Job;
+  void computeLoop();
 
   mutable std::mutex m_;
   std::condition_variable tick_;
@@ -154,7 +157,11 @@ class PasswordPool {
   std::chrono::milliseconds maxWait_{10 * 60 * 1000};
   int active_ = 0;
   int computing_ = 0;
-  std::condition_variable computeFree_;
+  // Checks run on threads of the pool's own, which keep the ordinary
+  // priority while the statement workers yield to them.
+  std::condition_variable jobReady_, jobDone_;
+  std::deque<Job*> jobs_;
+  std::vector<std::thread> computers_;
   int peak_ = 0;
   int64_t runs_ = 0;
   double meanHoldMs_ = 0;
