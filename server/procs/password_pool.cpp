@@ -23,7 +23,8 @@ constexpr auto kTick = std::chrono::milliseconds(250);
 constexpr int kNearPlaces = 64;
 constexpr auto kNearEvery = std::chrono::milliseconds(500);
 constexpr auto kFarEvery = std::chrono::seconds(5);
-// Minutes from the head a place changes slowly against the wait shown.
+// Far back, minutes from the head, a place changes little against the
+// wait shown.
 constexpr int kFarPlaces = 1000;
 constexpr auto kFarthestEvery = std::chrono::seconds(15);
 

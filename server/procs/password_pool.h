@@ -2,7 +2,9 @@
 // Argon2id verifications take tens of milliseconds and about 19 MiB each.
 // They run within a bounded number of slots so that a sign-in storm can
 // neither starve the other statements of CPU nor exhaust memory: at most
-// `workers` checks at a time, each with its slot's kept scratch memory.
+// `workers` checks at a time, on threads of the pool's own, each with its
+// slot's kept scratch memory (with a lookahead, that many more slots are
+// held by statements ready to check next).
 //
 // A caller that finds every slot taken waits its turn in one first-come
 // queue (at most `queue` waiting, each for at most `maxWait`); beyond that
