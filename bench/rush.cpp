@@ -31,22 +31,6 @@ constexpr int64_t kAccepted = 0, kWarning = 99;
 // same course may still be taken.
 constexpr int64_t kSectionClosed = 4, kSectionFull = 5;
 
-struct Machine {
-  std::string mac, host, ip, board;
-};
-
-Machine machineOf(int index) {
-  char mac[13];
-  std::snprintf(mac, sizeof mac, "0A%010X", static_cast<unsigned>(index));
-  Machine m;
-  m.mac = mac;
-  m.host = "BENCH-" + std::to_string(index);
-  m.ip = "10." + std::to_string((index >> 16) & 255) + "." + std::to_string((index >> 8) & 255) + "." +
-         std::to_string(index & 255);
-  m.board = "BENCHBOARD" + std::to_string(index);
-  return m;
-}
-
 struct Course {
   std::string maHP;
 };
@@ -56,7 +40,7 @@ class Student {
   Student(const RushOptions& o, const Credentials& cred, Driver& d, std::vector<wire::v1::Qzv::Stub*> stubs, Tally& t,
           int index)
       : o_(o), cred_(cred), rng_(o.seed * 1000003u + static_cast<uint64_t>(index)), s_(d, std::move(stubs), t, rng_),
-        t_(&t), m_(machineOf(index)), maSV_(studentCode(o.firstCode, index)) {}
+        t_(&t), m_(machineOf(index, "0A")), maSV_(studentCode(o.firstCode, index)) {}
 
   // Calls from now on count in `t`.
   void countIn(Tally& t) {
@@ -264,16 +248,6 @@ class Student {
   int64_t idConnect_ = 0, idConnectSvdk_ = 0, lastCheck_ = 0;
 };
 
-std::shared_ptr<grpc::Channel> makeChannel(const std::string& server, int n) {
-  grpc::ChannelArguments args;
-  // Channels to one address share their connection unless told otherwise;
-  // a separate channel must mean a separate connection here.
-  args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-  args.SetInt("qzv.bench.channel", n);
-  args.SetMaxReceiveMessageSize(256 << 20);
-  return grpc::CreateCustomChannel(server, grpc::InsecureChannelCredentials(), args);
-}
-
 // Runs n coroutines, made by make(i), on the driver together; returns once
 // all have ended.
 template <class Make>
@@ -292,7 +266,7 @@ class Rush {
         nServers_(static_cast<int>(o.servers.size())),
         nChannels_(std::max(channelsFor(o), nServers_)) {
     for (int i = 0; i < nChannels_; ++i) {
-      channels_.push_back(makeChannel(o.servers[static_cast<size_t>(i % nServers_)], i));
+      channels_.push_back(benchChannel(o.servers[static_cast<size_t>(i % nServers_)], i));
       stubs_.push_back(wire::v1::Qzv::NewStub(channels_.back()));
     }
   }

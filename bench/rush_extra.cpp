@@ -52,13 +52,6 @@ std::string englishMine(const std::string& maSV, int64_t plan) {
          quoted(maSV) + " and KeHoachID=" + std::to_string(plan);
 }
 
-std::shared_ptr<grpc::Channel> channelTo(const std::string& server, int n) {
-  grpc::ChannelArguments args;
-  args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-  args.SetInt("qzv.bench.channel", n);
-  return grpc::CreateCustomChannel(server, grpc::InsecureChannelCredentials(), args);
-}
-
 class Student {
  public:
   Student(RushKind kind, const RushOptions& o, const Credentials& cred, std::shared_ptr<grpc::Channel> ch, Tally& t,
@@ -70,40 +63,17 @@ class Student {
         t_(t),
         rng_(rng),
         maSV_(studentCode(o.firstCode, index)),
-        host_("BENCH-" + std::to_string(index)),
-        board_("BENCHBOARD" + std::to_string(index)) {
-    char mac[13];
-    std::snprintf(mac, sizeof mac, "0B%010X", static_cast<unsigned>(index));
-    mac_ = mac;
-  }
+        m_(machineOf(index, "0B")) {}
 
   void run(std::vector<AcceptedAdd>& accepted) {
-    signIn();
+    in_ = signIn(s_, t_, cred_, m_, maSV_, o_.password);
     if (kind_ == RushKind::Summer) summer(accepted);
     if (kind_ == RushKind::Retake) retake(accepted);
     if (kind_ == RushKind::English) english(accepted);
-    s_.disConnect(idConnect_, board_, mac_);
-    if (idConnectSvdk_ > 0) s_.open("SessionRow_LogOut", sql::logOut(idConnectSvdk_));
-    s_.closeSession();
+    signOut(s_, in_, m_);
   }
 
  private:
-  void signIn() {
-    s_.openSession(cred_);
-    idConnect_ = s_.connect(board_, mac_, host_, "10.0.0.1");
-    system_ = s_.open("FC_HeThong", sql::kHeThong);
-    s_.open("GetDateSrv", sql::kGetDateSrv);
-    ResultSet rec = s_.open("FC_LLSV", sql::studentRecord(maSV_));
-    if (rec.rows.size() != 1) stop("sign-in: no record for " + maSV_);
-    ResultSet md5 = s_.open("FC_MD5", sql::md5Pair(o_.password, maSV_));
-    if (cellText(rec, "Pass").empty() || cellText(rec, "Pass") != cellText(md5, "Pass"))
-      stop("sign-in: wrong password for " + maSV_);
-    s_.open("FC_CheckPass", sql::checkPass(maSV_, o_.password));
-    idConnectSvdk_ = cellInteger(s_.open("SessionRow", sql::sessionRow(idConnect_, maSV_)), "ID", 0, 0);
-    s_.open("SP_SVDK_LogOn", sql::logOn(maSV_));
-    s_.open("FC_LLSV", sql::studentRecord(maSV_));
-  }
-
   // A change the server may refuse by an error: counted as a refusal, the
   // student goes on.
   bool change(const std::string& kind, const std::string& text) {
@@ -120,7 +90,7 @@ class Student {
   }
 
   void summer(std::vector<AcceptedAdd>& accepted) {
-    const int64_t namHocHe = cellInteger(system_, "NamHocHe", 0, 0);
+    const int64_t namHocHe = cellInteger(in_.system, "NamHocHe", 0, 0);
     ResultSet list = s_.open("SP_MaSV_CTDT_HocHe", summerCourses(maSV_));
     std::vector<std::string> courses;
     for (size_t r = 0; r < list.rows.size(); ++r) courses.push_back(cellText(list, "MaHP", r));
@@ -135,14 +105,14 @@ class Student {
         continue;
       }
       const int buoi = 1 + static_cast<int>(rng_() % 2);
-      if (change("SP_DangKyHocHe_Insert", summerAdd(maSV_, maHP, buoi, mac_))) accepted.push_back({maSV_, maHP});
+      if (change("SP_DangKyHocHe_Insert", summerAdd(maSV_, maHP, buoi, m_.mac))) accepted.push_back({maSV_, maHP});
       s_.open("SP_DangKyHocHe", summerMine(maSV_, namHocHe));
     }
   }
 
   void retake(std::vector<AcceptedAdd>& accepted) {
-    const std::string hk = std::to_string(cellInteger(system_, "ThiHocKy", 0, 0));
-    const std::string nh = std::to_string(cellInteger(system_, "ThiNamHoc", 0, 0));
+    const std::string hk = std::to_string(cellInteger(in_.system, "ThiHocKy", 0, 0));
+    const std::string nh = std::to_string(cellInteger(in_.system, "ThiNamHoc", 0, 0));
     ResultSet list = s_.open("FC_DangKyThiLai", retakeList(maSV_, hk, nh));
     int done = 0;
     for (size_t r = 0; r < list.rows.size() && done < o_.sectionsPerStudent; ++r) {
@@ -150,7 +120,7 @@ class Student {
       const int64_t id = cellInteger(list, "BangDiemID", r, 0);
       ++done;
       ++t_.addsSent;
-      ResultSet added = s_.open("SP_DangKyThilai_insert", retakeAdd(id, mac_));
+      ResultSet added = s_.open("SP_DangKyThilai_insert", retakeAdd(id, m_.mac));
       if (cellInteger(added, "Err", 0, -1) > 0) {
         t_.refuse("SP_DangKyThilai_insert", cellInteger(added, "Err", 0, -1), cellText(added, "KetQua"));
         continue;
@@ -197,9 +167,9 @@ class Student {
   StudentSession s_;
   Tally& t_;
   std::mt19937_64& rng_;
-  std::string maSV_, host_, board_, mac_;
-  ResultSet system_;
-  int64_t idConnect_ = 0, idConnectSvdk_ = 0;
+  std::string maSV_;
+  Machine m_;
+  SignedIn in_;
 };
 
 }  // namespace
@@ -219,7 +189,7 @@ RushResult runExtraRush(RushKind kind, const RushOptions& o) {
   const int nChannels = o.channels > 0 ? o.channels : workers;
   std::vector<std::shared_ptr<grpc::Channel>> channels;
   for (int i = 0; i < nChannels; ++i)
-    channels.push_back(channelTo(o.servers.at(static_cast<size_t>(i) % o.servers.size()), i));
+    channels.push_back(benchChannel(o.servers.at(static_cast<size_t>(i) % o.servers.size()), i));
   std::atomic<int> next{0};
   std::vector<Tally> tallies(static_cast<size_t>(workers));
   std::vector<std::vector<AcceptedAdd>> accepted(static_cast<size_t>(workers));

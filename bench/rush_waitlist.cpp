@@ -32,27 +32,21 @@ std::string waitingList(const std::string& maSV) {
   return "SELECT Row_number() over (Order by ID) as TT,* FROM FC_DanhSachCho (" + quoted(maSV) + ")";
 }
 
-std::shared_ptr<grpc::Channel> channelTo(const std::string& server, int n) {
-  grpc::ChannelArguments args;
-  args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-  args.SetInt("qzv.bench.channel", n);
-  return grpc::CreateCustomChannel(server, grpc::InsecureChannelCredentials(), args);
-}
-
 class Student {
  public:
   Student(const RushOptions& o, const Credentials& cred, std::shared_ptr<grpc::Channel> ch, Tally& t,
           std::mt19937_64& rng, int index)
-      : o_(o), cred_(cred), s_(std::move(ch), t, rng), t_(t), rng_(rng), maSV_(studentCode(o.firstCode, index)) {
-    char mac[13];
-    std::snprintf(mac, sizeof mac, "0C%010X", static_cast<unsigned>(index));
-    mac_ = mac;
-    board_ = "BENCHBOARD" + std::to_string(index);
-  }
+      : o_(o),
+        cred_(cred),
+        s_(std::move(ch), t, rng),
+        t_(t),
+        rng_(rng),
+        maSV_(studentCode(o.firstCode, index)),
+        m_(machineOf(index, "0C")) {}
 
   // Adds, or waits for, up to sectionsPerStudent sections of the programme.
   void joinRound() {
-    signIn();
+    in_ = signIn(s_, t_, cred_, m_, maSV_, o_.password);
     ResultSet programme = s_.open("SP_MaSV_CTDT", sql::programme(maSV_, 0));
     std::vector<std::string> courses;
     for (size_t r = 0; r < programme.rows.size(); ++r) {
@@ -77,7 +71,7 @@ class Student {
         }
         code();
         ++t_.addsSent;
-        ResultSet added = s_.open("SP_Insert_LopHP_SV", sql::add(maSV_, ten, mac_));
+        ResultSet added = s_.open("SP_Insert_LopHP_SV", sql::add(maSV_, ten, m_.mac));
         const int64_t err = cellInteger(added, "Err", 0, -1);
         if (err == 0) {
           ++t_.addsAccepted;
@@ -89,13 +83,13 @@ class Student {
       wait(ten);
     }
     s_.open("FC_DanhSachCho", waitingList(maSV_));
-    leave();
+    signOut(s_, in_, m_);
   }
 
   // Drops one section of the term, as the client allows (not locked, above
   // the credit floor).
   void dropRound() {
-    signIn();
+    in_ = signIn(s_, t_, cred_, m_, maSV_, o_.password);
     ResultSet rec = s_.open("FC_LLSV", sql::studentRecord(maSV_));
     const double tbctl = cellFloat(rec, "TBCTL"), tcdk = cellFloat(rec, "TCDK");
     ResultSet list = s_.open("FC_KQDK", sql::registeredList(maSV_));
@@ -106,34 +100,15 @@ class Student {
     if (!open.empty() && !((avg < 2 && tcdk <= 2) || (avg >= 2 && tcdk <= 4))) {
       const size_t r = open[rng_() % open.size()];
       code();
-      ResultSet dropped = s_.open("SP_Del_LopHP_SV", sql::drop(maSV_, cellInteger(list, "KeHoachID", r, 0), mac_));
+      ResultSet dropped = s_.open("SP_Del_LopHP_SV", sql::drop(maSV_, cellInteger(list, "KeHoachID", r, 0), m_.mac));
       const int64_t err = cellInteger(dropped, "Err", 0, -1);
       if (err != 0) t_.refuse("SP_Del_LopHP_SV", err, cellText(dropped, "NoiDung"));
       s_.open("FC_KQDK", sql::registeredList(maSV_));
     }
-    leave();
+    signOut(s_, in_, m_);
   }
 
  private:
-  void signIn() {
-    s_.openSession(cred_);
-    idConnect_ = s_.connect(board_, mac_, "BENCH", "10.0.0.2");
-    s_.open("FC_HeThong", sql::kHeThong);
-    ResultSet rec = s_.open("FC_LLSV", sql::studentRecord(maSV_));
-    if (rec.rows.size() != 1) stop("sign-in: no record for " + maSV_);
-    ResultSet md5 = s_.open("FC_MD5", sql::md5Pair(o_.password, maSV_));
-    if (cellText(rec, "Pass").empty() || cellText(rec, "Pass") != cellText(md5, "Pass"))
-      stop("sign-in: wrong password for " + maSV_);
-    idConnectSvdk_ = cellInteger(s_.open("SessionRow", sql::sessionRow(idConnect_, maSV_)), "ID", 0, 0);
-    s_.open("SP_SVDK_LogOn", sql::logOn(maSV_));
-  }
-
-  void leave() {
-    s_.disConnect(idConnect_, board_, mac_);
-    if (idConnectSvdk_ > 0) s_.open("SessionRow_LogOut", sql::logOut(idConnectSvdk_));
-    s_.closeSession();
-  }
-
   void code() {
     if (cellText(s_.open("MaCode", sql::kMaCode), "KQ").size() != 5) stop("confirmation code not 5 characters");
   }
@@ -146,7 +121,7 @@ class Student {
       return;
     }
     code();
-    ResultSet joined = s_.open("SP_Insert_Cho_LopHP_SV", joinWait(maSV_, ten, mac_));
+    ResultSet joined = s_.open("SP_Insert_Cho_LopHP_SV", joinWait(maSV_, ten, m_.mac));
     const int64_t err = cellInteger(joined, "Err", 0, -1);
     if (err != 0) t_.refuse("SP_Insert_Cho_LopHP_SV", err, cellText(joined, "NoiDung"));
   }
@@ -161,8 +136,9 @@ class Student {
   StudentSession s_;
   Tally& t_;
   std::mt19937_64& rng_;
-  std::string maSV_, board_, mac_;
-  int64_t idConnect_ = 0, idConnectSvdk_ = 0;
+  std::string maSV_;
+  Machine m_;
+  SignedIn in_;
 };
 
 // Runs `round` for every student over the workers; one phase.
@@ -212,7 +188,7 @@ WaitlistRushResult runWaitlistRush(const RushOptions& o, const std::string& dbUr
   const int nChannels = o.channels > 0 ? o.channels : std::max(1, o.concurrency);
   std::vector<std::shared_ptr<grpc::Channel>> channels;
   for (int i = 0; i < nChannels; ++i)
-    channels.push_back(channelTo(o.servers.at(static_cast<size_t>(i) % o.servers.size()), i));
+    channels.push_back(benchChannel(o.servers.at(static_cast<size_t>(i) % o.servers.size()), i));
   WaitlistRushResult r;
   const auto start = std::chrono::steady_clock::now();
   r.join = runPhase(o, channels, 1, [](Student& s, int) { s.joinRound(); });

@@ -1,10 +1,12 @@
 #include "bench/student_session.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "bench/retry.h"
+#include "bench/statements.h"
 #include "client/build_settings.h"
 #include "common/scramble.h"
 #include "proto/convert.h"
@@ -193,6 +195,55 @@ int64_t cellInteger(const ResultSet& rs, const std::string& column, size_t row, 
       }
     default: return fallback;
   }
+}
+
+std::shared_ptr<grpc::Channel> benchChannel(const std::string& server, int n) {
+  grpc::ChannelArguments args;
+  args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+  args.SetInt("qzv.bench.channel", n);
+  args.SetMaxReceiveMessageSize(256 << 20);
+  return grpc::CreateCustomChannel(server, grpc::InsecureChannelCredentials(), args);
+}
+
+Machine machineOf(int index, const char* macPrefix) {
+  char mac[13];
+  std::snprintf(mac, sizeof mac, "%.2s%010X", macPrefix, static_cast<unsigned>(index));
+  Machine m;
+  m.mac = mac;
+  m.host = "BENCH-" + std::to_string(index);
+  m.ip = "10." + std::to_string((index >> 16) & 255) + "." + std::to_string((index >> 8) & 255) + "." +
+         std::to_string(index & 255);
+  m.board = "BENCHBOARD" + std::to_string(index);
+  return m;
+}
+
+SignedIn signIn(StudentSession& s, Tally& t, const Credentials& c, const Machine& m, const std::string& maSV,
+                const std::string& password) {
+  auto stop = [&](const std::string& why) {
+    ++t.errors[why.substr(0, why.find(" for "))];
+    throw StudentStopped(why);
+  };
+  SignedIn in;
+  s.openSession(c);
+  in.idConnect = s.connect(m.board, m.mac, m.host, m.ip);
+  in.system = s.open("FC_HeThong", sql::kHeThong);
+  s.open("GetDateSrv", sql::kGetDateSrv);
+  ResultSet rec = s.open("FC_LLSV", sql::studentRecord(maSV));
+  if (rec.rows.size() != 1) stop("sign-in: no record for " + maSV);
+  ResultSet md5 = s.open("FC_MD5", sql::md5Pair(password, maSV));
+  if (cellText(rec, "Pass").empty() || cellText(rec, "Pass") != cellText(md5, "Pass"))
+    stop("sign-in: wrong password for " + maSV);
+  s.open("FC_CheckPass", sql::checkPass(maSV, password));
+  in.idConnectSvdk = cellInteger(s.open("SessionRow", sql::sessionRow(in.idConnect, maSV)), "ID", 0, 0);
+  s.open("SP_SVDK_LogOn", sql::logOn(maSV));
+  s.open("FC_LLSV", sql::studentRecord(maSV));
+  return in;
+}
+
+void signOut(StudentSession& s, const SignedIn& in, const Machine& m) {
+  s.disConnect(in.idConnect, m.board, m.mac);
+  if (in.idConnectSvdk > 0) s.open("SessionRow_LogOut", sql::logOut(in.idConnectSvdk));
+  s.closeSession();
 }
 
 }  // namespace qzv::bench

@@ -63,6 +63,29 @@ class StudentSession {
   std::string token_;
 };
 
+// A channel on a connection of its own: channels to one address share
+// their connection unless told otherwise.
+std::shared_ptr<grpc::Channel> benchChannel(const std::string& server, int n);
+
+// Where simulated student `index` sits; `macPrefix` (two hex digits)
+// keeps the kinds of rush apart.
+struct Machine {
+  std::string mac, host, ip, board;
+};
+Machine machineOf(int index, const char* macPrefix);
+
+// What the client's sign-in leaves: its connection rows and the system row.
+struct SignedIn {
+  int64_t idConnect = 0, idConnectSvdk = 0;
+  ResultSet system;
+};
+// The client's sign-in sequence on a blocking session. A missing record
+// or a wrong password stops the student, counted in `t`.
+SignedIn signIn(StudentSession& s, Tally& t, const Credentials& c, const Machine& m, const std::string& maSV,
+                const std::string& password);
+// The client's sign-out.
+void signOut(StudentSession& s, const SignedIn& in, const Machine& m);
+
 // A result's cell as text ("" when the column or row is missing, or NULL).
 std::string cellText(const ResultSet& rs, const std::string& column, size_t row = 0);
 // NaN when the cell is missing, NULL or not a number.
