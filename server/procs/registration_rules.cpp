@@ -92,10 +92,11 @@ AddVerdict checkAdd(store::Connection& c, const std::string& maSV, const std::st
     return refuse(v, kFeesOwed, "Sinh viên còn nợ học phí các học kỳ trước, không được đăng ký học phần!");
 
   // Periods TietBD .. TietBD+SoTiet-1 of the same day of the same week meet.
-  // Walked from the student's few live registrations, each meeting matched
-  // against the new section's meetings by key: CROSS JOIN keeps SQLite's
-  // order and the unary plus keeps it off the (week, day) index, which
-  // would visit every meeting of the university on that day (10x slower).
+  // Walked from the student's few live registrations of the term, each
+  // meeting looked up among the new section's by (section, week, day) in
+  // one covering index: CROSS JOIN keeps SQLite's order, which would
+  // otherwise start from the (week, day) index and visit every meeting of
+  // the university on that day.
   ResultSet clash = rawQuery(c,
                              R"(SELECT r."TenLopHP" FROM "DangKy" d
                                 CROSS JOIN "LichHoc" b
@@ -104,7 +105,7 @@ AddVerdict checkAdd(store::Connection& c, const std::string& maSV, const std::st
                                 WHERE a."KeHoachID" = ? AND d."MaSV" = ? AND d."NgayDelete" IS NULL
                                   AND d."NamHoc" = ? AND d."HocKy" = ?
                                   AND b."KeHoachID" = d."KeHoachID" AND b."KeHoachID" <> a."KeHoachID"
-                                  AND +a."TuanID" = b."TuanID" AND +a."Thu" = b."Thu"
+                                  AND a."TuanID" = b."TuanID" AND a."Thu" = b."Thu"
                                   AND a."TietBD" < b."TietBD" + b."SoTiet" AND b."TietBD" < a."TietBD" + a."SoTiet"
                                 ORDER BY r."TenLopHP" LIMIT 1)",
                              {id, sv, nh, hk});

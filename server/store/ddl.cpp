@@ -123,6 +123,12 @@ std::vector<std::string> createTableStatements(Dialect d, const TableSchema& t) 
     out.push_back("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(name) + " ON " + quoteIdentifier(t.name) + " (" +
                   joinQuoted(idx) + ")");
   }
+  for (const auto& pi : t.partialIndexes) {
+    std::string name = "ix_" + t.name;
+    for (const auto& c : pi.columns) name += "_" + c;
+    out.push_back("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(name + "_Where") + " ON " + quoteIdentifier(t.name) +
+                  " (" + joinQuoted(pi.columns) + ") WHERE " + pi.where);
+  }
   for (const auto& pu : t.partialUniques) {
     std::string name = "ux_" + t.name;
     for (const auto& c : pu.columns) name += "_" + c;

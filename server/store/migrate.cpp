@@ -108,6 +108,16 @@ void addWaitingLists(Connection& c) {
   for (const auto& sql : createTableStatements(c.dialect(), *findTable("DangKyCho"))) c.executeScript(sql);
 }
 
+// Version 12: indexes for the add's checks (a student's live sections of
+// the term, fees still owed, the timetable-clash check from the index
+// alone); the one-column timetable index is a prefix of the new one.
+void addRegistrationCheckIndexes(Connection& c) {
+  for (const char* name : {"DangKy", "HocPhi", "LichHoc"})
+    for (const auto& sql : createTableStatements(c.dialect(), *findTable(name)))
+      if (sql.rfind("CREATE INDEX", 0) == 0) c.executeScript(sql);
+  c.executeScript("DROP INDEX IF EXISTS \"ix_LichHoc_KeHoachID\"");
+}
+
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
@@ -122,6 +132,7 @@ const std::vector<Migration>& migrations() {
       {9, addFirstPasswordProof},
       {10, addAddressCounts},
       {11, addWaitingLists},
+      {12, addRegistrationCheckIndexes},
   };
   return list;
 }

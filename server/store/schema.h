@@ -39,6 +39,9 @@ struct TableSchema {
     std::string where;
   };
   std::vector<PartialUnique> partialUniques;
+  // Plain indexes of the rows a condition selects: small, and a query
+  // that states the same condition reads only them.
+  std::vector<PartialUnique> partialIndexes;
   std::string comment;  // what a row is
 
   const ColumnSchema* column(const std::string& name) const;

@@ -66,6 +66,11 @@ Table& Table::index(std::vector<std::string> columns) {
   return *this;
 }
 
+Table& Table::indexWhere(std::vector<std::string> columns, std::string where) {
+  t_.partialIndexes.push_back({std::move(columns), std::move(where)});
+  return *this;
+}
+
 Table& Table::references(std::vector<std::string> columns, std::string table, std::vector<std::string> refColumns) {
   t_.foreignKeys.push_back({std::move(columns), std::move(table), std::move(refColumns)});
   return *this;

@@ -19,6 +19,7 @@ class Table {
   Table& unique(std::vector<std::string> columns);
   Table& uniqueWhere(std::vector<std::string> columns, std::string where);
   Table& index(std::vector<std::string> columns);
+  Table& indexWhere(std::vector<std::string> columns, std::string where);
   Table& references(std::vector<std::string> columns, std::string table, std::vector<std::string> refColumns);
   Table& check(std::string expression);
   TableSchema build() const { return t_; }

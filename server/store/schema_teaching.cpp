@@ -30,7 +30,9 @@ void addTeachingTables(Tables& out) {
                     .references({"KeHoachID"}, "LopHocPhan", {"KeHoachID"})
                     .references({"TuanID"}, "TKBTuan", {"TuanID"})
                     .references({"MaPhong"}, "Phong", {"MaPhong"})
-                    .index({"KeHoachID"})
+                    // Covers the timetable-clash check: a section's meetings
+                    // of one week and day, read from the index alone.
+                    .index({"KeHoachID", "TuanID", "Thu", "TietBD", "SoTiet"})
                     .index({"TuanID", "Thu"})
                     .check(R"("Thu" BETWEEN 2 AND 8)")
                     .build());
@@ -47,6 +49,9 @@ void addTeachingTables(Tables& out) {
                     .references({"KeHoachID"}, "LopHocPhan", {"KeHoachID"})
                     .uniqueWhere({"MaSV", "MaHP", "NamHoc", "HocKy"}, R"("NgayDelete" IS NULL)")
                     .uniqueWhere({"MaSV", "KeHoachID"}, R"("NgayDelete" IS NULL)")
+                    // A student's live sections of one term without reading
+                    // the rows of earlier terms (the add's checks, the lists).
+                    .indexWhere({"MaSV", "NamHoc", "HocKy", "KeHoachID", "MaHP"}, R"("NgayDelete" IS NULL)")
                     .index({"KeHoachID"})
                     .check(R"("TrangThai" IN (0, 1, 2))")
                     .build());
@@ -112,6 +117,8 @@ void addTeachingTables(Tables& out) {
                        "DaNop f! =0", "NgayNop d"})
                     .references({"MaSV"}, "SinhVien", {"MaSV"})
                     .index({"MaSV", "NamHoc", "HocKy"})
+                    // Fees still owed: few rows, read by every add.
+                    .indexWhere({"MaSV", "NamHoc", "HocKy"}, R"("DaNop" < "SoTien")")
                     .build());
 
   // English entry test: plans, registrations with their slot and scores,

@@ -28,6 +28,7 @@ TEST(SchemaDescription, IsConsistent) {
     for (const auto& u : t.uniques) has(u);
     for (const auto& i : t.indexes) has(i);
     for (const auto& pu : t.partialUniques) has(pu.columns);
+    for (const auto& pi : t.partialIndexes) has(pi.columns);
     for (const auto& fk : t.foreignKeys) {
       has(fk.columns);
       const TableSchema* ref = findTable(fk.table);
@@ -108,6 +109,38 @@ TEST_P(MigrateTest, IdentityColumnsNumberNewRows) {
       EXPECT_EQ(c.lastInsertId(), expected);
     }
   });
+}
+
+// A database of the release before the add's check indexes gains them,
+// and loses the one-column timetable index they make redundant.
+TEST_P(MigrateTest, AnEarlierDatabaseGainsTheCheckIndexes) {
+  QZV_FRESH_DB(db, GetParam());
+  migrate(*db);
+  const std::vector<std::pair<std::string, std::string>> added = {
+      {"DangKy", "ix_DangKy_MaSV_NamHoc_HocKy_KeHoachID_MaHP_Where"},
+      {"HocPhi", "ix_HocPhi_MaSV_NamHoc_HocKy_Where"},
+      {"LichHoc", "ix_LichHoc_KeHoachID_TuanID_Thu_TietBD_SoTiet"}};
+  auto indexes = [&](const std::string& table) {
+    std::set<std::string> names;
+    db->read([&](Connection& c) {
+      const std::string sql = c.dialect() == Dialect::Sqlite
+                                  ? "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"
+                                  : "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                                    "AND tablename = ?";
+      for (const auto& r : c.query(bindMarkers(c.dialect(), sql), {Value::text(table)}).rows)
+        names.insert(r[0].asText());
+    });
+    return names;
+  };
+  db->write([&](Connection& c) {
+    for (const auto& [table, index] : added) c.executeScript("DROP INDEX " + quoteIdentifier(index));
+    c.executeScript(R"(CREATE INDEX "ix_LichHoc_KeHoachID" ON "LichHoc" ("KeHoachID"))");
+    c.execute("DELETE FROM \"SchemaVersion\" WHERE \"Version\" >= 12");
+  });
+  migrate(*db);
+  EXPECT_EQ(schemaVersion(*db), latestSchemaVersion());
+  for (const auto& [table, index] : added) EXPECT_TRUE(indexes(table).count(index)) << index;
+  EXPECT_FALSE(indexes("LichHoc").count("ix_LichHoc_KeHoachID"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MigrateTest, ::testing::Values(Dialect::Sqlite, Dialect::Postgres), dialectName);
