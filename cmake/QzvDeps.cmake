@@ -7,6 +7,8 @@ find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
+# The server's allocator (optional: without it, glibc's).
+pkg_check_modules(JEMALLOC QUIET IMPORTED_TARGET jemalloc)
 # Readiness notices and the journal for the systemd service (optional).
 pkg_check_modules(SYSTEMD QUIET IMPORTED_TARGET libsystemd)
 find_package(Protobuf REQUIRED)

@@ -77,10 +77,12 @@ void checkpointSqlite(const std::string& url) {
   sqlite3_close(c);
 }
 
-// glibc's defaults give memory back after every call's burst of frees and
-// map large result buffers afresh each time; under a rush that churn
-// (page faults, madvise, TLB flushes) cost about a quarter of the server's
-// CPU. Keeping a bounded amount costs a few MiB of resident memory.
+// For a server on glibc's allocator (built without jemalloc, or with the
+// sanitizers; with jemalloc linked these settings reach nothing): its
+// defaults give memory back after every call's burst of frees and map
+// large result buffers afresh each time; under a rush that churn (page
+// faults, madvise, TLB flushes) cost about a quarter of the server's CPU.
+// Keeping a bounded amount costs a few MiB of resident memory.
 void tuneAllocator() {
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
