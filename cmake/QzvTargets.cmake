@@ -23,6 +23,20 @@ function(qzv_sanitize target)
   target_link_options(${target} PUBLIC -fsanitize=address,undefined)
 endfunction()
 
+# jemalloc for the programs that serve or make a rush: glibc's allocator
+# took a fifth of the server's CPU with many threads allocating at once.
+# Never under the sanitizers, which bring their own.
+function(qzv_rush_allocator target)
+  if(QZV_SANITIZE OR QZV_FUZZ_ENABLED)
+    return()
+  endif()
+  if(JEMALLOC_FOUND)
+    target_link_libraries(${target} PRIVATE PkgConfig::JEMALLOC)
+  else()
+    message(STATUS "jemalloc not found: ${target} uses glibc's allocator (scripts/setup installs libjemalloc-dev)")
+  endif()
+endfunction()
+
 # Sources of a folder, picked up as files are added (no list to keep in step).
 function(qzv_glob out)
   file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${ARGN})
