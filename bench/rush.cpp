@@ -232,10 +232,7 @@ class Student {
     co_await s_.closeSession();
   }
 
-  [[noreturn]] void stop(const std::string& why) {
-    ++t_->errors[why.substr(0, why.find(" for "))];
-    throw StudentStopped(why);
-  }
+  [[noreturn]] void stop(const std::string& why) { stopStudent(*t_, why); }
 
   const RushOptions& o_;
   const Credentials& cred_;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "bench/blocking_student.h"
 #include "bench/choice.h"
 #include "bench/invariants.h"
 #include "bench/statements.h"
@@ -52,32 +53,25 @@ std::string englishMine(const std::string& maSV, int64_t plan) {
          quoted(maSV) + " and KeHoachID=" + std::to_string(plan);
 }
 
-class Student {
+class Student : BlockingStudent {
  public:
   Student(RushKind kind, const RushOptions& o, const Credentials& cred, std::shared_ptr<grpc::Channel> ch, Tally& t,
           std::mt19937_64& rng, int index)
-      : kind_(kind),
-        o_(o),
-        cred_(cred),
-        s_(std::move(ch), t, rng),
-        t_(t),
-        rng_(rng),
-        maSV_(studentCode(o.firstCode, index)),
-        m_(machineOf(index, "0B")) {}
+      : BlockingStudent(o, cred, std::move(ch), t, rng, index, "0B"), kind_(kind) {}
 
   void run(std::vector<AcceptedAdd>& accepted) {
-    in_ = signIn(s_, t_, cred_, m_, maSV_, o_.password);
+    signIn();
     if (kind_ == RushKind::Summer) summer(accepted);
     if (kind_ == RushKind::Retake) retake(accepted);
     if (kind_ == RushKind::English) english(accepted);
-    signOut(s_, in_, m_);
+    signOut();
   }
 
  private:
   // A change the server may refuse by an error: counted as a refusal, the
   // student goes on.
   bool change(const std::string& kind, const std::string& text) {
-    if (cellText(s_.open("MaCode", sql::kMaCode), "KQ").size() != 5) stop("confirmation code not 5 characters");
+    code();
     ++t_.addsSent;
     try {
       s_.open(kind, text);
@@ -156,20 +150,7 @@ class Student {
     }
   }
 
-  [[noreturn]] void stop(const std::string& why) {
-    ++t_.errors[why.substr(0, why.find(" for "))];
-    throw StudentStopped(why);
-  }
-
   RushKind kind_;
-  const RushOptions& o_;
-  const Credentials& cred_;
-  StudentSession s_;
-  Tally& t_;
-  std::mt19937_64& rng_;
-  std::string maSV_;
-  Machine m_;
-  SignedIn in_;
 };
 
 }  // namespace

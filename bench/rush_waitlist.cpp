@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "bench/blocking_student.h"
 #include "bench/choice.h"
 #include "bench/invariants.h"
 #include "bench/statements.h"
@@ -32,21 +33,15 @@ std::string waitingList(const std::string& maSV) {
   return "SELECT Row_number() over (Order by ID) as TT,* FROM FC_DanhSachCho (" + quoted(maSV) + ")";
 }
 
-class Student {
+class Student : BlockingStudent {
  public:
   Student(const RushOptions& o, const Credentials& cred, std::shared_ptr<grpc::Channel> ch, Tally& t,
           std::mt19937_64& rng, int index)
-      : o_(o),
-        cred_(cred),
-        s_(std::move(ch), t, rng),
-        t_(t),
-        rng_(rng),
-        maSV_(studentCode(o.firstCode, index)),
-        m_(machineOf(index, "0C")) {}
+      : BlockingStudent(o, cred, std::move(ch), t, rng, index, "0C") {}
 
   // Adds, or waits for, up to sectionsPerStudent sections of the programme.
   void joinRound() {
-    in_ = signIn(s_, t_, cred_, m_, maSV_, o_.password);
+    signIn();
     ResultSet programme = s_.open("SP_MaSV_CTDT", sql::programme(maSV_, 0));
     std::vector<std::string> courses;
     for (size_t r = 0; r < programme.rows.size(); ++r) {
@@ -83,13 +78,13 @@ class Student {
       wait(ten);
     }
     s_.open("FC_DanhSachCho", waitingList(maSV_));
-    signOut(s_, in_, m_);
+    signOut();
   }
 
   // Drops one section of the term, as the client allows (not locked, above
   // the credit floor).
   void dropRound() {
-    in_ = signIn(s_, t_, cred_, m_, maSV_, o_.password);
+    signIn();
     ResultSet rec = s_.open("FC_LLSV", sql::studentRecord(maSV_));
     const double tbctl = cellFloat(rec, "TBCTL"), tcdk = cellFloat(rec, "TCDK");
     ResultSet list = s_.open("FC_KQDK", sql::registeredList(maSV_));
@@ -105,14 +100,10 @@ class Student {
       if (err != 0) t_.refuse("SP_Del_LopHP_SV", err, cellText(dropped, "NoiDung"));
       s_.open("FC_KQDK", sql::registeredList(maSV_));
     }
-    signOut(s_, in_, m_);
+    signOut();
   }
 
  private:
-  void code() {
-    if (cellText(s_.open("MaCode", sql::kMaCode), "KQ").size() != 5) stop("confirmation code not 5 characters");
-  }
-
   void wait(const std::string& ten) {
     ResultSet check = s_.open("SP_HocPhanCho", waitCheck(maSV_, ten));
     const int64_t e = cellInteger(check, "Error", 0, -1);
@@ -125,20 +116,6 @@ class Student {
     const int64_t err = cellInteger(joined, "Err", 0, -1);
     if (err != 0) t_.refuse("SP_Insert_Cho_LopHP_SV", err, cellText(joined, "NoiDung"));
   }
-
-  [[noreturn]] void stop(const std::string& why) {
-    ++t_.errors[why.substr(0, why.find(" for "))];
-    throw StudentStopped(why);
-  }
-
-  const RushOptions& o_;
-  const Credentials& cred_;
-  StudentSession s_;
-  Tally& t_;
-  std::mt19937_64& rng_;
-  std::string maSV_;
-  Machine m_;
-  SignedIn in_;
 };
 
 // Runs `round` for every student over the workers; one phase.

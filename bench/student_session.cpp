@@ -219,10 +219,7 @@ Machine machineOf(int index, const char* macPrefix) {
 
 SignedIn signIn(StudentSession& s, Tally& t, const Credentials& c, const Machine& m, const std::string& maSV,
                 const std::string& password) {
-  auto stop = [&](const std::string& why) {
-    ++t.errors[why.substr(0, why.find(" for "))];
-    throw StudentStopped(why);
-  };
+  auto stop = [&](const std::string& why) { stopStudent(t, why); };
   SignedIn in;
   s.openSession(c);
   in.idConnect = s.connect(m.board, m.mac, m.host, m.ip);
@@ -244,6 +241,11 @@ void signOut(StudentSession& s, const SignedIn& in, const Machine& m) {
   s.disConnect(in.idConnect, m.board, m.mac);
   if (in.idConnectSvdk > 0) s.open("SessionRow_LogOut", sql::logOut(in.idConnectSvdk));
   s.closeSession();
+}
+
+void stopStudent(Tally& t, const std::string& why) {
+  ++t.errors[why.substr(0, why.find(" for "))];
+  throw StudentStopped(why);
 }
 
 }  // namespace qzv::bench

@@ -86,6 +86,9 @@ SignedIn signIn(StudentSession& s, Tally& t, const Credentials& c, const Machine
 // The client's sign-out.
 void signOut(StudentSession& s, const SignedIn& in, const Machine& m);
 
+// Counts why the student stopped (its text up to " for ") and stops it.
+[[noreturn]] void stopStudent(Tally& t, const std::string& why);
+
 // A result's cell as text ("" when the column or row is missing, or NULL).
 std::string cellText(const ResultSet& rs, const std::string& column, size_t row = 0);
 // NaN when the cell is missing, NULL or not a number.

@@ -117,24 +117,17 @@ std::vector<std::string> createTableStatements(Dialect d, const TableSchema& t) 
   for (const auto& c : t.checks) parts.push_back("  CHECK (" + c + ")");
   sql += joinPlain(parts, ",\n") + "\n)";
   out.push_back(sql);
-  for (const auto& idx : t.indexes) {
-    std::string name = "ix_" + t.name;
-    for (const auto& c : idx) name += "_" + c;
-    out.push_back("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(name) + " ON " + quoteIdentifier(t.name) + " (" +
-                  joinQuoted(idx) + ")");
-  }
-  for (const auto& pi : t.partialIndexes) {
-    std::string name = "ix_" + t.name;
-    for (const auto& c : pi.columns) name += "_" + c;
-    out.push_back("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(name + "_Where") + " ON " + quoteIdentifier(t.name) +
-                  " (" + joinQuoted(pi.columns) + ") WHERE " + pi.where);
-  }
-  for (const auto& pu : t.partialUniques) {
-    std::string name = "ux_" + t.name;
-    for (const auto& c : pu.columns) name += "_" + c;
-    out.push_back("CREATE UNIQUE INDEX IF NOT EXISTS " + quoteIdentifier(name) + " ON " + quoteIdentifier(t.name) +
-                  " (" + joinQuoted(pu.columns) + ") WHERE " + pu.where);
-  }
+  // Named after the table and columns, so that a migration can name them.
+  auto index = [&](const char* kind, const char* prefix, const std::vector<std::string>& columns,
+                   const std::string& where, const char* suffix) {
+    std::string name = prefix + t.name;
+    for (const auto& c : columns) name += "_" + c;
+    out.push_back(std::string("CREATE ") + kind + " IF NOT EXISTS " + quoteIdentifier(name + suffix) + " ON " +
+                  quoteIdentifier(t.name) + " (" + joinQuoted(columns) + ")" + (where.empty() ? "" : " WHERE " + where));
+  };
+  for (const auto& idx : t.indexes) index("INDEX", "ix_", idx, "", "");
+  for (const auto& pi : t.partialIndexes) index("INDEX", "ix_", pi.columns, pi.where, "_Where");
+  for (const auto& pu : t.partialUniques) index("UNIQUE INDEX", "ux_", pu.columns, pu.where, "");
   return out;
 }
 

@@ -32,16 +32,17 @@ struct TableSchema {
   };
   std::vector<ForeignKey> foreignKeys;
   std::vector<std::string> checks;  // portable CHECK expressions
-  // Unique among the rows a portable condition selects (for example only
+  // Columns over the rows a portable condition selects (for example only
   // registrations not cancelled: "NgayDelete" IS NULL).
-  struct PartialUnique {
+  struct Partial {
     std::vector<std::string> columns;
     std::string where;
   };
-  std::vector<PartialUnique> partialUniques;
-  // Plain indexes of the rows a condition selects: small, and a query
-  // that states the same condition reads only them.
-  std::vector<PartialUnique> partialIndexes;
+  // Unique among those rows.
+  std::vector<Partial> partialUniques;
+  // Plain indexes of those rows: small, and a query that states the same
+  // condition reads only them.
+  std::vector<Partial> partialIndexes;
   std::string comment;  // what a row is
 
   const ColumnSchema* column(const std::string& name) const;
