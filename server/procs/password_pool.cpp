@@ -69,6 +69,11 @@ void PasswordPool::configure(int workers, int queue) {
     workers_ = workers < 1 ? 1 : workers;
     queue_ = queue < 0 ? 0 : queue;
     peak_ = active_;
+    // Started here, at the caller's priority: a thread inherits its
+    // starter's, and started on demand by a statement worker (nice + 10)
+    // the checks would yield the cores to the very statements they
+    // should go before.
+    startComputersLocked();
     // Slots beyond a smaller count end with their checks.
     grants = grantLocked();
   }
@@ -306,13 +311,17 @@ void PasswordPool::run(const Work& work, const std::function<bool()>& admitted) 
   Job job{work, *slot->scratch_};
   {
     std::lock_guard lock(m_);
-    while (static_cast<int>(computers_.size()) < workers_) computers_.emplace_back([this] { computeLoop(); });
+    startComputersLocked();
     jobs_.push_back(&job);
   }
   jobReady_.notify_all();
   std::unique_lock lock(m_);
   jobDone_.wait(lock, [&] { return job.done; });
   if (job.error) std::rethrow_exception(job.error);
+}
+
+void PasswordPool::startComputersLocked() {
+  while (static_cast<int>(computers_.size()) < workers_) computers_.emplace_back([this] { computeLoop(); });
 }
 
 void PasswordPool::computeLoop() {

@@ -149,6 +149,8 @@ class PasswordPool {
   void tickLoop();
   void startTickerLocked();
   struct Job;
+  // Up to `workers_` checking threads; the lock is held.
+  void startComputersLocked();
   void computeLoop();
 
   mutable std::mutex m_;

@@ -2,6 +2,9 @@
 // slot back, or the pool would answer "busy" for ever after; waiting turns
 // get their slots in arrival order, and leave the queue when told.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -37,6 +40,25 @@ TEST(PasswordPool, EveryWayOutGivesThePlaceBack) {
   EXPECT_FALSE(busy(pool));
   EXPECT_EQ(pool.active(), 0);
   EXPECT_EQ(pool.waiting(), 0);
+}
+
+int threadNice() {
+  return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+}
+
+TEST(PasswordPool, ChecksKeepTheOrdinaryPriorityWhenALoweredThreadAsksFirst) {
+  // The service configures the pool at start-up; the first check then
+  // comes from a statement worker, which runs at a lower priority.
+  PasswordPool pool(1, 1);
+  pool.configure(1, 1);
+  const int ordinary = threadNice();
+  int checkNice = ordinary;
+  std::thread lowered([&] {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), ordinary + 10);
+    pool.run([&](store::Argon2Scratch&) { checkNice = threadNice(); });
+  });
+  lowered.join();
+  EXPECT_EQ(checkNice, ordinary);
 }
 
 TEST(PasswordPool, BusyBeyondWorkersAndQueueThenFreeAgain) {
