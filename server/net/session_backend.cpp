@@ -239,8 +239,8 @@ void SessionBackend::sendIPHostname(const std::string& token, const std::string&
                                  "\"HostName\") VALUES (?, ?, ?, ?)",
               {Value::dateTime(now()), Value::text(tokenHash(token)), machineText(ip, kMachineTextChars),
                Value::text(s.machineLabel)});
+    save(before, s);  // one commit for both
   });
-  save(before, s);
 }
 
 int64_t SessionBackend::connect(const std::string& token, const std::string& boardIdSent, const std::string& macSent,
@@ -270,9 +270,9 @@ int64_t SessionBackend::connect(const std::string& token, const std::string& boa
                 "\"BatDau\") VALUES (?, ?, ?, ?, ?, ?)"),
               {Value::integer(machine), boardId, mac, host, ip, Value::dateTime(t)});
     id = c.lastInsertId();
+    s.connectionId = id;
+    save(before, s);  // one commit for both
   });
-  s.connectionId = id;
-  save(before, s);
   return id;
 }
 
