@@ -55,6 +55,9 @@ class Backend {
   // True for a statement that checks a password: it waits its turn for a
   // password slot. Called on gRPC's threads: no store work.
   virtual bool checksPassword(const std::string&) const { return false; }
+  // True when a call may be tried on gRPC's own thread first, within a
+  // store::NoWaitScope: the store is in this process.
+  virtual bool triesAtOnce() const { return false; }
 };
 
 }  // namespace qzv::net

@@ -92,6 +92,7 @@ GrpcService::GrpcService(Backend& backend, const ServerSettings& settings)
       callQueue_(settings.callQueue),
       maxMessageBytes_(settings.maxMessageBytes),
       statementMs_(settings.statementMs),
+      atOnce_(backend.triesAtOnce() ? settings.readAtOnceMicros : 0),
       trustedProxies_(settings.trustedProxies),
       workers_(settings.statementWorkers) {}
 
@@ -153,7 +154,7 @@ bool GrpcService::admit(std::size_t heldBytes) {
 template <typename F>
 grpc::ServerUnaryReactor* GrpcService::unary(grpc::CallbackServerContext* ctx, bool needsSession,
                                              std::size_t requestBytes, std::size_t limitBytes, F work,
-                                             std::size_t heldBytes) {
+                                             std::size_t heldBytes, bool tryAtOnce) {
   grpc::ServerUnaryReactor* reactor = ctx->DefaultReactor();
   std::string token;
   if (auto refused = precheck(ctx, needsSession, requestBytes, limitBytes, token)) {
@@ -163,6 +164,22 @@ grpc::ServerUnaryReactor* GrpcService::unary(grpc::CallbackServerContext* ctx, b
   if (!admit(std::max(heldBytes, requestBytes))) {
     reactor->Finish({grpc::StatusCode::RESOURCE_EXHAUSTED, kBusyText});
     return reactor;
+  }
+  if (tryAtOnce && atOnce_.count() > 0) {
+    // Nothing was written if it gave way: the worker starts it afresh.
+    std::optional<grpc::Status> st;
+    {
+      store::NoWaitScope here(atOnce_);
+      try {
+        st = guarded(ctx, token, work);
+      } catch (const store::MustNotWait&) {
+      }
+    }
+    if (st) {
+      inFlight_.fetch_sub(1);
+      reactor->Finish(*st);
+      return reactor;
+    }
   }
   auto run = [this, ctx, reactor, token = std::move(token), work = std::move(work)]() mutable {
     grpc::Status st = guarded(ctx, token, work);
@@ -462,7 +479,8 @@ grpc::ServerUnaryReactor* GrpcService::Open(grpc::CallbackServerContext* ctx, co
   }
   return unary(
       ctx, true, textBytes, static_cast<std::size_t>(maxMessageBytes_),
-      [this, req, reply](const std::string& token) { runOpen(token, *req, *reply); }, req->ByteSizeLong());
+      [this, req, reply](const std::string& token) { runOpen(token, *req, *reply); }, req->ByteSizeLong(),
+      !req->has_para());
 }
 
 grpc::ServerWriteReactor<w::TurnReply>* GrpcService::OpenInTurn(grpc::CallbackServerContext* ctx,
@@ -518,20 +536,26 @@ grpc::ServerUnaryReactor* GrpcService::DisConnect(grpc::CallbackServerContext* c
 
 grpc::ServerUnaryReactor* GrpcService::EchoString(grpc::CallbackServerContext* ctx, const w::TextValue* req,
                                                   w::TextValue* reply) {
-  return unary(ctx, true, req->ByteSizeLong(), kDiagnosticRequestBytes, [this, req, reply](const std::string& token) {
-    backend_.checkSession(token);
-    reply->set_value(req->value());
-  });
+  return unary(
+      ctx, true, req->ByteSizeLong(), kDiagnosticRequestBytes,
+      [this, req, reply](const std::string& token) {
+        backend_.checkSession(token);
+        reply->set_value(req->value());
+      },
+      0, true);
 }
 
 grpc::ServerUnaryReactor* GrpcService::ReverseString(grpc::CallbackServerContext* ctx, const w::TextValue* req,
                                                      w::TextValue* reply) {
-  return unary(ctx, true, req->ByteSizeLong(), kDiagnosticRequestBytes, [this, req, reply](const std::string& token) {
-    backend_.checkSession(token);
-    std::u16string u = utf8ToUtf16(req->value());
-    std::reverse(u.begin(), u.end());
-    reply->set_value(utf16ToUtf8(u));
-  });
+  return unary(
+      ctx, true, req->ByteSizeLong(), kDiagnosticRequestBytes,
+      [this, req, reply](const std::string& token) {
+        backend_.checkSession(token);
+        std::u16string u = utf8ToUtf16(req->value());
+        std::reverse(u.begin(), u.end());
+        reply->set_value(utf16ToUtf8(u));
+      },
+      0, true);
 }
 
 grpc::ServerUnaryReactor* GrpcService::ApplyUpdates(grpc::CallbackServerContext* ctx,

@@ -16,9 +16,11 @@ namespace qzv::net {
 class InTurnCall;
 
 // The wire face of the server, on gRPC's callback API. gRPC's own threads
-// only take calls in and do the cheap checks (sizes, a token present, the
-// bound of calls in flight); the statement work runs on `workers_`, one
-// hand-off per call. Work in flight is bounded: a call beyond the bound
+// take calls in and do the cheap checks (sizes, a token present, the bound
+// of calls in flight). A read is tried there at once, for a short slice and
+// without waiting for anything (store::NoWaitScope); the rest, and a read
+// that would wait or run longer, runs on `workers_`, one hand-off per call:
+// on virtual cores a thread switch costs more than most reads. Work in flight is bounded: a call beyond the bound
 // gets RESOURCE_EXHAUSTED at once instead of queueing to a time-out. A
 // small call (no file) may wait for a worker beyond max_in_flight, up to
 // call_queue more: the morning's ten thousand sign-ins, each one call at a
@@ -63,7 +65,7 @@ class GrpcService final : public qzv::wire::v1::Qzv::CallbackService {
   friend class InTurnCall;
   template <typename F>
   grpc::ServerUnaryReactor* unary(grpc::CallbackServerContext* ctx, bool needsSession, std::size_t requestBytes,
-                                  std::size_t limitBytes, F work, std::size_t heldBytes = 0);
+                                  std::size_t limitBytes, F work, std::size_t heldBytes = 0, bool tryAtOnce = false);
   // Counts a call in, unless beyond the bound for a request this size.
   bool admit(std::size_t heldBytes);
   // Runs `work` within the call's store budget; the status it ends with.
@@ -79,6 +81,8 @@ class GrpcService final : public qzv::wire::v1::Qzv::CallbackService {
   const int callQueue_;
   const int maxMessageBytes_;
   const int statementMs_;
+  // A read's slice on gRPC's thread; zero: every call goes to the workers.
+  const std::chrono::microseconds atOnce_;
   std::atomic<int> inFlight_{0};
   const std::vector<std::string> trustedProxies_;
   std::atomic<bool> stopping_{false};

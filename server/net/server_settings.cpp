@@ -41,6 +41,7 @@ void apply(ServerSettings& s, const std::string& key, const std::string& value) 
   else if (key == "password_queue") toInt(s.passwordQueue);
   else if (key == "password_wait_seconds") toInt(s.passwordWaitSeconds);
   else if (key == "statement_workers") toInt(s.statementWorkers);
+  else if (key == "read_at_once_us") toInt(s.readAtOnceMicros);
   else if (key == "sessions_per_minute") toInt(s.sessionsPerMinute);
   else if (key == "refusals_per_minute") toInt(s.refusalsPerMinute);
   else if (key == "student_opens_per_minute") toInt(s.studentOpensPerMinute);
@@ -123,6 +124,8 @@ void ServerSettings::validate() const {
   if (passwordWaitSeconds < 1) throw std::runtime_error("settings: password_wait_seconds must be at least 1");
   if (statementWorkers < 0 || statementWorkers > 1024)
     throw std::runtime_error("settings: statement_workers must be 0 (four a core) .. 1024");
+  if (readAtOnceMicros < 0 || readAtOnceMicros > 100000)
+    throw std::runtime_error("settings: read_at_once_us must be 0 (off) .. 100000");
   if (smtp.enabled()) {
     if (smtp.port < 1 || smtp.port > 65535) throw std::runtime_error("settings: smtp_port must be 1..65535");
     if (smtp.from.find('@') == std::string::npos) throw std::runtime_error("settings: mail_from must be an address");

@@ -31,6 +31,9 @@ struct ServerSettings {
   int passwordQueue = 20000;          // checks waiting their turn; beyond: busy
   int passwordWaitSeconds = 600;      // a check's longest wait for its turn, then busy
   int statementWorkers = 0;           // threads running statements (0: four a core)
+  // A read is first tried on gRPC's own thread for up to this long; one
+  // that would wait or run longer goes to the statement workers (0: all go).
+  int readAtOnceMicros = 2000;
   int sessionsPerMinute = 120;        // new sessions per address
   int refusalsPerMinute = 60;         // refused calls per address, then busy
   int studentOpensPerMinute = 60;     // different student records opened per address

@@ -42,6 +42,7 @@ class SessionBackend : public Backend {
                    const std::vector<Column>& columns, const std::vector<RowUpdate>& changes) override;
   int sessionIdleSeconds() const override { return settings_.sessionIdleSeconds; }
   void checkSession(const std::string& token) override { load(token); }
+  bool triesAtOnce() const override { return db_.inProcess(); }
   bool checksPassword(const std::string& commandText) const override {
     return passwordStatement && passwordStatement(commandText);
   }

@@ -289,6 +289,7 @@ void PasswordPool::run(const Work& work, const std::function<bool()>& admitted) 
   Slot own;
   Slot* slot = t_slot && t_slot->pool_ == this ? t_slot : nullptr;
   if (!slot) {
+    store::mayWaitHere();
     if (t_neverWait) {
       std::lock_guard lock(m_);
       if (stop_ || active_ >= slotsLocked() || !waiting_.empty()) busy("password checks: no slot free");

@@ -93,6 +93,9 @@ class Database {
   // Short point reads of the server's own bookkeeping (sessions): a lane of
   // their own, so they never wait behind slow client statements.
   virtual void lookup(const std::function<void(Connection&)>& work) { read(work); }
+  // In this process: a read waits for no other machine, and may be tried
+  // on a thread that must not wait.
+  virtual bool inProcess() const { return false; }
 };
 
 struct DatabaseOptions {
@@ -126,6 +129,8 @@ struct CallBudget {
   }
 };
 const CallBudget& currentBudget();
+// The call's budget is over, or the slice of a thread that must not wait.
+bool outOfTime();
 // Sets the budget of this thread for its lifetime.
 class BudgetScope {
  public:
@@ -137,6 +142,30 @@ class BudgetScope {
  private:
   CallBudget previous_;
 };
+
+// Work tried on a thread that must not wait (the network's own): instead
+// of waiting for a connection or the writer, writing, or running past the
+// thread's slice, the store throws this, and the caller runs the whole work
+// again where it may wait. Such work has only read, so the try costs at
+// most its slice. Not a std::exception: nothing on the way may take it for
+// an ordinary failure and carry on.
+struct MustNotWait {};
+
+// While it lives, this thread must not wait, and its statements get
+// `slice` in all.
+class NoWaitScope {
+ public:
+  explicit NoWaitScope(std::chrono::steady_clock::duration slice);
+  ~NoWaitScope();
+  NoWaitScope(const NoWaitScope&) = delete;
+  NoWaitScope& operator=(const NoWaitScope&) = delete;
+  // The work gave way (MustNotWait was thrown) in this thread's scope.
+  static bool gaveWay();
+};
+bool mustNotWait();
+// Throws MustNotWait when this thread must not wait.
+void mayWaitHere();
+[[noreturn]] void giveWay();
 
 // "sqlite:PATH" (":memory:" keeps everything on one connection) or
 // "postgres://..." / "postgresql://..." (a libpq connection URI).

@@ -281,7 +281,9 @@ class PostgresDatabase final : public Database {
 
   Dialect dialect() const override { return Dialect::Postgres; }
 
+  // Every statement here waits for the database's answer.
   void read(const std::function<void(Connection&)>& work) override {
+    mayWaitHere();
     if (PgConnection* held = current(false)) return work(*held);
     Lease lease(*this);
     Scope scope(this, lease.c.get(), false);
@@ -295,6 +297,7 @@ class PostgresDatabase final : public Database {
   }
 
   void write(const std::function<void(Connection&)>& work) override {
+    mayWaitHere();
     if (PgConnection* held = current()) return work(*held);
     // A write() inside a read() runs on the reader this thread holds (no
     // transaction is open on it), so that nesting never waits for the pool.

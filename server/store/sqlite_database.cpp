@@ -34,7 +34,14 @@ StoreError::Kind kindOf(int code) {
   }
 }
 
+// A statement stopped for the slice of a thread that must not wait, not
+// for the call's own budget: the work gives way.
+void gaveWayIfSliced(int code) {
+  if ((code & 0xff) == SQLITE_INTERRUPT && mustNotWait() && !currentBudget().over()) giveWay();
+}
+
 [[noreturn]] void fail(sqlite3* db, int code) {
+  gaveWayIfSliced(code);
   throw StoreError(kindOf(code), std::string("sqlite: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
 }
 
@@ -77,7 +84,7 @@ class SqliteConnection final : public Connection {
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     // Every statement stops once the call it serves is past its budget or
     // was given up by its caller.
-    sqlite3_progress_handler(db_, 1000, [](void*) -> int { return currentBudget().over() ? 1 : 0; }, nullptr);
+    sqlite3_progress_handler(db_, 1000, [](void*) -> int { return outOfTime() ? 1 : 0; }, nullptr);
     executeScript("PRAGMA foreign_keys=ON;");
     // synchronous=FULL: a committed registration survives a power loss.
     // A large page cache keeps big transactions (seeding, imports) from
@@ -146,6 +153,7 @@ class SqliteConnection final : public Connection {
     if (rc != SQLITE_OK) {
       std::string msg = err ? err : sqlite3_errstr(rc);
       sqlite3_free(err);
+      gaveWayIfSliced(rc);
       throw StoreError(kindOf(rc), "sqlite: " + msg);
     }
   }
@@ -280,7 +288,12 @@ class SqliteDatabase final : public Database {
   void lookup(const std::function<void(Connection&)>& work) override {
     if (!lookup_ || current(false)) return read(work);
     std::unique_lock<std::timed_mutex> lock(lookupMutex_, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(options_.waitMs))) throw busy();
+    if (mustNotWait()) {
+      // A free reader serves as well; without one the work gives way.
+      if (!lock.try_lock()) return read(work);
+    } else if (!lock.try_lock_for(std::chrono::milliseconds(options_.waitMs))) {
+      throw busy();
+    }
     Scope scope(this, lookup_.get(), false);
     work(*lookup_);
   }
@@ -295,6 +308,7 @@ class SqliteDatabase final : public Database {
   }
 
   Dialect dialect() const override { return Dialect::Sqlite; }
+  bool inProcess() const override { return true; }
 
   void read(const std::function<void(Connection&)>& work) override {
     // Inside a write() the caller expects its own changes; inside a read()
@@ -303,15 +317,23 @@ class SqliteDatabase final : public Database {
     if (readersTotal_ == 0) {
       // In memory: everything goes through the one connection.
       std::unique_lock<std::recursive_timed_mutex> lock(writerMutex_, std::defer_lock);
-      if (!lock.try_lock_for(std::chrono::milliseconds(options_.waitMs))) throw busy();
+      if (mustNotWait()) {
+        if (!lock.try_lock()) giveWay();
+      } else if (!lock.try_lock_for(std::chrono::milliseconds(options_.waitMs))) {
+        throw busy();
+      }
       Scope scope(this, writer_.get(), false);
       return work(*writer_);
     }
     std::unique_ptr<SqliteConnection> c;
     {
       std::unique_lock<std::mutex> lock(poolMutex_);
-      if (!poolCv_.wait_for(lock, std::chrono::milliseconds(options_.waitMs), [&] { return !idle_.empty(); }))
+      if (mustNotWait()) {
+        if (idle_.empty()) giveWay();
+      } else if (!poolCv_.wait_for(lock, std::chrono::milliseconds(options_.waitMs),
+                                   [&] { return !idle_.empty(); })) {
         throw busy();
+      }
       c = std::move(idle_.back());
       idle_.pop_back();
     }
@@ -335,6 +357,7 @@ class SqliteDatabase final : public Database {
   // savepoint, and commits them with one sync. Each caller still learns its
   // own outcome, and returns only once its work is durable.
   void write(const std::function<void(Connection&)>& work) override {
+    mayWaitHere();
     if (current()) return work(*current());  // joins the outer transaction
     WriteRequest req{&work, currentBudget()};
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.waitMs);

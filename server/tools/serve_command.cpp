@@ -140,6 +140,8 @@ int runServe(const ServeOptions& opt) {
             std::chrono::steady_clock::time_point started;
             const decltype(procedureName)& name;
             ~Observe() {
+              // A try that gave way is timed where it runs again.
+              if (store::mustNotWait() && store::NoWaitScope::gaveWay()) return;
               metrics::StatementKind k = metrics::statementKind(text, name);
               metrics::server().statementSeconds.observe(
                   {k.kind, k.procedure},

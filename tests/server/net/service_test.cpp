@@ -2,6 +2,7 @@
 // database: what the client's start-up and sign-in send, and the rights.
 #include <gtest/gtest.h>
 #include <grpcpp/grpcpp.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -251,6 +252,8 @@ TEST_P(Server, CallsBeyondTheBoundWaitInTheQueueOrAreBusy) {
         s.maxInFlight = 2;
         s.callQueue = 3;
         s.statementWorkers = 3;
+        // Every call through the workers, reads too.
+        s.readAtOnceMicros = 0;
       },
       [&](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
         std::unique_lock<std::mutex> lock(m);
@@ -313,6 +316,57 @@ TEST_P(Server, CallsBeyondTheBoundWaitInTheQueueOrAreBusy) {
   Answer after = open(token, quick, std::chrono::seconds(20));
   EXPECT_TRUE(after.status.ok()) << after.status.error_message();
   EXPECT_EQ(server_->service().inFlight(), 0);
+}
+
+// A read is answered on gRPC's own thread when it waits for nothing. A
+// statement that writes (here the session, the first time a record is
+// opened) or a read that runs past its slice gives way and runs again on a
+// statement worker, answered once and whole. On PostgreSQL every statement
+// waits for the database: all run on the workers.
+TEST_P(Server, ReadsAreAnsweredAtOnceTheRestOnTheWorkers) {
+  const std::string record = "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21000001')";
+  // Made slow by the runner below, on gRPC's thread only.
+  const std::string slow = "select * from GetDateSrv  ";
+  std::mutex m;
+  std::map<std::string, std::vector<std::string>> tries;
+  start([](net::ServerSettings& s) { s.readAtOnceMicros = 100000; },
+        [&](const std::string& t, const std::optional<std::string>& p, catalog::ExecContext& c) {
+          char name[16] = {};
+          pthread_getname_np(pthread_self(), name, sizeof name);
+          {
+            std::lock_guard lock(m);
+            tries[t].push_back(store::mustNotWait() ? "at once" : name);
+          }
+          if (t == slow && store::mustNotWait())
+            c.db.read([](store::Connection& k) {
+              k.query("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 100000000) "
+                      "SELECT count(*) FROM n");
+            });
+          return engine().run(t, p, c);
+        });
+  const bool sqlite = GetParam() == store::Dialect::Sqlite;
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string text;
+    Names sqliteTries;
+  };
+  const std::string token = session();
+  for (const Case& k : {Case{"the record, opened the first time", record, {"at once", "qzv-statement"}},
+                        Case{"the record again", record, {"at once"}},
+                        Case{"a read past its slice", slow, {"at once", "qzv-statement"}},
+                        Case{"a quick read", "Select * From HocKy_Namhoc", {"at once"}}}) {
+    {
+      std::lock_guard lock(m);
+      tries.erase(k.text);
+    }
+    Answer a = open(token, k.text);
+    ASSERT_TRUE(a.status.ok()) << k.what << ": " << a.status.error_message();
+    EXPECT_FALSE(a.rs.rows.empty()) << k.what;
+    std::lock_guard lock(m);
+    EXPECT_EQ(tries[k.text], sqlite ? k.sqliteTries : Names{"qzv-statement"}) << k.what;
+  }
+  EXPECT_EQ(cell(open(token, record), "MaSV"), "21000001");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Server, ::testing::Values(store::Dialect::Sqlite, store::Dialect::Postgres),

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -161,6 +162,73 @@ TEST_P(StoreTest, NestingNeverWaitsForTheConnectionItHolds) {
     });
   });
   db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT count(*) FROM \"Kinds\"").rows[0][0], Value::integer(1)); });
+}
+
+// Work tried on a thread that must not wait reads what it can at once, and
+// gives way, with nothing written, where it would wait for a connection,
+// write or run past its slice; the same work then runs where it may wait.
+TEST_P(StoreTest, AThreadThatMustNotWaitGivesWayInsteadOfWaiting) {
+  QZV_FRESH_DB(db, GetParam(), DatabaseOptions{.readers = 1, .pool = 1});
+  createKinds(*db);
+  auto tried = [](const std::function<void()>& work) {
+    // Long enough for a quick read on a loaded machine.
+    NoWaitScope here(std::chrono::milliseconds(500));
+    try {
+      work();
+      return true;
+    } catch (const MustNotWait&) {
+      EXPECT_TRUE(NoWaitScope::gaveWay());
+      return false;
+    }
+  };
+  auto triedElsewhere = [&](const std::function<void()>& work) {
+    bool ok = true;
+    std::thread([&] { ok = tried(work); }).join();
+    return ok;
+  };
+  auto count = [&] {
+    int64_t n = -1;
+    db->read([&](Connection& c) { n = c.query("SELECT count(*) FROM \"Kinds\"").rows[0][0].asInteger(); });
+    return n;
+  };
+  const auto read = [&] { db->read([](Connection& c) { c.query("SELECT count(*) FROM \"Kinds\""); }); };
+  const auto lookup = [&] { db->lookup([](Connection& c) { c.query("SELECT count(*) FROM \"Kinds\""); }); };
+  const auto insert = [&] {
+    db->write([](Connection& c) {
+      c.execute(sql(c.dialect(), "INSERT INTO \"Kinds\" (\"ID\") VALUES (?)"), {Value::integer(1)});
+    });
+  };
+  // A long statement: counting to a hundred million, row by row.
+  const auto slow = [&] {
+    db->read([](Connection& c) {
+      c.query("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 100000000) "
+              "SELECT count(*) FROM n");
+    });
+  };
+
+  EXPECT_FALSE(tried(insert));
+  EXPECT_EQ(count(), 0) << "a write that gave way wrote";
+  if (GetParam() == Dialect::Postgres) {
+    // Every statement there waits for the database's answer.
+    EXPECT_FALSE(tried(read));
+    EXPECT_FALSE(tried(lookup));
+  } else {
+    EXPECT_TRUE(tried(read));
+    EXPECT_TRUE(tried(lookup));
+    db->read([&](Connection&) { EXPECT_FALSE(triedElsewhere(read)) << "waited for the one reader"; });
+    // The look-up lane taken, a free reader serves; both taken, it gives way.
+    db->lookup([&](Connection&) { EXPECT_TRUE(triedElsewhere(lookup)); });
+    db->lookup([&](Connection&) {
+      std::thread([&] {
+        db->read([&](Connection&) { EXPECT_FALSE(triedElsewhere(lookup)) << "waited for a connection"; });
+      }).join();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(tried(slow));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "ran past its slice";
+  }
+  EXPECT_NO_THROW(insert());
+  EXPECT_EQ(count(), 1);
 }
 
 // 64 students race for the last seats of one section through two handles
