@@ -480,7 +480,9 @@ grpc::ServerUnaryReactor* GrpcService::Open(grpc::CallbackServerContext* ctx, co
   return unary(
       ctx, true, textBytes, static_cast<std::size_t>(maxMessageBytes_),
       [this, req, reply](const std::string& token) { runOpen(token, *req, *reply); }, req->ByteSizeLong(),
-      !req->has_para());
+      // Only a small text is parsed on gRPC's thread: the slice bounds the
+      // store's work, not the parse of a text of megabytes.
+      !req->has_para() && req->ByteSizeLong() <= kSmallRequestBytes);
 }
 
 grpc::ServerWriteReactor<w::TurnReply>* GrpcService::OpenInTurn(grpc::CallbackServerContext* ctx,

@@ -17,11 +17,12 @@ class InTurnCall;
 
 // The wire face of the server, on gRPC's callback API. gRPC's own threads
 // take calls in and do the cheap checks (sizes, a token present, the bound
-// of calls in flight). A read is tried there at once, for a short slice and
-// without waiting for anything (store::NoWaitScope); the rest, and a read
-// that would wait or run longer, runs on `workers_`, one hand-off per call:
-// on virtual cores a thread switch costs more than most reads. Work in flight is bounded: a call beyond the bound
-// gets RESOURCE_EXHAUSTED at once instead of queueing to a time-out. A
+// of calls in flight). A small read is tried there at once, for a short
+// slice and without waiting for anything (store::NoWaitScope); the rest,
+// and a read that would wait or run longer, runs on `workers_`, one
+// hand-off per call: on virtual cores a thread switch costs more than most
+// reads. Work in flight is bounded: a call beyond the bound gets
+// RESOURCE_EXHAUSTED at once instead of queueing to a time-out. A
 // small call (no file) may wait for a worker beyond max_in_flight, up to
 // call_queue more: the morning's ten thousand sign-ins, each one call at a
 // time, wait in order instead of clicking again.

@@ -321,8 +321,9 @@ TEST_P(Server, CallsBeyondTheBoundWaitInTheQueueOrAreBusy) {
 // A read is answered on gRPC's own thread when it waits for nothing. A
 // statement that writes (here the session, the first time a record is
 // opened) or a read that runs past its slice gives way and runs again on a
-// statement worker, answered once and whole. On PostgreSQL every statement
-// waits for the database: all run on the workers.
+// statement worker, answered once and whole; a large text is never parsed
+// on gRPC's thread. On PostgreSQL every statement waits for the database:
+// all run on the workers.
 TEST_P(Server, ReadsAreAnsweredAtOnceTheRestOnTheWorkers) {
   const std::string record = "Select *,dbo.FC_TenLop(MaLop) as TenLop From FC_LLSV('21000001')";
   // Made slow by the runner below, on gRPC's thread only.
@@ -355,7 +356,9 @@ TEST_P(Server, ReadsAreAnsweredAtOnceTheRestOnTheWorkers) {
   for (const Case& k : {Case{"the record, opened the first time", record, {"at once", "qzv-statement"}},
                         Case{"the record again", record, {"at once"}},
                         Case{"a read past its slice", slow, {"at once", "qzv-statement"}},
-                        Case{"a quick read", "Select * From HocKy_Namhoc", {"at once"}}}) {
+                        Case{"a quick read", "Select * From HocKy_Namhoc", {"at once"}},
+                        Case{"a read of a large text", "Select * From HocKy_Namhoc" + std::string(5000, ' '),
+                             {"qzv-statement"}}}) {
     {
       std::lock_guard lock(m);
       tries.erase(k.text);
