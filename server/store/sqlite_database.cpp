@@ -1,5 +1,6 @@
 #include "server/store/sqlite_database.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -283,6 +284,7 @@ class SqliteDatabase final : public Database {
         lookup_ = std::make_unique<SqliteConnection>(path, true, options.busyTimeoutMs, readerCache);
     }
     readersTotal_ = idle_.size();
+    writerThread_ = std::thread([this] { writerLoop(); });
   }
 
   void lookup(const std::function<void(Connection&)>& work) override {
@@ -302,6 +304,12 @@ class SqliteDatabase final : public Database {
   // back and removes it only when it may write, and another process (the
   // server stopping, an operator command) may have closed before us.
   ~SqliteDatabase() override {
+    {
+      std::lock_guard<std::mutex> q(groupMutex_);
+      stopping_ = true;
+    }
+    writerCv_.notify_one();
+    writerThread_.join();
     idle_.clear();
     lookup_.reset();
     writer_.reset();
@@ -352,8 +360,8 @@ class SqliteDatabase final : public Database {
     work(*c);
   }
 
-  // Group commit: concurrent write() calls queue up; one of them leads,
-  // runs every queued work in one transaction, each under its own
+  // Group commit: concurrent write() calls queue up for the writer thread,
+  // which runs every queued work in one transaction, each under its own
   // savepoint, and commits them with one sync. Each caller still learns its
   // own outcome, and returns only once its work is durable.
   void write(const std::function<void(Connection&)>& work) override {
@@ -361,38 +369,25 @@ class SqliteDatabase final : public Database {
     if (current()) return work(*current());  // joins the outer transaction
     WriteRequest req{&work, currentBudget()};
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.waitMs);
+    req.until = until;
     if (current(false) == writer_.get()) {
       // In memory, inside a read(): this thread holds the one connection.
       runGroup({&req}, until);
       if (req.error) std::rethrow_exception(req.error);
       return;
     }
-    std::unique_lock<std::mutex> q(groupMutex_);
-    pending_.push_back(&req);
-    while (!req.done && leading_) {
-      if (groupCv_.wait_until(q, until) == std::cv_status::timeout && !req.taken && !req.done) {
-        pending_.erase(std::find(pending_.begin(), pending_.end(), &req));
-        throw busy();
-      }
-    }
-    if (!req.done) {
-      // Lead groups until this caller's own work has run.
-      leading_ = true;
+    {
+      std::unique_lock<std::mutex> q(groupMutex_);
+      pending_.push_back(&req);
+      writerCv_.notify_one();
       while (!req.done) {
-        std::vector<WriteRequest*> group;
-        while (!pending_.empty() && group.size() < kMaxGroup) {
-          group.push_back(pending_.front());
-          pending_.pop_front();
-          group.back()->taken = true;
+        if (req.taken) {
+          req.cv.wait(q);
+        } else if (req.cv.wait_until(q, until) == std::cv_status::timeout && !req.taken && !req.done) {
+          pending_.erase(std::find(pending_.begin(), pending_.end(), &req));
+          throw busy();
         }
-        q.unlock();
-        runGroup(group, until);
-        q.lock();
-        for (WriteRequest* r : group) r->done = true;
-        groupCv_.notify_all();
       }
-      leading_ = false;
-      groupCv_.notify_all();
     }
     if (req.error) std::rethrow_exception(req.error);
   }
@@ -422,10 +417,40 @@ class SqliteDatabase final : public Database {
   struct WriteRequest {
     const std::function<void(Connection&)>* work;
     CallBudget budget;  // the caller's, in force while its work runs
+    std::chrono::steady_clock::time_point until{};
     bool taken = false, done = false;
     std::exception_ptr error;
+    std::condition_variable cv;  // its caller's own: a commit wakes only its group
   };
   static constexpr size_t kMaxGroup = 64;
+
+  // The writes run on a thread of their own, started with the database at
+  // its opener's priority: the callers' workers yield the cores to the
+  // password checks, and a commit waited for by many callers must not.
+  void writerLoop() {
+    pthread_setname_np(pthread_self(), "qzv-writer");
+    std::unique_lock<std::mutex> q(groupMutex_);
+    for (;;) {
+      writerCv_.wait(q, [&] { return stopping_ || !pending_.empty(); });
+      if (pending_.empty()) return;
+      std::vector<WriteRequest*> group;
+      auto until = std::chrono::steady_clock::time_point::min();
+      while (!pending_.empty() && group.size() < kMaxGroup) {
+        group.push_back(pending_.front());
+        pending_.pop_front();
+        group.back()->taken = true;
+        until = std::max(until, group.back()->until);
+      }
+      q.unlock();
+      runGroup(group, until);
+      q.lock();
+      // Under the lock: a caller may return, and its request go, once done.
+      for (WriteRequest* r : group) {
+        r->done = true;
+        r->cv.notify_one();
+      }
+    }
+  }
 
   // One transaction for the group. A work that fails is rolled back to its
   // savepoint and its caller gets the error; when SQLite ends the whole
@@ -518,9 +543,10 @@ class SqliteDatabase final : public Database {
   DatabaseOptions options_;
   std::recursive_timed_mutex writerMutex_;  // recursive: a write() inside an in-memory read()
   std::mutex groupMutex_;
-  std::condition_variable groupCv_;
+  std::condition_variable writerCv_;
   std::deque<WriteRequest*> pending_;
-  bool leading_ = false;
+  bool stopping_ = false;
+  std::thread writerThread_;
   std::timed_mutex lookupMutex_;
   std::unique_ptr<SqliteConnection> lookup_;
   std::unique_ptr<SqliteConnection> writer_;

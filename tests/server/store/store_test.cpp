@@ -11,7 +11,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "server/store/support/backends.h"
 #include "server/store/dialect.h"
@@ -358,6 +361,23 @@ TEST(StoreUrl, InMemorySqliteWorksOnOneConnection) {
   auto db = openDatabase("sqlite::memory:");
   db->write([](Connection& c) { c.executeScript("CREATE TABLE t (x INTEGER)"); c.execute("INSERT INTO t VALUES (?)", {Value::integer(5)}); });
   db->read([](Connection& c) { EXPECT_EQ(c.query("SELECT x FROM t").rows[0][0], Value::integer(5)); });
+}
+
+// The workers that call write() run at a lower priority than the password
+// checks; the commit every caller of a group waits for must not.
+TEST(SqliteStore, WritesRunAtThePriorityTheStoreWasOpenedWith) {
+  errno = 0;
+  const int opener = getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  if (errno != 0 || opener >= 19) GTEST_SKIP() << "already at the lowest priority";
+  QZV_FRESH_DB(db, Dialect::Sqlite);
+  createKinds(*db);
+  int inWork = 0;
+  std::thread caller([&] {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), opener + 1);
+    db->write([&](Connection&) { inWork = getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); });
+  });
+  caller.join();
+  EXPECT_EQ(inWork, opener);
 }
 
 // Whichever process closes a SQLite file last folds the write-ahead log
