@@ -367,12 +367,11 @@ class SqliteDatabase final : public Database {
   void write(const std::function<void(Connection&)>& work) override {
     mayWaitHere();
     if (current()) return work(*current());  // joins the outer transaction
-    WriteRequest req{&work, currentBudget()};
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.waitMs);
-    req.until = until;
+    WriteRequest req{&work, currentBudget(),
+                     std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.waitMs)};
     if (current(false) == writer_.get()) {
       // In memory, inside a read(): this thread holds the one connection.
-      runGroup({&req}, until);
+      runGroup({&req}, req.until);
       if (req.error) std::rethrow_exception(req.error);
       return;
     }
@@ -383,7 +382,7 @@ class SqliteDatabase final : public Database {
       while (!req.done) {
         if (req.taken) {
           req.cv.wait(q);
-        } else if (req.cv.wait_until(q, until) == std::cv_status::timeout && !req.taken && !req.done) {
+        } else if (req.cv.wait_until(q, req.until) == std::cv_status::timeout && !req.taken && !req.done) {
           pending_.erase(std::find(pending_.begin(), pending_.end(), &req));
           throw busy();
         }
@@ -417,7 +416,7 @@ class SqliteDatabase final : public Database {
   struct WriteRequest {
     const std::function<void(Connection&)>* work;
     CallBudget budget;  // the caller's, in force while its work runs
-    std::chrono::steady_clock::time_point until{};
+    std::chrono::steady_clock::time_point until;  // the caller waits this long to be taken
     bool taken = false, done = false;
     std::exception_ptr error;
     std::condition_variable cv;  // its caller's own: a commit wakes only its group
@@ -442,7 +441,16 @@ class SqliteDatabase final : public Database {
         until = std::max(until, group.back()->until);
       }
       q.unlock();
-      runGroup(group, until);
+      try {
+        runGroup(group, until);
+      } catch (...) {
+        // Nothing may end this thread: every later write would wait for it.
+        const std::exception_ptr e = std::current_exception();
+        std::lock_guard<std::recursive_timed_mutex> held(writerMutex_);
+        if (!sqlite3_get_autocommit(writer_->handle())) rollback();
+        for (WriteRequest* r : group)
+          if (!r->error) r->error = e;
+      }
       q.lock();
       // Under the lock: a caller may return, and its request go, once done.
       for (WriteRequest* r : group) {
@@ -479,8 +487,8 @@ class SqliteDatabase final : public Database {
       bool lost = false;
       for (WriteRequest* r : live) {
         BudgetScope budget(r->budget);
-        writer_->executeScript("SAVEPOINT w");
         try {
+          writer_->executeScript("SAVEPOINT w");
           Scope scope(this, writer_.get());
           (*r->work)(*writer_);
           writer_->executeScript("RELEASE w");
