@@ -36,10 +36,26 @@ inline net::ServerSettings testServerSettings() {
   return s;
 }
 
+// The seeded databases, closed when the test program's tests end: a store
+// closed later, among the statics, would stop its writer thread after
+// OpenSSL's exit handler has run and leak that thread's random state.
+inline std::map<store::Dialect, std::unique_ptr<store::Database>>& seededDatabases() {
+  static std::map<store::Dialect, std::unique_ptr<store::Database>> dbs;
+  return dbs;
+}
+
+class SeededDatabasesClose : public ::testing::Environment {
+ public:
+  void TearDown() override { seededDatabases().clear(); }
+};
+
+inline ::testing::Environment* const kSeededDatabasesClose =
+    ::testing::AddGlobalTestEnvironment(new SeededDatabasesClose);
+
 class ServerFixture : public ::testing::TestWithParam<store::Dialect> {
  protected:
   static store::Database* database(store::Dialect d, std::string& skip) {
-    static std::map<store::Dialect, std::unique_ptr<store::Database>> dbs;
+    auto& dbs = seededDatabases();
     // Tried again by each test, so that each fails while the backend cannot start.
     skip.clear();
     if (!dbs.count(d)) {
