@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -13,8 +14,6 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "server/store/support/backends.h"
 #include "server/store/dialect.h"
