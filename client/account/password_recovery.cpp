@@ -29,6 +29,10 @@ QString resetPass(const QString& hostName, const QString& maSV, const QString& e
          quoted(eMail) + QStringLiteral(",@MaOTP=") + quoted(typedOTP);
 }
 
+QString invalidTryAgain(const QString& noiDung) {
+  return noiDung.isEmpty() ? kInvalid : kInvalid + QLatin1Char('\r') + noiDung;
+}
+
 QString sendQuestion(const QString& eMail) { return QStringLiteral("Gửi mã OTP đến Email ") + eMail; }
 
 QString resetQuestion(const QString& eMail) { return QStringLiteral("Cập nhật Mật khẩu và gửi đến ") + eMail; }

@@ -30,6 +30,13 @@ QString mailOneTimeCode(const QString& maOTP, int minutes, const QString& hostNa
 // checks against the one it mailed.
 QString resetPass(const QString& hostName, const QString& maSV, const QString& eMail, const QString& typedOTP);
 
+// The reset's refusal of a mistyped one-time code that still has tries:
+// the student types it again while the countdown runs.
+inline constexpr qint64 kTryAgain = 11;
+inline bool mayTryAgain(qint64 err) { return err == kTryAgain; }
+// "Không hợp lệ!!!", then the server's reason (how many tries are left).
+QString invalidTryAgain(const QString& noiDung);
+
 QString sendQuestion(const QString& eMail);
 QString resetQuestion(const QString& eMail);
 // "Còn N giây".

@@ -12,8 +12,10 @@
 // record's address, or an activation code the faculty handed out. The
 // student code, the name and the date of birth are known to others.
 //
-// A code is burnt before it is compared, in one write, so parallel guesses
-// against one code compare at most once.
+// A mailed code allows a few wrong tries, each counted in the same write that
+// compares, so parallel guesses compare no more often than the code allows;
+// the last wrong try burns it, and a right one is burnt with the password
+// it lets through.
 #include <openssl/crypto.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -58,9 +60,13 @@ enum Refusal : int64_t {
   kWrongCode = 6,
   kExpiredCode = 7,
   kUsedCode = 8,
-  kNotYours = 9,      // another student than the session's
-  kOnlyRecovery = 10  // mail that is not the recovery message
+  kNotYours = 9,       // another student than the session's
+  kOnlyRecovery = 10,  // mail that is not the recovery message
+  kTryAgain = 11       // a wrong one-time code with tries left: type it again
 };
+
+// Wrong tries a mailed code allows; the last one burns it.
+constexpr int64_t kCodeTries = 5;
 
 constexpr char kFirstNeedsCodeText[] =
     "Lần đầu đổi mật khẩu cần mã xác nhận: bấm \"Gửi mã\" để nhận mã qua email trong hồ sơ, "
@@ -79,6 +85,12 @@ constexpr char kNotYoursText[] = "Chỉ khôi phục được mật khẩu của
 constexpr char kMissingCodeText[] = "Thiếu mã OTP: hãy nhập mã OTP nhận được qua email.";
 constexpr char kNoCodeText[] = "Chưa có mã OTP nào được gửi cho lần khôi phục này. Hãy gửi mã OTP đến email trước.";
 constexpr char kWrongCodeText[] = "Mã OTP không đúng. Hãy làm lại để nhận mã mới.";
+std::string tryAgainText(int64_t left) {
+  return "Mã OTP không đúng. Bạn còn " + std::to_string(left) + " lần nhập.";
+}
+std::string firstTryAgainText(int64_t left) {
+  return "Mã xác nhận không đúng. Hãy nhập lại (còn " + std::to_string(left) + " lần).";
+}
 constexpr char kExpiredCodeText[] = "Mã OTP đã hết hiệu lực. Hãy làm lại để nhận mã mới.";
 constexpr char kUsedCodeText[] = "Mã OTP đã được sử dụng. Hãy làm lại để nhận mã mới.";
 
@@ -425,30 +437,58 @@ Value recoveryAllowed(ExecContext& ctx, const std::vector<Value>& args) {
 
 enum class CodeOutcome { None, Used, Expired, Wrong, Right };
 
-// The latest code mailed to this session for the student, burnt and then
-// compared in one write: of parallel guesses only the first compares.
-CodeOutcome takeMailedCode(ExecContext& ctx, const std::string& maSV, const std::string& typed, const DateTime& now) {
+// The latest code mailed to this session for the student, against `typed`.
+struct CodeCheck {
+  CodeOutcome outcome = CodeOutcome::None;
+  int64_t id = 0;         // the code's row
+  int64_t triesLeft = 0;  // after a wrong try; 0: that try burnt it
+};
+
+// Compares and counts in one write, so parallel guesses compare no more
+// often than the code has tries. A right code stays live: it is burnt in
+// the write that stores the password (burnMailedCode), so a busy password
+// pool does not cost the student the code.
+CodeCheck checkMailedCode(ExecContext& ctx, const std::string& maSV, const std::string& typed, const DateTime& now) {
   const std::string typedHash = codeHash(ctx, maSV, typed);
-  CodeOutcome out = CodeOutcome::None;
+  CodeCheck out;
   ctx.db.write([&](store::Connection& c) {
-    out = CodeOutcome::None;
-    ResultSet r =
-        typedQuery(c,
-                   R"(SELECT "ID", "CodeHash", "HetHan" FROM "OneTimeCode"
-                                WHERE "SessionTokenHash" = ? AND "MaSV" = ? ORDER BY "ID" DESC LIMIT 1)",
-                   {Value::text(sessionKey(ctx)), Value::text(maSV)},
-                   {{"ID", V::Integer}, {"CodeHash", V::Text}, {"HetHan", V::DateTime}});
+    out = CodeCheck{};
+    ResultSet r = typedQuery(c,
+                             R"(SELECT "ID", "CodeHash", "HetHan", "DaDung", "SoLanSai" FROM "OneTimeCode"
+                                  WHERE "SessionTokenHash" = ? AND "MaSV" = ? ORDER BY "ID" DESC LIMIT 1)",
+                             {Value::text(sessionKey(ctx)), Value::text(maSV)},
+                             {{"ID", V::Integer}, {"CodeHash", V::Text}, {"HetHan", V::DateTime},
+                              {"DaDung", V::Boolean}, {"SoLanSai", V::Integer}});
     if (r.rows.empty()) return;
-    const bool burnt = execute(c, R"(UPDATE "OneTimeCode" SET "DaDung" = ? WHERE "ID" = ? AND "DaDung" = ?)",
-                               {Value::boolean(true), r.rows[0][0], Value::boolean(false)}) == 1;
-    if (!burnt)
-      out = CodeOutcome::Used;
-    else if (now > r.rows[0][2].asDateTime())
-      out = CodeOutcome::Expired;
-    else
-      out = equalHashes(typedHash, toText(r.rows[0][1])) ? CodeOutcome::Right : CodeOutcome::Wrong;
+    const Row& row = r.rows[0];
+    out.id = toInt(row[0]);
+    if (!row[3].isNull() && row[3].asBoolean()) {
+      out.outcome = CodeOutcome::Used;
+      return;
+    }
+    if (now > row[2].asDateTime()) {
+      execute(c, R"(UPDATE "OneTimeCode" SET "DaDung" = ? WHERE "ID" = ?)", {Value::boolean(true), row[0]});
+      out.outcome = CodeOutcome::Expired;
+      return;
+    }
+    if (equalHashes(typedHash, toText(row[1]))) {
+      out.outcome = CodeOutcome::Right;
+      return;
+    }
+    const int64_t wrong = toInt(row[4]) + 1;
+    out.outcome = CodeOutcome::Wrong;
+    out.triesLeft = std::max<int64_t>(0, kCodeTries - wrong);
+    execute(c, R"(UPDATE "OneTimeCode" SET "SoLanSai" = ?, "DaDung" = ? WHERE "ID" = ?)",
+            {Value::integer(wrong), Value::boolean(out.triesLeft == 0), row[0]});
   });
   return out;
+}
+
+// Burns a code that checked right, inside the write that stores the
+// password: false when a parallel use burnt it first.
+bool burnMailedCode(store::Connection& c, int64_t id) {
+  return execute(c, R"(UPDATE "OneTimeCode" SET "DaDung" = ? WHERE "ID" = ? AND "DaDung" = ?)",
+                 {Value::boolean(true), Value::integer(id), Value::boolean(false)}) == 1;
 }
 
 // What the latest code mailed to this session for the student is, read
@@ -538,23 +578,30 @@ ResultSet changePassword(ExecContext& ctx, const Args& a) {
     return refused(ctx, kResetKind, "first password of " + maSV + (typed.empty() ? " without a code" : ": no live code"),
                    {typed.empty() ? kNoCode : kWrongCode, typed.empty() ? kFirstNeedsCodeText : kFirstWrongCodeText});
 
-  // Hashed before any code is spent: a busy pool must not cost the student
-  // a mailed code.
-  const std::string hash = PasswordPool::instance().hash(pass);
+  // The mailed code first (a keyed hash, counted in its write), then the
+  // faculty's codes (Argon2id, each compare takes one of their tries).
+  CodeCheck mailed;
   int64_t activation = 0;
   if (initial) {
-    const CodeOutcome mailed = takeMailedCode(ctx, maSV, typed, now);
-    if (mailed != CodeOutcome::Right) activation = matchActivationCode(ctx, maSV, typed, now);
-    if (mailed != CodeOutcome::Right && activation == 0)
+    mailed = checkMailedCode(ctx, maSV, typed, now);
+    if (mailed.outcome != CodeOutcome::Right) activation = matchActivationCode(ctx, maSV, typed, now);
+    if (mailed.outcome != CodeOutcome::Right && activation == 0) {
+      const bool again = mailed.outcome == CodeOutcome::Wrong && mailed.triesLeft > 0;
       return refused(ctx, kResetKind, "first password of " + maSV + ": no live code matches",
-                     {kWrongCode, kFirstWrongCodeText});
+                     again ? Refuse{kTryAgain, firstTryAgainText(mailed.triesLeft)}
+                           : Refuse{kWrongCode, kFirstWrongCodeText});
+    }
   }
+  // Hashed before the code is burnt: a busy pool must not cost the student
+  // the code.
+  const std::string hash = PasswordPool::instance().hash(pass);
   bool stored = false;
   ctx.db.write([&](store::Connection& c) {
     stored = false;
     if (activation > 0 && execute(c, R"(UPDATE "MaKichHoat" SET "DaDung" = ? WHERE "ID" = ? AND "DaDung" = ?)",
                                   {Value::boolean(true), Value::integer(activation), Value::boolean(false)}) != 1)
       return;
+    if (activation == 0 && initial && !burnMailedCode(c, mailed.id)) return;
     // Only from the state the checks saw: two first changes in parallel
     // cannot both pass.
     const std::string sql = initial ? R"(UPDATE "SinhVien" SET "PassHash" = ?, "PassDoiLuc" = ?
@@ -604,9 +651,9 @@ ResultSet recoverPassword(ExecContext& ctx, const Args& a) {
                    {kTooMany, tooManyToday(l.perStudentPerDay)});
 
   // Why a recovery stops at its code, or nothing when the code was right.
-  auto codeRefusal = [&](CodeOutcome o) -> std::optional<ResultSet> {
+  auto codeRefusal = [&](const CodeCheck& k) -> std::optional<ResultSet> {
     const std::string who = "recovery of " + maSV + ": ";
-    switch (o) {
+    switch (k.outcome) {
       case CodeOutcome::None:
         return refused(ctx, kResetKind, who + "no code was mailed to this session", {kNoCode, kNoCodeText});
       case CodeOutcome::Used:
@@ -614,21 +661,29 @@ ResultSet recoverPassword(ExecContext& ctx, const Args& a) {
       case CodeOutcome::Expired:
         return refused(ctx, kResetKind, who + "one-time code expired", {kExpiredCode, kExpiredCodeText});
       case CodeOutcome::Wrong:
-        return refused(ctx, kResetKind, who + "wrong one-time code", {kWrongCode, kWrongCodeText});
+        if (k.triesLeft > 0)
+          return refused(ctx, kResetKind, who + "wrong one-time code, " + std::to_string(k.triesLeft) + " tries left",
+                         {kTryAgain, tryAgainText(k.triesLeft)});
+        return refused(ctx, kResetKind, who + "wrong one-time code, its last try", {kWrongCode, kWrongCodeText});
       case CodeOutcome::Right:
         break;
     }
     return std::nullopt;
   };
-  // Read only first (a live code reads as Right here).
-  if (auto r = codeRefusal(mailedCodeState(ctx, maSV))) return *r;
-  // Hashed before the code is spent: a busy pool must not cost the code.
+  // Read only first (a live code reads as Right here): a caller without a
+  // live code costs no write.
+  if (auto r = codeRefusal({mailedCodeState(ctx, maSV)})) return *r;
+  const CodeCheck code = checkMailedCode(ctx, maSV, typed, now);
+  if (auto r = codeRefusal(code)) return *r;
+  // Hashed before the code is burnt: a busy pool must not cost the code.
   const std::string fresh = newPassword(maSV, l, st.birth);
   const std::string hash = PasswordPool::instance().hash(fresh);
-  // One try per code: guessing gets one chance per mail, and mails are limited.
-  if (auto r = codeRefusal(takeMailedCode(ctx, maSV, typed, now))) return *r;
   const std::string machine = machineOf(ctx, a);
+  bool burnt = false;
   ctx.db.write([&](store::Connection& c) {
+    // A parallel reset with the same code went first.
+    burnt = burnMailedCode(c, code.id);
+    if (!burnt) return;
     execute(c, R"(UPDATE "SinhVien" SET "PassHash" = ?, "PassDoiLuc" = ? WHERE "MaSV" = ?)",
             {Value::text(hash), Value::dateTime(now), Value::text(maSV)});
     endVerifiedSessions(c, maSV);
@@ -638,6 +693,7 @@ ResultSet recoverPassword(ExecContext& ctx, const Args& a) {
                        "\r\nBạn hãy đăng nhập bằng mật khẩu này rồi đổi sang mật khẩu của riêng mình."},
                   now);
   });
+  if (!burnt) return *codeRefusal({CodeOutcome::Used});
   s.passwordVerified = false;
   return outcome("Err", 0,
                  "Mật khẩu mới đã được gửi đến email " + maskedAddress(st.address) +

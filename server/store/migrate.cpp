@@ -118,6 +118,13 @@ void addRegistrationCheckIndexes(Connection& c) {
   c.executeScript("DROP INDEX IF EXISTS \"ix_LichHoc_KeHoachID\"");
 }
 
+// Version 13: a mailed code allows a few wrong tries, counted on its row.
+void addCodeWrongTries(Connection& c) {
+  if (!hasColumn(c, "OneTimeCode", "SoLanSai"))
+    c.executeScript(std::string("ALTER TABLE \"OneTimeCode\" ADD COLUMN \"SoLanSai\" ") +
+                    (c.dialect() == Dialect::Postgres ? "bigint" : "INTEGER") + " NOT NULL DEFAULT 0");
+}
+
 // Append-only: a released version is never edited, a change is a new entry.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
@@ -133,6 +140,7 @@ const std::vector<Migration>& migrations() {
       {10, addAddressCounts},
       {11, addWaitingLists},
       {12, addRegistrationCheckIndexes},
+      {13, addCodeWrongTries},
   };
   return list;
 }

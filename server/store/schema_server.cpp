@@ -45,12 +45,13 @@ void addServerTables(Tables& out) {
                     .build());
 
   // Only a keyed hash of the mailed code is kept. A code serves the session
-  // that asked for it, once, until HetHan. HostName is the machine label the
+  // that asked for it, once, until HetHan, and allows a few wrong tries
+  // (SoLanSai). HostName is the machine label the
   // client reported (shown to operators); DiaChi the transport address the
   // server saw, which the per-machine limit counts.
   out.push_back(Table("OneTimeCode", "password-recovery codes",
                       {"ID i+", "SessionTokenHash t!", "MaSV t!", "HostName t", "CodeHash t!", "HetHan d!",
-                       "DaDung l! =0", "NgayInsert d!", "DiaChi t"})
+                       "DaDung l! =0", "NgayInsert d!", "DiaChi t", "SoLanSai i! =0"})
                     .index({"MaSV", "NgayInsert"})
                     .index({"HostName", "NgayInsert"})
                     .index({"DiaChi", "NgayInsert"})

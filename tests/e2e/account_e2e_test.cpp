@@ -80,6 +80,16 @@ TEST_F(AccountE2E, TheInitialPasswordIsChangedWithTheMailedCodeAndTheNewOneSigns
   ASSERT_EQ(code.size(), 12);
   EXPECT_EQ(sink->waitFor(1)[0].header("X-RcptTo"), "21000002@st.kelvora.edu.vn");
 
+  // One mistyped character: the reason, and the code may be typed again.
+  dialogs.clear();
+  QString typo = code;
+  typo[3] = typo[3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+  p->EMaXacNhan->setText(typo);
+  p->OKBtn->click();
+  ASSERT_EQ(boxes().size(), 1);
+  EXPECT_TRUE(boxes()[0].contains("nhập lại")) << boxes()[0].toStdString();
+  ASSERT_EQ(w->FSVPass, p);
+
   dialogs.clear();
   p->EMaXacNhan->setText(code);
   p->OKBtn->click();

@@ -338,7 +338,13 @@ void TFSVResetPass::BOKClick() {
   try {
     Session::reopen(Q, resetPass(S.HostName, S.MaSV(), EMail, EMaOTP->text()));
     noiDung = Q.FieldByName(QStringLiteral("NoiDung")).AsString();
-    if (Q.FieldByName(QStringLiteral("Err")).AsInteger() == 0) {
+    const qint64 err = Q.FieldByName(QStringLiteral("Err")).AsInteger();
+    if (mayTryAgain(err)) {
+      // A mistyped code: the same code may be typed again while it lives.
+      Timer1.start();
+      return say(invalidTryAgain(noiDung));
+    }
+    if (err == 0) {
       MPassNew->setVisible(true);
       MPassNew->appendPlainText(noiDung);
     }

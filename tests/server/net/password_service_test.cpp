@@ -153,7 +153,7 @@ TEST_P(PasswordOverGrpc, KnowingTheStudentCodeIsNotEnoughToLeaveTheInitialPasswo
   EXPECT_FALSE(signIn(check, "21000002", "KeXau#2026abc").right);
 }
 
-TEST_P(PasswordOverGrpc, InitialPasswordIsChangedWithTheMailedCodeOnce) {
+TEST_P(PasswordOverGrpc, InitialPasswordIsChangedWithTheMailedCodeAfterATypo) {
   ASSERT_TRUE(sink_.error().empty()) << sink_.error();
   const std::string host = "PC-21000002UserName:sv";
   std::string t = session(host);
@@ -180,9 +180,15 @@ TEST_P(PasswordOverGrpc, InitialPasswordIsChangedWithTheMailedCodeOnce) {
 
   // The change window: old password, strength, store with the code.
   EXPECT_EQ(ask(t, "Select dbo.FC_CheckPass('21000002' ,'SaoMai#2026x',2) as KQ ", "KQ").substr(0, 2), "99");
-  const std::string change = "Exec USP_PassSV_Reset @Loai=2,@HostName='" + host + "',@MaSV ='21000002',@EMail ='" +
-                             shown + "',@PassNew='SaoMai#2026x',@MaOTP='" + code + "'";
-  EXPECT_EQ(ask(t, change, "Err"), "0");
+  const auto change = [&](const std::string& typed) {
+    return "Exec USP_PassSV_Reset @Loai=2,@HostName='" + host + "',@MaSV ='21000002',@EMail ='" + shown +
+           "',@PassNew='SaoMai#2026x',@MaOTP='" + typed + "'";
+  };
+  // A typo first: the code allows another try.
+  std::string typo = code;
+  typo[0] = typo[0] == 'A' ? 'B' : 'A';
+  EXPECT_EQ(ask(t, change(typo), "Err"), "11");
+  EXPECT_EQ(ask(t, change(code), "Err"), "0");
   // Signed out by the change: no logon until the next sign-in.
   EXPECT_NE(ask(t, "Exec SP_SVDK_LogOn '21000002'", "ID").rfind("error:", 0), std::string::npos);
 
@@ -273,10 +279,15 @@ TEST_P(PasswordOverGrpc, ForgottenPasswordIsRecoveredThroughTheMailedCode) {
   EXPECT_NE(code, clientCode);
   EXPECT_NE(got[0].body.find("(Mã OTP có hiệu lực trong " + minutes + " phút)"), std::string::npos);
 
-  std::string answer = ask(t,
-                           "Exec USP_PassSV_Reset @Loai=1,@HostName='" + host + "',@MaSV ='21000003',@EMail ='" +
-                               shown + "',@MaOTP='" + code + "'",
-                           "NoiDung");
+  const auto reset = [&](const std::string& typed) {
+    return "Exec USP_PassSV_Reset @Loai=1,@HostName='" + host + "',@MaSV ='21000003',@EMail ='" + shown +
+           "',@MaOTP='" + typed + "'";
+  };
+  // One mistyped character costs a try, not the code.
+  std::string typo = code;
+  typo[5] = typo[5] == 'A' ? 'B' : 'A';
+  EXPECT_EQ(ask(t, reset(typo), "Err"), "11");
+  std::string answer = ask(t, reset(code), "NoiDung");
   EXPECT_NE(answer.find(shown), std::string::npos) << answer;
 
   // Then the new password, at the same address.

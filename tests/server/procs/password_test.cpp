@@ -13,6 +13,7 @@
 #include "server/store/password_hash.h"
 #include "server/tools/commands.h"
 
+#include <map>
 #include <thread>
 
 namespace qzv::test {
@@ -206,11 +207,16 @@ TEST_P(Password, TheFirstPasswordNeedsACodeFromTheMailboxOrTheFaculty) {
               6);
     ++audited;
   }
-  // One guess spends the mailed code.
-  refusedWith("wrong code", "FFFFFFFFFFFF", 6);
-  refusedWith("right code after a wrong one", code, 6);
+  // Five wrong tries spend the mailed code; the right one after them is refused.
+  for (int i = 0; i < 4; ++i) refusedWith("wrong code, tries left", "FFFFFFFFFF" + std::to_string(10 + i), 11);
+  refusedWith("wrong code, its last try", "FFFFFFFFFFFF", 6);
+  refusedWith("right code after its last try", code, 6);
 
+  // A mistyped code, then the right one.
   ASSERT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0);
+  std::string typo = mailedCode();
+  typo[11] = typo[11] == '0' ? '1' : '0';
+  refusedWith("a typo", typo, 11);
   EXPECT_EQ(cell(f().run(s, changeBatch(kStudent, "SaoMai#2026x") + ",@MaOTP='" + mailedCode() + "'"), 0, "Err")
                 .asInteger(),
             0);
@@ -232,37 +238,46 @@ TEST_P(Password, TheFirstPasswordNeedsACodeFromTheMailboxOrTheFaculty) {
   EXPECT_TRUE(store::verifyPassword(passHash(kOther), "SaoMai#2026x"));
 }
 
-TEST_P(Password, ParallelGuessesCompareWithTheCodeOnce) {
+TEST_P(Password, ParallelGuessesCompareNoMoreOftenThanTheCodeAllows) {
   setPassword(kStudent, "HienTai#2026");
   const std::string before = passHash(kStudent);
   // Enough password workers that the guesses reach the code together.
   procs::PasswordPool::instance().configure(16, 64);
-  // Three codes (the day's limit), sixteen guesses at each.
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    auto s = recovering(kStudent, "guesses-" + std::to_string(round));
-    ASSERT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0);
-    constexpr int kGuesses = 16;
-    std::vector<int64_t> answers(kGuesses, -1);
+  // Guesses at one code, all in parallel: each answer, and how many were
+  // compared (11 or 6) rather than turned away as spent (8).
+  auto guess = [&](const catalog::SessionState& s, int n) {
+    std::vector<int64_t> answers(static_cast<size_t>(n), -1);
     std::vector<std::thread> threads;
-    for (int i = 0; i < kGuesses; ++i)
+    for (int i = 0; i < n; ++i)
       threads.emplace_back([&, i] {
         auto mine = s;
-        const std::string guess = "ABCDEF0000" + std::to_string(10 + i);
+        const std::string typed = "ABCDEF0000" + std::to_string(10 + i);
         answers[static_cast<size_t>(i)] =
-            cell(f().run(mine, resetBatch(kStudent, kAddress, guess)), 0, "Err").asInteger();
+            cell(f().run(mine, resetBatch(kStudent, kAddress, typed)), 0, "Err").asInteger();
       });
     for (auto& t : threads) t.join();
-    // 6: compared and wrong; 8: the code was spent already.
-    int compared = 0;
-    for (int64_t a : answers) {
-      EXPECT_TRUE(a == 6 || a == 8) << a;
-      compared += a == 6;
-    }
-    EXPECT_EQ(compared, 1);
+    return answers;
+  };
+  {
+    SCOPED_TRACE("sixteen guesses: five compared, the fifth wrong one burns the code");
+    auto s = recovering(kStudent, "guesses-16");
+    ASSERT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0);
+    const std::string code = mailedCode();
+    std::map<int64_t, int> seen;
+    for (int64_t a : guess(s, 16)) ++seen[a];
+    EXPECT_EQ(seen, (std::map<int64_t, int>{{6, 1}, {8, 11}, {11, 4}}));
+    EXPECT_EQ(cell(f().run(s, resetBatch(kStudent, kAddress, code)), 0, "Err").asInteger(), 8);
+  }
+  EXPECT_EQ(passHash(kStudent), before);
+  {
+    SCOPED_TRACE("three guesses: all compared, the code still good");
+    auto s = recovering(kStudent, "guesses-3");
+    ASSERT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0);
+    for (int64_t a : guess(s, 3)) EXPECT_EQ(a, 11);
+    EXPECT_EQ(cell(f().run(s, resetBatch(kStudent, kAddress, mailedCode())), 0, "Err").asInteger(), 0);
   }
   procs::PasswordPool::instance().configure(procs::PasswordPool::defaultWorkers(), 16);
-  EXPECT_EQ(passHash(kStudent), before);
+  EXPECT_NE(passHash(kStudent), before);
 }
 
 TEST_P(Password, RecoveryAsTheClientRunsIt) {
@@ -314,13 +329,16 @@ TEST_P(Password, RecoveryRefusalsAreAuditedAndKeepThePassword) {
   expectRefused("no code mailed", f().run(s, resetBatch(kStudent, kAddress, "0A1B2C3D4E5F")), 5, "USP_PassSV_Reset",
                 resets);
 
-  // A wrong code burns the code: one try per mail.
+  // Wrong codes cost tries; the fifth burns the code.
   ASSERT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0);
   std::string code = mailedCode();
-  expectRefused("wrong code", f().run(s, resetBatch(kStudent, kAddress, "FFFFFFFFFFFF")), 6, "USP_PassSV_Reset",
-                resets);
-  expectRefused("right code after a wrong one", f().run(s, resetBatch(kStudent, kAddress, code)), 8, "USP_PassSV_Reset",
-                resets);
+  for (int i = 0; i < 4; ++i)
+    expectRefused("wrong code, tries left", f().run(s, resetBatch(kStudent, kAddress, "FFFFFFFFFFFF")), 11,
+                  "USP_PassSV_Reset", resets);
+  expectRefused("wrong code, its last try", f().run(s, resetBatch(kStudent, kAddress, "FFFFFFFFFFFF")), 6,
+                "USP_PassSV_Reset", resets);
+  expectRefused("right code after the last try", f().run(s, resetBatch(kStudent, kAddress, code)), 8,
+                "USP_PassSV_Reset", resets);
 
   // Expired after ReSetPassTG minutes.
   ASSERT_EQ(cell(f().run(s, mailBatch(kStudent, kAddress)), 0, "Err").asInteger(), 0);
