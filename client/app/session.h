@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include <QObject>
 #include <QString>
 
 #include "client/app/seams.h"
@@ -16,6 +17,28 @@
 #include "client/identity/settings.h"
 
 namespace qzv::client {
+
+// A flag of the session that tabs follow: read as a bool, and every
+// assignment is announced, so that what a tab offered under the previous
+// state (a button enabled at its last row change) ends with it.
+class SessionFlag : public QObject {
+  Q_OBJECT
+ public:
+  explicit SessionFlag(bool value) : value_(value) {}
+  SessionFlag& operator=(bool value) {
+    value_ = value;
+    emit assigned(value);
+    return *this;
+  }
+  operator bool() const { return value_; }
+
+ signals:
+  // Also when the value stays the same: a new sign-in attempt sets it again.
+  void assigned(bool value);
+
+ private:
+  bool value_;
+};
 
 class Session {
  public:
@@ -46,7 +69,9 @@ class Session {
   QString HostName;  // machine label sent with every change
 
   // Sign-in.
-  bool ReadOnly = true;
+  // Set at every sign-in attempt, cleared by a verified password, set again
+  // by a password change.
+  SessionFlag ReadOnly{true};
   QString Pass;  // stored hash of the signed-in student's password
   bool ThoiGian = false;   // regular registration window open at sign-in
   bool ThoiGian2 = false;  // re-examination window open at sign-in

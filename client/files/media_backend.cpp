@@ -10,8 +10,22 @@
 
 namespace qzv::client::files {
 
-void preferMediaBackend() {
-  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", kPreferredMediaBackend);
+MediaChoice chooseMediaBackend(const QString& chosen, const std::function<QString(const QString&)>& loadProblem,
+                               const std::function<QStringList()>& missingElements) {
+  const QStringList tried =
+      chosen.isEmpty() ? QStringList{QString::fromLatin1(kFFmpegBackend), QString::fromLatin1(kGStreamerBackend)}
+                       : QStringList{chosen};
+  MediaChoice none{{}, kNoMediaBackend};
+  for (const QString& backend : tried) {
+    if (!loadProblem(backend).isEmpty()) continue;
+    if (backend.compare(QLatin1String(kGStreamerBackend), Qt::CaseInsensitive) != 0) return {backend, {}};
+    // GStreamer's own plug-ins are looked at before a player is made: Qt's
+    // back end crashes without them.
+    const QStringList missing = missingElements();
+    if (missing.isEmpty()) return {backend, {}};
+    none = {backend, missingPlugInsMessage(missing)};
+  }
+  return none;
 }
 
 QStringList gstreamerPlayerElements() {
@@ -76,12 +90,12 @@ QString playbackErrorMessage(const QString& reason) {
 
 QString mediaProblem() {
   static const QString answer = [] {
-    preferMediaBackend();
-    const QString backend = qEnvironmentVariable("QT_MEDIA_BACKEND");
-    if (!mediaBackendLoadProblem(backend).isEmpty()) return kNoMediaBackend;
-    if (backend.compare(QStringLiteral("gstreamer"), Qt::CaseInsensitive) != 0) return QString();
-    const QStringList missing = missingGStreamerElements();
-    return missing.isEmpty() ? QString() : missingPlugInsMessage(missing);
+    const MediaChoice choice = chooseMediaBackend(qEnvironmentVariable("QT_MEDIA_BACKEND"), mediaBackendLoadProblem,
+                                                  [] { return missingGStreamerElements(); });
+    // Qt is pointed at the back end that loads; none loading, it is left
+    // alone (no multimedia object is made then).
+    if (choice.problem.isEmpty()) qputenv("QT_MEDIA_BACKEND", choice.backend.toUtf8());
+    return choice.problem;
   }();
   return answer;
 }

@@ -14,8 +14,27 @@
 
 namespace qzv::client::files {
 
+// Why a guidance video was not delivered, as the player window tells it: the
+// message in the window and its caption.
+enum class VideoFetchEnd {
+  Refused,  // Err != 0: the server's ErrorMessage
+  NotHeld,  // no row, no file, or an empty one
+  Failed,   // the statement failed or the file could not be written: the error's text
+};
+struct VideoFailure {
+  QString caption;
+  QString message;
+  bool operator==(const VideoFailure&) const = default;
+};
+inline const QString kVideoUnavailable = QStringLiteral("Không tải được video hướng dẫn này.");
+inline const QString kVideoNotHeld = QStringLiteral("Máy chủ chưa có video này.");
+// A refusal keeps the server's text as the caption; the window says what
+// happened in any case.
+VideoFailure videoFailure(VideoFetchEnd end, const QString& text);
+
 // TLoadFileThread: runs the fetch statement on its own statement (the data
-// service is safe from several threads) and writes the plain file.
+// service is safe from several threads) and writes the plain file. Every
+// fetch ends in `loaded` or `failed` unless it was stopped.
 class VideoLoader : public QThread {
   Q_OBJECT
  public:
@@ -25,8 +44,9 @@ class VideoLoader : public QThread {
 
  signals:
   void position(int value);             // the ring's position
-  void loaded(const QString& path);     // written: play it
-  void failed(const QString& caption);  // Err != 0: the reason, for the caption
+  void loaded(const QString& path);  // written: play it
+  // Not delivered (also when the fetch failed): the window says why.
+  void failed(const qzv::client::files::VideoFailure& failure);
 
  protected:
   void run() override;

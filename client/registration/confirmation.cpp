@@ -34,7 +34,9 @@ Confirmation waitConfirmation(const QString& tenLopHP, qint64 place) {
                          "học phần cho bạn (nếu vẫn đủ điều kiện) và gửi email thông báo. Hãy nhập Mã Code: ")
               .arg(place),
           {},
-          kCodeWrong};
+          kCodeWrong,
+          5,
+          /*quietCancel=*/true};
 }
 const Confirmation kLeaveWait{QStringLiteral("Thật sự cần Rời danh sách chờ ???"), kEnterCode, {}, kCodeWrong};
 
@@ -54,8 +56,10 @@ bool confirm(RemoteDataset& q, Dialogs& dialogs, const Confirmation& texts) {
   } catch (const DataError& e) {
     throw e.withPrefix(codeFailurePrefix(texts.codeLength));
   }
+  const std::optional<QString> answer = dialogs.inputBox(texts.caption, texts.prompt + code, texts.initial);
+  if (!answer && texts.quietCancel) return false;
   // Cancel leaves the field as it started.
-  const QString typed = dialogs.inputBox(texts.caption, texts.prompt + code, texts.initial).value_or(texts.initial);
+  const QString typed = answer.value_or(texts.initial);
   // An empty code (a server that answered no row) never matches.
   if (code.isEmpty() || typed != code) {
     if (!texts.mismatch.isEmpty()) dialogs.message(texts.mismatch);

@@ -17,6 +17,9 @@ struct Confirmation {
   QString initial;     // what the text field starts with (and what Cancel gives)
   QString mismatch;    // empty: a wrong code changes nothing and says nothing
   int codeLength = 5;  // 5 in the main window, 3 in the research window
+  // Cancel turns an offer down and says nothing; without it Cancel is a
+  // mismatch like any other (the changes the student asked for).
+  bool quietCancel = false;
 };
 
 // "Select left(newID(),<n>) as KQ " (the trailing blank is part of it).
@@ -25,8 +28,9 @@ QString codeStatement(int length);
 QString codeFailurePrefix(int length);
 
 // Fetches a code through the scratch query `q`, asks for it back and
-// compares exactly (case and blanks count). A mismatch, Cancel included,
-// shows the mismatch message (if there is one) and answers false. A failed
+// compares exactly (case and blanks count). A mismatch, Cancel included
+// unless quietCancel, shows the mismatch message (if there is one) and
+// answers false. A failed
 // fetch raises DataError prefixed with codeFailurePrefix.
 bool confirm(RemoteDataset& q, Dialogs& dialogs, const Confirmation& texts);
 
@@ -41,7 +45,7 @@ extern const Confirmation kReExamCancel;
 extern const Confirmation kEnglishTestRegister;
 extern const Confirmation kEnglishTestCancel;
 // The offer to wait for a full section: the place the student would take and
-// what happens when a seat frees.
+// what happens when a seat frees. Cancel declines it quietly.
 Confirmation waitConfirmation(const QString& tenLopHP, qint64 place);
 extern const Confirmation kLeaveWait;
 

@@ -1,5 +1,7 @@
 #include "client/registration/rules.h"
 
+#include <functional>
+
 #include "client/data/remote_dataset.h"
 
 namespace qzv::client::registration {
@@ -31,8 +33,8 @@ bool creditFloorRefuses(double tbctl, double tcdk) {
 }
 
 bool waitOffered(bool readOnly, bool thoiGian, double diem, qint64 svLoai, qint64 trangThai, qint64 sl,
-                 qint64 slMax) {
-  if (readOnly || !thoiGian || trangThai != 1 || sl < slMax) return false;
+                 qint64 slMax, bool held) {
+  if (readOnly || !thoiGian || trangThai != 1 || sl < slMax || held) return false;
   return !(passed(diem) && svLoai != 3);
 }
 
@@ -45,18 +47,31 @@ std::pair<int, int> reasonWidths(int panelWidth) {
   return {panelWidth - drop, drop};
 }
 
-bool listHolds(const RemoteDataset& registered, const QString& tenLopHP) {
-  if (!registered.Active()) return false;
+namespace {
+
+// Whether a text value of the column `name` of the open list satisfies `match`.
+bool anyText(const RemoteDataset& list, const char* name, const std::function<bool(const QString&)>& match) {
+  if (!list.Active()) return false;
   int column = -1;
-  for (size_t i = 0; i < registered.columns().size(); ++i)
-    if (QString::fromStdString(registered.columns()[i].name).compare(QStringLiteral("TenLopHP"), Qt::CaseInsensitive) == 0)
+  for (size_t i = 0; i < list.columns().size(); ++i)
+    if (QString::fromStdString(list.columns()[i].name).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
       column = static_cast<int>(i);
   if (column < 0) return false;
-  for (int r = 1; r <= registered.RecordCount(); ++r) {
-    const Value& v = registered.valueAt(r, column);
-    if (v.type() == ValueType::Text && QString::fromStdString(v.asText()).trimmed() == tenLopHP.trimmed()) return true;
+  for (int r = 1; r <= list.RecordCount(); ++r) {
+    const Value& v = list.valueAt(r, column);
+    if (v.type() == ValueType::Text && match(QString::fromStdString(v.asText()))) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool listHolds(const RemoteDataset& registered, const QString& tenLopHP) {
+  return anyText(registered, "TenLopHP", [&](const QString& t) { return t.trimmed() == tenLopHP.trimmed(); });
+}
+
+bool holdsCourse(const RemoteDataset& registered, const QString& maHP) {
+  return anyText(registered, "MaHP", [&](const QString& t) { return t.startsWith(maHP, Qt::CaseSensitive); });
 }
 
 }  // namespace qzv::client::registration

@@ -53,10 +53,11 @@ bool creditFloorRefuses(double tbctl, double tcdk);
 // is the one after which the student is offered to wait.
 inline constexpr qint64 kSectionFullError = 5;
 inline bool offersWait(qint64 addErr) { return addErr == kSectionFullError; }
-// "Đăng ký chờ" on a section row: only for an open section that is full and
-// a course not passed (the add's own rules on the section); the server's
-// check decides the rest when the student asks.
-bool waitOffered(bool readOnly, bool thoiGian, double diem, qint64 svLoai, qint64 trangThai, qint64 sl, qint64 slMax);
+// "Đăng ký chờ" on a section row: only for an open section that is full, of
+// a course neither passed nor already registered (`held`: the add's own rules
+// on the section); the server's check decides the rest when the student asks.
+bool waitOffered(bool readOnly, bool thoiGian, double diem, qint64 svLoai, qint64 trangThai, qint64 sl, qint64 slMax,
+                 bool held);
 // "Rời danh sách chờ" on a waiting-list row: only a row still waiting.
 inline constexpr qint64 kStillWaiting = 0;
 bool leaveOffered(bool readOnly, bool empty, qint64 trangThai);
@@ -69,5 +70,9 @@ std::pair<int, int> reasonWidths(int panelWidth);
 // whose answer was lost with its server, the list says whether it was made,
 // and only an add that is not there is sent again.
 bool listHolds(const RemoteDataset& registered, const QString& tenLopHP);
+// Whether the open registered list holds a row of the course `maHP` (its
+// MaHP begins with it, case counting): the rule that shows
+// "Học phần đã đăng ký rồi!", without moving the list.
+bool holdsCourse(const RemoteDataset& registered, const QString& maHP);
 
 }  // namespace qzv::client::registration

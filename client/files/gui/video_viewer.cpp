@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 #include <QVideoWidget>
 
 #include "client/files/file_transfer.h"
@@ -58,15 +59,27 @@ TFVideoPlayer::TFVideoPlayer(QWidget* parent)
     MP = new QVideoWidget;
     MP->hide();
   }
+  PMedia = new QWidget;
+  PMedia->setObjectName(QStringLiteral("PMedia"));
+  PMedia->setAutoFillBackground(true);
+  auto* problem = new QVBoxLayout(PMedia);
   LMedia = new QLabel;
   LMedia->setObjectName(QStringLiteral("LMedia"));
   LMedia->setWordWrap(true);
   LMedia->setAlignment(Qt::AlignCenter);
   LMedia->setMargin(12);
   LMedia->hide();
+  problem->addWidget(LMedia, 1);
+  // The window closes from here too, whatever decorations the desktop gives
+  // an always-on-top window.
+  BDong = new QPushButton(QStringLiteral("Đóng"));
+  BDong->setObjectName(QStringLiteral("BDong"));
+  connect(BDong, &QPushButton::clicked, this, &QWidget::close);
+  problem->addWidget(BDong, 0, Qt::AlignHCenter);
+  PMedia->hide();
   stack->addWidget(FArcGauge);
   if (MP) stack->addWidget(MP);
-  stack->addWidget(LMedia);
+  stack->addWidget(PMedia);
   auto* fill = new QStackedLayout(this);
   fill->addWidget(P1);
 }
@@ -78,6 +91,7 @@ TFVideoPlayer::~TFVideoPlayer() {
 void TFVideoPlayer::showVideo() {
   FArcGauge->hide();
   LMedia->hide();
+  PMedia->hide();
   if (MP) MP->show();
 }
 
@@ -86,7 +100,8 @@ void TFVideoPlayer::showProblem(const QString& text) {
   if (MP) MP->hide();
   LMedia->setText(text);
   LMedia->show();
-  LMedia->raise();
+  PMedia->show();
+  PMedia->raise();
 }
 
 void TFVideoPlayer::closeEvent(QCloseEvent* e) {
@@ -243,9 +258,12 @@ void VideoViewer::XemFlieMP4(int ID, int Loai, QPushButton* button) {
   connect(loader, &files::VideoLoader::position, this, [target](int p) {
     if (target) target->FArcGauge->setPosition(p);
   });
-  connect(loader, &files::VideoLoader::failed, this, [this, loader, target](const QString& caption) {
-    if (target && !loader->stopped()) target->setWindowTitle(caption);
+  connect(loader, &files::VideoLoader::failed, this, [this, loader, target](const files::VideoFailure& f) {
+    // The ring stops before the window says why: no step may follow.
     if (LoadMP4 == loader) stopAnimation();
+    if (!target || loader->stopped()) return;
+    target->setWindowTitle(f.caption);
+    target->showProblem(f.message);
   });
   connect(loader, &files::VideoLoader::loaded, this, [this, loader, target](const QString& p) {
     if (LoadMP4 == loader) stopAnimation();

@@ -48,8 +48,12 @@ class TFVideoPlayer : public QWidget {
   // Null when no media back end loads (Qt cannot make the widget then).
   QVideoWidget* MP = nullptr;
   QMediaPlayer* player = nullptr;
-  // Why the video cannot be played, in place of the picture.
+  // Why the video cannot be played, in place of the picture, with a button
+  // that closes the window.
+  QWidget* PMedia = nullptr;
   QLabel* LMedia = nullptr;
+  QPushButton* BDong = nullptr;  // "Đóng"
+  // Shows `text` in place of the ring and the picture.
   void showProblem(const QString& text);
   // The picture in place of the ring or a message.
   void showVideo();

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <tuple>
 
 #include "client/app/gui/TFDangKy.h"
@@ -59,6 +60,15 @@ RegistrationTab::RegistrationTab(TFDangKy& w)
   connect(&S.TKQDK, &RemoteDataset::afterClose, &TDSCho, &RemoteDataset::Close);
   connect(&TDSCho, &RemoteDataset::afterScroll, this, &RegistrationTab::waitingScrolled);
   connect(&TDSCho, &RemoteDataset::afterClose, this, &RegistrationTab::waitingScrolled);
+  // The waiting-list buttons were offered to the student signed in then: a
+  // new sign-in attempt or a changed password ends the offer (the next
+  // verified sign-in reloads the sections and offers again).
+  connect(&S.ReadOnly, &SessionFlag::assigned, this, [this](bool readOnly) {
+    if (!readOnly) return;
+    Cho->setEnabled(false);
+    RoiCho->setEnabled(false);
+  });
+  connect(&TLopHocPhan, &RemoteDataset::afterClose, Cho, [this] { Cho->setEnabled(false); });
   for (RemoteDataset* ds : {&S.THeThong}) {
     connect(ds, &RemoteDataset::afterScroll, this, &RegistrationTab::showSystem);
     connect(ds, &RemoteDataset::afterClose, this, &RegistrationTab::showSystem);
@@ -253,9 +263,13 @@ void RegistrationTab::sectionScrolled() {
   if (S.ReadOnly || !S.ThoiGian || !S.TChuongTrinh.Active()) return;
 
   const auto f = [this](const char* name) { return TLopHocPhan.FieldByName(QString::fromLatin1(name)); };
+  const QString maHP = f("MaHP").AsString();
+  // Until the registered list is open, whether the course is held is not
+  // known: no waiting offered, as no add.
+  const bool held = !S.TKQDK.Active() || holdsCourse(S.TKQDK, maHP);
   Cho->setEnabled(waitOffered(S.ReadOnly, S.ThoiGian, S.TChuongTrinh.FieldByName(QStringLiteral("Diem")).AsFloat(),
                               S.TLLSV.FieldByName(QStringLiteral("SVLoai")).AsInteger(), f("TrangThai").AsInteger(),
-                              f("SL").AsInteger(), f("SLMax").AsInteger()));
+                              f("SL").AsInteger(), f("SLMax").AsInteger(), held));
   if (auto reason = sectionRefusal(S.TChuongTrinh.FieldByName(QStringLiteral("Diem")).AsFloat(),
                                    S.TLLSV.FieldByName(QStringLiteral("SVLoai")).AsInteger(),
                                    f("TrangThai").AsInteger(), f("SL").AsInteger(), f("SLMax").AsInteger())) {
@@ -263,7 +277,6 @@ void RegistrationTab::sectionScrolled() {
     return;
   }
   if (!S.TKQDK.Active()) return;
-  const QString maHP = f("MaHP").AsString();
   if (S.TKQDK.Locate(QStringLiteral("MaHP"), maHP, {.caseInsensitive = false, .partialKey = true})) {
     w_.LThem->setText(kAlreadyRegistered);
     return;
@@ -311,6 +324,7 @@ void RegistrationTab::AddClick() {
   if (passed(S.TChuongTrinh.FieldByName(QStringLiteral("Diem")).AsFloat()) &&
       S.TLLSV.FieldByName(QStringLiteral("SVLoai")).AsInteger() == 3 && !confirm(S.Q, S.dialogs, kAddPassedCourse))
     return;
+  std::exception_ptr offerFailure;
   try {
     if (!confirm(S.Q, S.dialogs, kAdd)) return;
     const QString maSV = S.MaSV();
@@ -332,15 +346,25 @@ void RegistrationTab::AddClick() {
         return send();
       }
     });
-    if (err > 0) S.dialogs.message(noiDung);
-    // Full by the time the add ran: the place in line instead.
-    if (offersWait(err)) offerWait(section);
+    if (offersWait(err)) {
+      // Full by the time the add ran: one question, the place in line in
+      // place of the refusal. The add itself is over, so a failure of the
+      // offer is told only after the lists are refreshed and "Thêm" is off.
+      try {
+        offerWait(section, noiDung);
+      } catch (const DataError& e) {
+        offerFailure = std::make_exception_ptr(e.withPrefix(QStringLiteral("Đăng ký chờ: ")));
+      }
+    } else if (err > 0) {
+      S.dialogs.message(noiDung);
+    }
     step(QStringLiteral("Refresh: "), [&] { refresh(); });
   } catch (const DataError& e) {
     throw e.withPrefix(QStringLiteral("Cuối: "));
   }
   // Offered again only by the next section row change.
   w_.Add->setEnabled(false);
+  if (offerFailure) std::rethrow_exception(offerFailure);
 }
 
 void RegistrationTab::DelClick() {
@@ -381,18 +405,26 @@ void RegistrationTab::waitingScrolled() {
       leaveOffered(S.ReadOnly, empty, empty ? 0 : TDSCho.FieldByName(QStringLiteral("TrangThai")).AsInteger()));
 }
 
-void RegistrationTab::offerWait(const QString& section) {
-  const auto [error, noiDung, place] = step(QStringLiteral("Exec SP_HocPhanCho: "), [&] {
-    RemoteDataset& q = S.run(sql::waitCheck(S.MaSV(), section));
-    return std::tuple{q.FieldByName(QStringLiteral("Error")).AsInteger(),
-                      q.FieldByName(QStringLiteral("NoiDung")).AsString(),
-                      q.FieldByName(QStringLiteral("ViTri")).AsInteger()};
-  });
-  if (error != 0) {
-    S.dialogs.message(noiDung);
-    return;
+void RegistrationTab::offerWait(const QString& section, const QString& refusal) {
+  try {
+    const auto [error, noiDung, place] = step(QStringLiteral("Exec SP_HocPhanCho: "), [&] {
+      RemoteDataset& q = S.run(sql::waitCheck(S.MaSV(), section));
+      return std::tuple{q.FieldByName(QStringLiteral("Error")).AsInteger(),
+                        q.FieldByName(QStringLiteral("NoiDung")).AsString(),
+                        q.FieldByName(QStringLiteral("ViTri")).AsInteger()};
+    });
+    if (error != 0) {
+      S.dialogs.message(noiDung.isEmpty() ? refusal : noiDung);
+      return;
+    }
+    // The code is fetched before the question is shown: a failure here
+    // too comes before the offer has said anything.
+    if (!confirm(S.Q, S.dialogs, waitConfirmation(section, place))) return;
+  } catch (const DataError&) {
+    // The offer never spoke: the refusal it was to replace is still owed.
+    if (!refusal.isEmpty()) S.dialogs.message(refusal);
+    throw;
   }
-  if (!confirm(S.Q, S.dialogs, waitConfirmation(section, place))) return;
   const QString text = step(QStringLiteral("Exec SP_Insert_Cho_LopHP_SV: "), [&] {
     return S.run(sql::joinWait(S.MaSV(), section, S.HostName)).FieldByName(QStringLiteral("NoiDung")).AsString();
   });

@@ -66,8 +66,10 @@ class RegistrationTab : public QObject {
   // signed-in student, closed with it.
   void reloadWaiting();
   // Asks the server whether the student may wait for `section`, then the
-  // code, then joins; the place and outcome are shown. The caller reloads.
-  void offerWait(const QString& section);
+  // code, then joins; the place and outcome are shown. A refusal of the
+  // server's check shows its text (`refusal` when it has none). The caller
+  // reloads.
+  void offerWait(const QString& section, const QString& refusal = QString());
   int major() const;
   void showSystem();
   void showCredits();

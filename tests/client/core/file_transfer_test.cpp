@@ -16,6 +16,7 @@
 #include "client/data/scripted_data_service.h"
 #include "client/files/file_transfer.h"
 #include "client/files/http_download.h"
+#include "client/files/media_backend.h"
 #include "client/profile/profile_rules.h"
 #include "qt_print.h"
 
@@ -167,6 +168,46 @@ TEST(HttpDownload, StreamsWithAndWithoutAnAnnouncedLength) {
   EXPECT_EQ(files::BytesToRead("12"), 12);
   EXPECT_EQ(files::BytesToRead("abc"), 0);
   EXPECT_EQ(files::BytesToRead(""), 0);
+}
+
+// FFmpeg, then GStreamer with its plug-ins, before "no player"; a back end
+// the operator named is the only one tried.
+TEST(MediaBackend, FFmpegThenGStreamerBeforeNoPlayer) {
+  using files::MediaChoice;
+  const QString noPlugIns = files::missingPlugInsMessage({"uridecodebin"});
+  struct Case {
+    const char* name;
+    QString chosen;
+    QStringList loading;  // back ends whose Qt plug-in loads
+    QStringList missing;  // GStreamer elements missing
+    MediaChoice expected;
+  } cases[] = {
+      {"ffmpeg loads", "", {"ffmpeg", "gstreamer"}, {}, {"ffmpeg", ""}},
+      {"ffmpeg does not load", "", {"gstreamer"}, {}, {"gstreamer", ""}},
+      {"neither loads", "", {}, {}, {"", files::kNoMediaBackend}},
+      {"gstreamer without its plug-ins", "", {"gstreamer"}, {"uridecodebin"}, {"gstreamer", noPlugIns}},
+      {"the operator's gstreamer", "gstreamer", {"ffmpeg", "gstreamer"}, {}, {"gstreamer", ""}},
+      {"the operator's gstreamer without plug-ins", "gstreamer", {"ffmpeg", "gstreamer"}, {"uridecodebin"},
+       {"gstreamer", noPlugIns}},
+      {"the operator's unknown back end", "qzv-none", {"ffmpeg", "gstreamer"}, {}, {"", files::kNoMediaBackend}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList asked;
+    const MediaChoice got = files::chooseMediaBackend(
+        c.chosen,
+        [&](const QString& name) {
+          asked << name;
+          return c.loading.contains(name) ? QString() : QStringLiteral("cannot load");
+        },
+        [&] { return c.missing; });
+    EXPECT_EQ(got.backend, c.expected.backend);
+    EXPECT_EQ(got.problem, c.expected.problem);
+    // GStreamer is not even looked at while FFmpeg plays.
+    if (c.chosen.isEmpty() && c.loading.contains("ffmpeg")) {
+      EXPECT_EQ(asked, QStringList{"ffmpeg"});
+    }
+  }
 }
 
 TEST(ProfileRules, WhoMayChangeThePhotoAndThePdf) {

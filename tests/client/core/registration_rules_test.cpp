@@ -69,26 +69,45 @@ TEST(RegistrationRules, WaitingIsOfferedForAnOpenFullSectionOnly) {
     bool readOnly, thoiGian;
     double diem;
     qint64 svLoai, trangThai, sl, slMax;
-    bool offered;
+    bool held, offered;
   } cases[] = {
-      {false, true, 0, 1, 1, 40, 40, true},   // full although open
-      {false, true, 0, 1, 1, 41, 40, true},
-      {false, true, 0, 1, 1, 39, 40, false},  // a seat: "Thêm" instead
-      {false, true, 0, 1, 2, 40, 40, false},  // closed
-      {false, true, 5.5, 1, 1, 40, 40, false},  // passed
-      {false, true, 5.5, 3, 1, 40, 40, true},   // category 3 may take it again
-      {true, true, 0, 1, 1, 40, 40, false},
-      {false, false, 0, 1, 1, 40, 40, false},
+      {false, true, 0, 1, 1, 40, 40, false, true},   // full although open
+      {false, true, 0, 1, 1, 41, 40, false, true},
+      {false, true, 0, 1, 1, 39, 40, false, false},  // a seat: "Thêm" instead
+      {false, true, 0, 1, 2, 40, 40, false, false},  // closed
+      {false, true, 5.5, 1, 1, 40, 40, false, false},  // passed
+      {false, true, 5.5, 3, 1, 40, 40, false, true},   // category 3 may take it again
+      {false, true, 0, 1, 1, 40, 40, true, false},     // the course is registered already
+      {false, true, 5.5, 3, 1, 40, 40, true, false},
+      {true, true, 0, 1, 1, 40, 40, false, false},
+      {false, false, 0, 1, 1, 40, 40, false, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(waitOffered(c.readOnly, c.thoiGian, c.diem, c.svLoai, c.trangThai, c.sl, c.slMax), c.offered)
-        << c.readOnly << c.thoiGian << c.diem << c.svLoai << c.trangThai << c.sl;
+    EXPECT_EQ(waitOffered(c.readOnly, c.thoiGian, c.diem, c.svLoai, c.trangThai, c.sl, c.slMax, c.held), c.offered)
+        << c.readOnly << c.thoiGian << c.diem << c.svLoai << c.trangThai << c.sl << c.held;
   EXPECT_TRUE(offersWait(5));
   EXPECT_FALSE(offersWait(11));
   EXPECT_TRUE(leaveOffered(false, false, 0));
   EXPECT_FALSE(leaveOffered(false, false, 1));  // registered from the list
   EXPECT_FALSE(leaveOffered(false, true, 0));
   EXPECT_FALSE(leaveOffered(true, false, 0));
+}
+
+// The registered list holds a course when a row's MaHP begins with it, case
+// counting (the rule of "Học phần đã đăng ký rồi!"); a closed list holds none.
+TEST(RegistrationRules, ACourseHeldInTheRegisteredList) {
+  ScriptedDataService svc;
+  RemoteDataset list(&svc, "TKQDK");
+  EXPECT_FALSE(holdsCourse(list, "MAT101"));
+  svc.answer("kqdk", makeResult({"TenLopHP", "MaHP"}, {{Value::text("MAT101.2"), Value::text("MAT101")},
+                                                      {Value::text("ENG102.1"), Value::text("ENG102")}}));
+  list.setCommandText("kqdk");
+  list.Open();
+  list.setRecNo(2);
+  for (const auto& [maHP, held] : std::vector<std::pair<QString, bool>>{
+           {"MAT101", true}, {"ENG102", true}, {"mat101", false}, {"PHY101", false}, {"MAT1", true}})
+    EXPECT_EQ(holdsCourse(list, maHP), held) << maHP.toStdString();
+  EXPECT_EQ(list.RecNo(), 2);  // the list does not move
 }
 
 TEST(RegistrationRules, CreditFloor) {
@@ -203,6 +222,33 @@ TEST_F(ConfirmationTest, CancelGivesTheInitialTextWhichNeverMatches) {
   EXPECT_EQ(dialogs.shown()[0].caption, "Học phần đã đạt, Có thừa tiền để học lại ???");
   EXPECT_EQ(dialogs.shown()[0].text, "Phải nhập đúng Mã Code = 9F3E1");
   EXPECT_EQ(dialogs.shown()[0].initial, "Cảnh báo: Học phần đã ĐẠT!!");
+}
+
+TEST_F(ConfirmationTest, TheWaitOfferIsDeclinedQuietlyButAWrongCodeIsTold) {
+  const Confirmation wait = waitConfirmation("MAT101.3", 2);
+  struct Case {
+    const char* name;
+    std::optional<QString> typed;
+    QStringList said;
+  } cases[] = {
+      {"cancel", std::nullopt, {}},
+      {"wrong code", QString("a1b2c"), {"Mã Code nhập vào không đúng!"}},
+      {"empty", QString(""), {"Mã Code nhập vào không đúng!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.clear();
+    code("A1B2C");
+    dialogs.answerInput(c.typed);
+    EXPECT_FALSE(confirm(q, dialogs, wait));
+    EXPECT_EQ(dialogs.messages(), c.said);
+  }
+  // The changes the student asked for still tell a Cancel.
+  dialogs.clear();
+  code("A1B2C");
+  dialogs.answerInput(std::nullopt);
+  EXPECT_FALSE(confirm(q, dialogs, kLeaveWait));
+  EXPECT_EQ(dialogs.messages(), QStringList{"Mã Code nhập vào không đúng!"});
 }
 
 TEST_F(ConfirmationTest, ShortCodesAndTheirOwnTexts) {

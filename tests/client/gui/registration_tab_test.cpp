@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 
+#include "client/account/gui/TFSVPass.h"
 #include "client/app/gui/radio_group.h"
 
 #include "client/data/data_error.h"
@@ -44,9 +45,10 @@ struct RegistrationTabTest : MainWindowTest {
   }
 
   void record(int svLoai, double tbctl, double tcdk) {
-    svc.answer(kRecord, makeResult({"MaSV", "HoTen", "NgaySinh", "Pass", "NLTA", "SVLoai", "TBCTL", "TCDK"},
-                                   {{txt("21001234"), txt("Nguyễn Văn An"), txt("05/09/2004"),
-                                     txt("HASH(Abc@12345)"), num(0), num(svLoai), real(tbctl), real(tcdk)}}));
+    svc.answer(kRecord,
+               makeResult({"MaSV", "HoTen", "NgaySinh", "Pass", "NLTA", "SVLoai", "TBCTL", "TCDK", "EMail1"},
+                          {{txt("21001234"), txt("Nguyễn Văn An"), txt("05/09/2004"), txt("HASH(Abc@12345)"), num(0),
+                            num(svLoai), real(tbctl), real(tcdk), txt("an@example.vn")}}));
   }
   struct S3 {
     int trangThai, sl, slMax;
@@ -700,10 +702,15 @@ TEST_F(RegistrationTabTest, AnAddRefusedForAFullSectionOffersToWait) {
   dialogs.answerInput(QString("D3E4F"));
   w->Add->click();
   EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
-  EXPECT_EQ(dialogs.messages(), (QStringList{"Lớp học phần MAT101.1 đã đủ số lượng!", "Đã vào, thứ tự 1."}));
+  // One question in place of the refusal: the section is full, the place.
+  const QStringList captions{dialogs.shown()[0].caption, dialogs.shown()[1].caption};
+  EXPECT_EQ(captions, (QStringList{"Thật sự cần Thêm ???", "Lớp học phần MAT101.1 đã đủ số lượng! Đăng ký chờ ???"}));
+  EXPECT_TRUE(dialogs.shown()[1].text.startsWith("Bạn sẽ đứng thứ 1 trong danh sách chờ."));
+  EXPECT_EQ(dialogs.messages(), QStringList{"Đã vào, thứ tự 1."});
   EXPECT_EQ(sent(), (QStringList{"Open: " + kCode5, "Open: " + kInsertMAT1.arg(session.HostName), "Open: " + check,
                                  "Open: " + kCode5, "Open: " + join.arg(session.HostName), "Open: " + kRegistered,
                                  "Open: " + kWaiting, "Open: " + kRecord}));
+  EXPECT_FALSE(w->Add->isEnabled());
 
   // Another refusal of the add offers nothing.
   reselectFirstSection();
@@ -715,6 +722,126 @@ TEST_F(RegistrationTabTest, AnAddRefusedForAFullSectionOffersToWait) {
   w->Add->click();
   EXPECT_EQ(dialogs.messages(), QStringList{"Trùng lịch học!"});
   EXPECT_EQ(svc.countStatement(check), 0);
+}
+
+// Whatever the offer after a full section comes to, the add ends as every
+// add does: the lists refreshed and "Thêm" off; the offer speaks once, in
+// place of the refusal, and a failure of it is its own.
+TEST_F(RegistrationTabTest, TheOfferAfterAFullSectionNeverSkipsTheRefreshAndSpeaksOnce) {
+  const QString full = "Lớp học phần MAT101.1 đã đủ số lượng (40/40)!";
+  const QString check = "Exec SP_HocPhanCho '21001234','MAT101.1'";
+  const QString join = "Exec SP_Insert_Cho_LopHP_SV '21001234','MAT101.1','%1'";
+  using T = RegistrationTabTest;
+  const auto offered = [check](T& t) {
+    t.svc.answer(check, oneRow({"Error", "NoiDung", "ViTri"}, {num(0), txt(""), num(3)}));
+    t.svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("D3E4F")}));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(T&)> script;
+    std::optional<std::optional<QString>> typed;  // in the offer's box, when it is shown
+    QStringList messages;
+    QStringList errors;
+  } cases[] = {
+      {"declined", offered, std::optional<QString>{}, {}, {}},
+      {"wrong code", offered, QString("x"), {"Mã Code nhập vào không đúng!"}, {}},
+      {"the check refuses",
+       [check](T& t) {
+         t.svc.answer(check, oneRow({"Error", "NoiDung", "ViTri"},
+                                    {num(21), txt("Bạn đã có trong danh sách chờ lớp học phần MAT101.1 (thứ 2)!"), num(2)}));
+       },
+       std::nullopt, {"Bạn đã có trong danh sách chờ lớp học phần MAT101.1 (thứ 2)!"}, {}},
+      {"the check fails", [check](T& t) { t.svc.failOn(check, "Mất kết nối"); }, std::nullopt, {full},
+       {"Đăng ký chờ: Exec SP_HocPhanCho: Mất kết nối"}},
+      {"joining fails",
+       [&](T& t) {
+         offered(t);
+         t.svc.failOn(join.arg(t.session.HostName), "Hết thời gian chờ");
+       },
+       QString("D3E4F"), {}, {"Đăng ký chờ: Exec SP_Insert_Cho_LopHP_SV: Hết thời gian chờ"}},
+      {"its code fails",
+       [check](T& t) {
+         t.svc.answer(check, oneRow({"Error", "NoiDung", "ViTri"}, {num(0), txt(""), num(3)}));
+         t.svc.answer(kCode5, [](const QString&) -> ResultSet {
+           throw DataError(QStringLiteral("Mất kết nối"), DataError::Kind::Server);
+         });
+       },
+       std::nullopt, {full}, {"Đăng ký chờ: Select left(newID(),5): Mất kết nối"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signInAs();
+    ASSERT_TRUE(w->Add->isEnabled());
+    svc.answerOnce(kCode5, oneRow({"KQ"}, {txt("A1B2C")}));
+    svc.answer(kInsertMAT1.arg(session.HostName), oneRow({"Err", "NoiDung"}, {num(5), Value::text(full.toStdString())}));
+    c.script(*this);
+    dialogs.answerInput(QString("A1B2C"));
+    if (c.typed) dialogs.answerInput(*c.typed);
+    w->Add->click();
+    svc.clearFailures();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogs::Kind::InputBox).size(), c.typed ? 2 : 1);
+    EXPECT_EQ(dialogs.messages(), c.messages);
+    EXPECT_EQ(errors(), c.errors);
+    const QStringList s = sent();
+    ASSERT_GE(s.size(), 3);
+    EXPECT_EQ(s.mid(s.size() - 3), (QStringList{"Open: " + kRegistered, "Open: " + kWaiting, "Open: " + kRecord}));
+    EXPECT_FALSE(w->Add->isEnabled());
+    const bool joined = c.typed && *c.typed == QString("D3E4F");
+    EXPECT_EQ(svc.countStatement(join.arg(session.HostName)), joined ? 1 : 0);
+    w.reset();
+  }
+}
+
+// "Đăng ký chờ" was offered to the student signed in: it goes with them.
+TEST_F(RegistrationTabTest, WaitingIsOfferedOnlyWhileTheSignInLasts) {
+  svc.answerPrefix("Exec USP_PassSV_Reset @Loai=2,", oneRow({"Err", "NoiDung"}, {num(0), txt("Đổi mật khẩu thành công!")}));
+  struct Case {
+    const char* name;
+    std::function<void(RegistrationTabTest&)> change;
+  } cases[] = {
+      {"another student", [](RegistrationTabTest& t) { t.signIn("21009999", "05/09/2004", "x"); }},
+      {"a wrong password", [](RegistrationTabTest& t) { t.signIn(kCode, "05/09/2004", "sai"); }},
+      {"the password changed",
+       [](RegistrationTabTest& t) {
+         t.w->DoiMatKhau->click();
+         TFSVPass* p = t.w->FSVPass;
+         ASSERT_NE(p, nullptr);
+         p->OldPass->setText("Abc@12345");
+         p->NewPass1->setText("Moi@2026x");
+         p->NewPass2->setText("Moi@2026x");
+         p->OKBtn->click();
+         ASSERT_TRUE(t.session.ReadOnly);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signInAs();
+    tab->TLopHocPhan.setRecNo(3);
+    ASSERT_TRUE(tab->Cho->isEnabled());
+    c.change(*this);
+    EXPECT_FALSE(tab->Cho->isEnabled());
+    // Pressed anyway, it sends nothing.
+    svc.clearCalls();
+    tab->Cho->click();
+    EXPECT_EQ(svc.countStatement("Exec SP_HocPhanCho '21001234','MAT101.3'"), 0);
+    w.reset();
+  }
+}
+
+TEST_F(RegistrationTabTest, WaitingIsNotOfferedForACourseRegisteredAlready) {
+  // MAT101 held in another section: its full section offers neither.
+  registered({{"MAT101.2", "MAT101", 1, 902}});
+  signInAs();
+  tab->TLopHocPhan.setRecNo(3);
+  EXPECT_FALSE(tab->Cho->isEnabled());
+  EXPECT_FALSE(w->Add->isEnabled());
+  // Another course's full section is offered.
+  registered({{"PHY101.1", "PHY101", 1, 903}});
+  session.TKQDK.Close();
+  session.TKQDK.Open();
+  tab->TLopHocPhan.setRecNo(1);
+  tab->TLopHocPhan.setRecNo(3);
+  EXPECT_TRUE(tab->Cho->isEnabled());
 }
 
 TEST_F(RegistrationTabTest, AWaitingRowMayBeLeftAPromotedOneNot) {

@@ -52,7 +52,8 @@ TEST(VideoBackendChild, PlaysTheCachedVideo) {
   t.start();
   while (viewer.window()->LMedia->isHidden() && t.elapsed() < 3000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_FALSE(viewer.window()->player);
+  printf("BACKEND<%s>\n", qgetenv("QT_MEDIA_BACKEND").constData());
+  printf("PLAYER<%d>\n", viewer.window()->player ? 1 : 0);
   printf("MESSAGE<%s>\n", qPrintable(viewer.window()->LMedia->text()));
   viewer.window()->close();
   EXPECT_TRUE(button.isEnabled());
@@ -61,14 +62,26 @@ TEST(VideoBackendChild, PlaysTheCachedVideo) {
 struct Child {
   int exitCode = -1;
   QProcess::ExitStatus status = QProcess::CrashExit;
+  QString backend;
+  bool player = false;
   QString message;
   QString output;
 };
 
-Child runChild(const QProcessEnvironment& extra) {
+QString printed(const QString& output, const QString& tag) {
+  const int at = output.indexOf(tag + "<");
+  if (at < 0) return {};
+  const int from = at + static_cast<int>(tag.size()) + 1;
+  return output.mid(from, output.indexOf(">\n", from) - from);
+}
+
+// The child starts with this test program's environment (where the back end
+// the tests before chose is set), changed by `extra` and without `unset`.
+Child runChild(const QProcessEnvironment& extra, const QStringList& unset = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(kChildFlag, "1");
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const QString& k : unset) env.remove(k);
   for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
   QProcess p;
   p.setProcessEnvironment(env);
@@ -82,8 +95,9 @@ Child runChild(const QProcessEnvironment& extra) {
   c.status = p.exitStatus();
   c.exitCode = p.exitCode();
   c.output = QString::fromUtf8(p.readAll());
-  const int at = c.output.indexOf("MESSAGE<");
-  if (at >= 0) c.message = c.output.mid(at + 8, c.output.indexOf(">\n", at) - at - 8);
+  c.backend = printed(c.output, "BACKEND");
+  c.player = printed(c.output, "PLAYER") == "1";
+  c.message = printed(c.output, "MESSAGE");
   return c;
 }
 
@@ -96,6 +110,30 @@ TEST_F(VideoBackendTest, NoBackEndGivesAMessageAndTheClientStaysUp) {
   ASSERT_EQ(c.status, QProcess::NormalExit) << c.output.toStdString();
   EXPECT_EQ(c.exitCode, 0) << c.output.toStdString();
   EXPECT_EQ(c.message, files::kNoMediaBackend) << c.output.toStdString();
+  EXPECT_FALSE(c.player);
+}
+
+// FFmpeg's plug-in does not load (a library it needs is broken): GStreamer,
+// whose plug-ins are there, plays instead of "no player".
+TEST_F(VideoBackendTest, WithoutFFmpegGStreamerPlays) {
+  if (!files::mediaBackendLoadProblem(files::kGStreamerBackend).isEmpty() || !files::missingGStreamerElements().isEmpty())
+    GTEST_SKIP() << "GStreamer's back end or plug-ins are not installed here";
+  QTemporaryDir libs;
+  QFile broken(QDir(libs.path()).filePath("libavformat.so.59"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a library");
+  broken.close();
+  QProcessEnvironment env;
+  env.insert("LD_LIBRARY_PATH", libs.path());
+  // GStreamer scans its plug-ins again under the broken library path.
+  env.insert("GST_REGISTRY_1_0", QDir(libs.path()).filePath("registry.bin"));
+  const Child c = runChild(env, {"QT_MEDIA_BACKEND"});
+  ASSERT_EQ(c.status, QProcess::NormalExit) << c.output.toStdString();
+  EXPECT_EQ(c.exitCode, 0) << c.output.toStdString();
+  EXPECT_EQ(c.backend, "gstreamer") << c.output.toStdString();
+  EXPECT_TRUE(c.player) << c.output.toStdString();
+  // The file is not a video: the player's own complaint, if any, not "no player".
+  EXPECT_NE(c.message, files::kNoMediaBackend) << c.output.toStdString();
 }
 
 TEST_F(VideoBackendTest, GStreamerWithoutPlugInsGivesAMessageInsteadOfACrash) {
@@ -114,6 +152,7 @@ TEST_F(VideoBackendTest, GStreamerWithoutPlugInsGivesAMessageInsteadOfACrash) {
   EXPECT_EQ(c.exitCode, 0) << c.output.toStdString();
   EXPECT_TRUE(c.message.startsWith("Không phát được video: máy này thiếu phần bổ trợ GStreamer (uridecodebin"))
       << c.message.toStdString();
+  EXPECT_FALSE(c.player);
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 // The guidance video viewer: a cached copy is replayed, an empty one is
-// dropped and fetched again, a refused fetch says why in the caption, the
-// web-address kind opens no window, and closing the window while the fetch
-// runs gives the button back and leaves no thread behind.
+// dropped and fetched again, a video not delivered says why in the window,
+// the web-address kind opens no window, and closing the window while the
+// fetch runs gives the button back and leaves no thread behind.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "../core/qt_print.h"
 #include "client/app/seams_doubles.h"
@@ -94,16 +97,66 @@ TEST_F(VideoViewerTest, FetchesOnceThenReplaysAndDropsAnEmptyCopy) {
   EXPECT_TRUE(waitFor([&] { return viewer->runningThreads() == 0; }));
 }
 
-TEST_F(VideoViewerTest, RefusalGoesToTheCaptionAndTheWebKindOpensNoWindow) {
-  svc.answer(fetch, oneRow({"Err", "ErrorMessage"}, {Value::integer(1), Value::text("Không tìm thấy file.")}));
-  viewer->XemFlieMP4(25, 6, &button);
-  ASSERT_TRUE(waitFor([&] { return viewer->window()->windowTitle() == "Không tìm thấy file."; }));
-  EXPECT_FALSE(QFile::exists(path()));
-  viewer->window()->close();
+// A video the server does not deliver: the window says so in Vietnamese in
+// place of the ring, the ring stops, and the window closes from its button.
+TEST_F(VideoViewerTest, AVideoNotDeliveredIsToldInTheWindowWhichCloses) {
+  const QString unavailable = "Không tải được video hướng dẫn này.";
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    QString caption, message;
+  } cases[] = {
+      {"refused",
+       [&] {
+         svc.answer(fetch, oneRow({"Err", "ErrorMessage"}, {Value::integer(1), Value::text("Không tìm thấy file trên hệ thống.")}));
+       },
+       "Không tìm thấy file trên hệ thống.", unavailable + "\nKhông tìm thấy file trên hệ thống."},
+      {"no row", [&] { svc.answer(fetch, makeResult({"Err", "ErrorMessage", "Data"})); }, unavailable,
+       unavailable + "\nMáy chủ chưa có video này."},
+      {"empty file",
+       [&] {
+         svc.answer(fetch, oneRow({"Err", "ErrorMessage", "Data"}, {Value::integer(0), Value::text(""), Value::blob("")}));
+       },
+       unavailable, unavailable + "\nMáy chủ chưa có video này."},
+      {"no file",
+       [&] {
+         svc.answer(fetch, oneRow({"Err", "ErrorMessage", "Data"}, {Value::integer(0), Value::text(""), Value::null()}));
+       },
+       unavailable, unavailable + "\nMáy chủ chưa có video này."},
+      {"the statement fails", [&] { svc.failOn(fetch, "Could not find stored procedure 'USP_QZV_LoadFile'."); },
+       unavailable, unavailable + "\nCould not find stored procedure 'USP_QZV_LoadFile'."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.script();
+    viewer->XemFlieMP4(25, 6, &button);
+    QPointer<TFVideoPlayer> window = viewer->window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return window->LMedia->isVisible(); }));
+    EXPECT_EQ(window->LMedia->text(), c.message);
+    EXPECT_EQ(window->windowTitle(), c.caption);
+    EXPECT_TRUE(window->FArcGauge->isHidden());
+    // The ring has stopped: nothing turns or retitles the window any more.
+    EXPECT_TRUE(waitFor([&] { return viewer->runningThreads() == 0; }));
+    const int at = window->FArcGauge->Position;
+    QTest::qWait(50);
+    EXPECT_EQ(window->FArcGauge->Position, at);
+    EXPECT_EQ(window->windowTitle(), c.caption);
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_TRUE(played.isEmpty());
+    ASSERT_TRUE(window->BDong->isVisible());
+    EXPECT_EQ(window->BDong->text(), "Đóng");
+    window->BDong->click();
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_TRUE(waitFor([&] { return !window; }));
+    svc.clearFailures();
+  }
+}
 
+TEST_F(VideoViewerTest, TheWebKindOpensNoWindow) {
   viewer->XemFlieMP4(25, 7, &button);
   EXPECT_TRUE(button.isEnabled());
-  EXPECT_TRUE(waitFor([&] { return viewer->window() == nullptr; }));
+  EXPECT_EQ(viewer->window(), nullptr);
   EXPECT_EQ(shell.opened(), QStringList({"https://video.example/shcd"}));
 }
 
