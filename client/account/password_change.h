@@ -16,6 +16,9 @@ inline const QString kOldWrong = QStringLiteral("Mật khẩu cũ không đúng!
 inline const QString kNewDiffer = QStringLiteral("Mật khẩu mới chưa đúng!");
 inline const QString kNewEmpty = QStringLiteral("Mật khẩu mới phải khác null!");
 inline const QString kNewSameAsOld = QStringLiteral("Mật khẩu mới phải khác Mật khẩu cũ!");
+// The window's student is not the one whose record is on screen.
+inline const QString kStudentChanged =
+    QStringLiteral("Sinh viên đăng nhập đã thay đổi: mật khẩu của sinh viên trong cửa sổ này không được đổi.");
 // What the main window says after a stored change.
 inline const QString kSignInAgain = QStringLiteral("Nhập lại mật khẩu mới");
 

@@ -6,6 +6,9 @@
 
 #include "client/data/grpc_data_service.h"
 
+class QScreen;
+class QWidget;
+
 namespace qzv::client {
 
 class TFDangKy;
@@ -21,4 +24,11 @@ struct ProgramOptions {
 
 // Program start: single instance, main window, message loop.
 int runProgram(int argc, char** argv, const ProgramOptions& options = {});
+
+// The font of every window of the program (the layout tests use it too).
+void setProgramFont();
+
+// Shows the main window as the program does: the free area of `screen`
+// (less a frame), then maximised.
+void openMainWindow(QWidget& window, const QScreen* screen);
 }  // namespace qzv::client

@@ -18,6 +18,7 @@
 #include "client/account/password_recovery.h"
 #include "client/account/sign_in_rules.h"
 #include "client/app/gui/TFDangKy.h"
+#include "client/app/window_fit.h"
 #include "client/data/data_error.h"
 
 namespace qzv::client {
@@ -44,6 +45,7 @@ TFSVPass::TFSVPass(TFDangKy& main)
       MD5(&main.S.data, QStringLiteral("MD5")),
       w_(main),
       S(main.S) {
+  if (S.hasStudent()) owner_ = S.MaSV();
   setObjectName("FSVPass");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(passchange::kCaption);
@@ -123,6 +125,9 @@ void TFSVPass::showStudent() {
     }
   } catch (const std::exception&) {
   }
+  // The window stays its student's while another student's sign-in is
+  // tried (and after it failed).
+  if (code != owner_) return;
   DBEdit2->setText(code);
   DBEdit1->setText(name);
   GMaXacNhan->setVisible(firstChange());
@@ -167,7 +172,7 @@ void TFSVPass::showEvent(QShowEvent* e) {
   GMaXacNhan->setVisible(firstChange());
   adjustSize();
   OldPass->setFocus();
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  if (const QScreen* s = screen()) move(fittedGeometry(size(), s->availableGeometry()).topLeft());
 }
 
 void TFSVPass::closeEvent(QCloseEvent* e) {
@@ -177,7 +182,31 @@ void TFSVPass::closeEvent(QCloseEvent* e) {
 
 void TFSVPass::say(const QString& text) { S.dialogs.systemMessage(passchange::kMessageCaption, text); }
 
+bool TFSVPass::typed() const {
+  for (const QLineEdit* e : {OldPass, NewPass1, NewPass2, EMaXacNhan})
+    if (!e->text().isEmpty()) return true;
+  return false;
+}
+
+bool TFSVPass::postTypingBeforeLeaving(typing::Leaving why) {
+  typing::Holder h;
+  h.held = typing::Held::Secret;
+  h.window = windowTitle();
+  h.typed = [this] { return isVisible() && typed(); };
+  h.discard = [this] {
+    for (QLineEdit* e : {OldPass, NewPass1, NewPass2, EMaXacNhan}) e->clear();
+  };
+  if (typing::settle(S.dialogs, why, h)) return true;
+  show();
+  raise();
+  activateWindow();
+  return false;
+}
+
 void TFSVPass::OKBtnClick() {
+  // Another student's record is on screen: this window's student is not
+  // the one signed in.
+  if (!S.hasStudent() || S.MaSV() != owner_) return say(passchange::kStudentChanged);
   try {
     step(QStringLiteral("Select dbo.FC_MD5: "),
          [&] { Session::reopen(MD5, passchange::oldPassHash(OldPass->text())); });
@@ -210,11 +239,15 @@ void TFSVPass::OKBtnClick() {
       w_.EPass->clear();
       w_.enableChanges();
       say(Q.FieldByName(QStringLiteral("NoiDung")).AsString());
-    } else if (first) {
-      // A refused first change (a wrong or spent code) says why and keeps
-      // what was typed, so that the student can send a new code.
-      EMaXacNhan->clear();
-      EMaXacNhan->setFocus();
+    } else {
+      // Refused: the server's reason, and the window keeps what was typed
+      // (a wrong or spent code is typed again).
+      if (first) {
+        EMaXacNhan->clear();
+        EMaXacNhan->setFocus();
+      } else {
+        NewPass1->setFocus();
+      }
       return say(Q.FieldByName(QStringLiteral("NoiDung")).AsString());
     }
     close();
@@ -225,6 +258,13 @@ void TFSVPass::OKBtnClick() {
 }
 
 TFSVPass* openPasswordChange(TFDangKy& main) {
+  // Opened by sign-in for a student who proved the password: a window
+  // still open for the previous student goes, with what was typed in it.
+  if (main.FSVPass && (!main.S.hasStudent() || main.FSVPass->typingOwner() != main.S.MaSV())) {
+    TFSVPass* old = main.FSVPass;
+    old->close();
+    if (main.FSVPass == old) main.FSVPass = nullptr;
+  }
   if (!main.FSVPass) {
     auto* window = new TFSVPass(main);
     main.FSVPass = window;

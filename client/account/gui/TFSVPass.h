@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include "client/app/typing.h"
 #include "client/data/remote_dataset.h"
 
 class QGroupBox;
@@ -18,7 +19,7 @@ namespace qzv::client {
 class Session;
 class TFDangKy;
 
-class TFSVPass : public QDialog {
+class TFSVPass : public QDialog, public typing::HoldsTyping {
   Q_OBJECT
  public:
   explicit TFSVPass(TFDangKy& main);
@@ -45,6 +46,14 @@ class TFSVPass : public QDialog {
   // Escape and "Cancel" close the window (which destroys it).
   void reject() override { close(); }
 
+  // The student the window was opened for: it changes their password only.
+  QString typingOwner() const override { return owner_; }
+  void dismiss() override { close(); }
+  // Passwords are never sent without OK: asked about or dropped.
+  bool postTypingBeforeLeaving(typing::Leaving why) override;
+  // Something is typed in the window.
+  bool typed() const;
+
  signals:
   void closed();
 
@@ -57,9 +66,11 @@ class TFSVPass : public QDialog {
   void say(const QString& text);
   TFDangKy& w_;
   Session& S;
+  QString owner_;
 };
 
-// Creates the window if there is none and shows it (not modal).
+// Creates the window if there is none and shows it (not modal); a window
+// still open for another student is dropped first.
 TFSVPass* openPasswordChange(TFDangKy& main);
 
 }  // namespace qzv::client

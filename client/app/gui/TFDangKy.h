@@ -7,12 +7,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QMainWindow>
 #include <QPointer>
 
 #include "client/app/clock_timer.h"
 #include "client/app/session.h"
+#include "client/app/typing.h"
 #include "client/research/research_state.h"
 
 class QGroupBox;
@@ -123,11 +126,22 @@ class TFDangKy : public QMainWindow {
   void DoiMatKhauClick();
   void BResetPassClick();
 
-  // A sign-in attempt begins: unless the same student signs in again, every
-  // window of the previous student closes (research window, profile editor,
-  // password windows) and the tabs drop that student's lists
-  // (signInStarting).
+  // A sign-in attempt begins: unless the same student signs in again, the
+  // tabs drop the previous student's lists (signInStarting) and the
+  // recovery window closes. The previous student's other windows stay
+  // until another student's sign-in succeeds (followSignedInStudent).
   void followNewStudent();
+  // After a sign-in: once another student proved the password (signed in,
+  // or sent to change the initial one), the windows of every other student
+  // go (research window, profile editor, password windows); what was typed
+  // in them was dealt with when the attempt began.
+  void followSignedInStudent();
+
+  // The windows that hold typing now: the research window, the profile
+  // editor, the password windows.
+  std::vector<typing::HoldsTyping*> typingWindows();
+  // Closes the main window for `why` (close() is the close button's).
+  void closeFor(typing::Leaving why);
 
   // "Thêm" and "Bớt" while the registration window is open, the
   // re-examination buttons while theirs is; none while ReadOnly.
@@ -175,7 +189,22 @@ class TFDangKy : public QMainWindow {
   // boxes, previews): none outlives the main window.
   void closeOtherWindows();
 
+  // Deals with the typing of every window (for AnotherStudent: of every
+  // student but `keep`); false when the student went back to a window.
+  bool settleTyping(typing::Leaving why, const QString& keep = {});
+  // Closes the modal boxes on screen (a question nobody will answer).
+  static void closeModalBoxes();
+
   std::unique_ptr<SignIn> signIn_;
+  // The recovery window as the typing rule sees it.
+  std::unique_ptr<typing::HoldsTyping> resetPassTyping_;
+  // Why the main window closes (the close button unless said otherwise).
+  typing::Leaving leaving_ = typing::Leaving::MainWindow;
+  // A question about typing is open.
+  bool settling_ = false;
+  // The program must end meanwhile (a signal, the run limit): the typing
+  // still to deal with is posted without asking, or dropped.
+  std::optional<typing::Leaving> forced_;
   // "Đồng ý" was pressed for another attempt while the password check
   // waited: that wait ends and the sign-in runs again.
   bool signInAgain_ = false;

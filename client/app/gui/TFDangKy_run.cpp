@@ -1,5 +1,6 @@
 // The run of the main window: create, show, session tick, close.
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QLabel>
@@ -43,6 +44,36 @@ bool libraryTerminal(const Settings& settings) {
 QString fieldText(RemoteDataset& ds, const char* name) {
   return ds.hasField(QString::fromLatin1(name)) ? ds.FieldByName(QString::fromLatin1(name)).AsString() : QString();
 }
+
+// The recovery window holds the codes the student typed back; it is asked
+// as the password change window is. It belongs to the record on screen.
+class ResetPassTyping : public typing::HoldsTyping {
+ public:
+  explicit ResetPassTyping(TFDangKy& w) : w_(w) {}
+  bool postTypingBeforeLeaving(typing::Leaving why) override {
+    TFSVResetPass* r = w_.FSVResetPass;
+    if (!r) return true;
+    typing::Holder h;
+    h.held = typing::Held::Secret;
+    h.window = r->windowTitle();
+    h.typed = [r] { return r->isVisible() && (!r->EMaXacNhan->text().isEmpty() || !r->EMaOTP->text().isEmpty()); };
+    h.discard = [r] {
+      r->EMaXacNhan->clear();
+      r->EMaOTP->clear();
+    };
+    if (typing::settle(w_.S.dialogs, why, h)) return true;
+    r->raise();
+    r->activateWindow();
+    return false;
+  }
+  QString typingOwner() const override { return w_.S.hasStudent() ? w_.S.MaSV() : QString(); }
+  void dismiss() override {
+    if (w_.FSVResetPass) w_.FSVResetPass->close();
+  }
+
+ private:
+  TFDangKy& w_;
+};
 
 }  // namespace
 
@@ -164,13 +195,77 @@ void TFDangKy::Timer1Timer() {
   if (!FMsgBox) {
     // No parent: a disabled main window would disable the box with it.
     FMsgBox = std::make_unique<TFMsgBox>(S.clock);
-    connect(FMsgBox.get(), &TFMsgBox::closed, this, &QWidget::close);
+    connect(FMsgBox.get(), &TFMsgBox::closed, this, [this] { closeFor(typing::Leaving::RunLimit); });
   }
   FMsgBox->MSG->setText(screenLines(expiryText(S.ThoiGianToiDa)));
   FMsgBox->show();
 }
 
+void TFDangKy::closeFor(typing::Leaving why) {
+  if (settling_) {
+    // A question about typing is open (a close or a sign-in under way). An
+    // end nobody can refuse answers it: the program goes once it returns.
+    if (!typing::someoneToAsk(why)) {
+      forced_ = why;
+      closeModalBoxes();
+    }
+    return;
+  }
+  leaving_ = why;
+  close();
+}
+
+std::vector<typing::HoldsTyping*> TFDangKy::typingWindows() {
+  std::vector<typing::HoldsTyping*> out;
+  if (FNCKHSV) out.push_back(FNCKHSV.data());
+  if (auto* profile = findChild<ProfileTab*>())
+    if (TFHSSV_ChiTiet* editor = profile->editor()) out.push_back(editor);
+  if (FSVPass) out.push_back(FSVPass.data());
+  if (FSVResetPass) {
+    if (!resetPassTyping_) resetPassTyping_ = std::make_unique<ResetPassTyping>(*this);
+    out.push_back(resetPassTyping_.get());
+  }
+  return out;
+}
+
+bool TFDangKy::settleTyping(typing::Leaving why, const QString& keep) {
+  const QPointer<TFDangKy> self(this);
+  settling_ = true;
+  bool go = true;
+  for (typing::HoldsTyping* h : typingWindows()) {
+    if (why == typing::Leaving::AnotherStudent && h->typingOwner() == keep) continue;
+    // A forced end meanwhile: the rest is posted without asking.
+    const typing::Leaving now = forced_ ? *forced_ : why;
+    if (!h->postTypingBeforeLeaving(now) && !forced_) {
+      go = false;
+      break;
+    }
+    if (!self) return false;
+  }
+  settling_ = false;
+  return go || forced_.has_value();
+}
+
+void TFDangKy::closeModalBoxes() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->isModal()) d->reject();
+}
+
 void TFDangKy::closeEvent(QCloseEvent* e) {
+  const typing::Leaving why = std::exchange(leaving_, typing::Leaving::MainWindow);
+  if (!closed_) {
+    if (settling_) {
+      // A sign-in is asking about typing: the close waits for the answer.
+      e->ignore();
+      return;
+    }
+    // What was typed is posted while the session lives, before the run's
+    // end is reported; the student may go back to it instead.
+    if (!settleTyping(forced_ ? *forced_ : why)) {
+      e->ignore();
+      return;
+    }
+  }
   // A password check still waiting its turn is given up.
   PChoLuot->end();
   FormClose();
@@ -187,8 +282,8 @@ void TFDangKy::closeOtherWindows() {
   // Every window of the program, also those made without a parent (message
   // boxes, which a disabled main window must not disable); another main
   // window (tests make several) is left alone.
-  // The program ends: the research window's typing is not posted.
-  if (FNCKHSV) FNCKHSV->closeWithoutPosting();
+  // Their typing was dealt with before the run's end was reported.
+  for (typing::HoldsTyping* h : typingWindows()) h->dismiss();
   QList<QPointer<QWidget>> windows;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w != this && w->isVisible() && !qobject_cast<TFDangKy*>(w)) windows << w;
@@ -206,17 +301,20 @@ void TFDangKy::followNewStudent() {
   // typed in them.
   const QString previous = S.hasStudent() ? S.MaSV() : QString();
   if (!previous.isEmpty() && previous == EMaSV->text().trimmed()) return;
-  // The research window is made again, for the student then signed in;
-  // the previous student's typing is not posted.
-  if (FNCKHSV) FNCKHSV->closeWithoutPosting();
-  // The password windows act on the student signed in when they opened.
-  if (FSVPass) FSVPass->close();
+  // The recovery window follows the record on screen: it acts on the
+  // student whose record it showed when the attempt began.
   if (FSVResetPass) FSVResetPass->close();
-  // The profile editor is kept for the run, hidden; it fills again from the
-  // record when opened.
-  if (auto* profile = findChild<ProfileTab*>())
-    if (QWidget* editor = profile->editor()) editor->hide();
   emit signInStarting();
+}
+
+void TFDangKy::followSignedInStudent() {
+  if (!S.hasStudent()) return;
+  const QString maSV = S.MaSV();
+  // Only a student who proved the password takes the desk over: signed
+  // in, or sent by sign-in to change the initial password.
+  if (S.ReadOnly && !(FSVPass && FSVPass->typingOwner() == maSV)) return;
+  for (typing::HoldsTyping* h : typingWindows())
+    if (h->typingOwner() != maSV) h->dismiss();
 }
 
 void TFDangKy::FormClose() {
@@ -261,12 +359,26 @@ void TFDangKy::BOKClick() {
   const QPointer<TFDangKy> self(this);
   for (;;) {
     signInAgain_ = false;
-    // One student's records and windows never stay on screen for the next.
+    // What another student typed is posted first, while their session
+    // lives (the attempt logs it off); they may go back to it instead, and
+    // then nothing happens.
+    const bool go = settleTyping(typing::Leaving::AnotherStudent, EMaSV->text().trimmed());
+    if (!self || closed_) return;
+    if (forced_) {
+      closeFor(*forced_);
+      return;
+    }
+    if (!go) return;
+    // One student's records never stay on screen for the next.
     followNewStudent();
     records->clearStudent();
     const bool done = signIn_->run();
     if (!self || closed_) return;
-    if (done) records->afterSignIn();
+    if (done) {
+      // Their windows go once another student has taken the desk over.
+      followSignedInStudent();
+      records->afterSignIn();
+    }
     if (!signInAgain_) return;
   }
 }

@@ -13,9 +13,24 @@
 #include "client/app/session_rules.h"
 #include "client/app/single_instance.h"
 #include "client/app/termination.h"
+#include "client/app/typing.h"
+#include "client/app/window_fit.h"
 #include "client/data/grpc_data_service.h"
 
 namespace qzv::client {
+
+void setProgramFont() {
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPointSize(9);
+  QApplication::setFont(f);
+}
+
+void openMainWindow(QWidget& window, const QScreen* screen) {
+  // Maximised; the screen's free area first, for desktops without a window
+  // manager to maximise it and for the window restored.
+  if (screen) window.setGeometry(fittedGeometry(screen->availableGeometry().size(), screen->availableGeometry()));
+  window.showMaximized();
+}
 
 int runProgram(int argc, char** argv, const ProgramOptions& options) {
   QApplication app(argc, argv);
@@ -30,9 +45,7 @@ int runProgram(int argc, char** argv, const ProgramOptions& options) {
   QLockFile lock(instanceLockPath(options.lockFolder));
   if (takeInstanceLock(lock) == InstanceLock::HeldByCopy) return 0;
 
-  QFont f(QStringLiteral("Tahoma"));
-  f.setPointSize(9);
-  QApplication::setFont(f);
+  setProgramFont();
 
   SystemIdentity identity;
   NativeSettings settings;
@@ -51,13 +64,12 @@ int runProgram(int argc, char** argv, const ProgramOptions& options) {
     // The run ends with the main window, whatever else is open or modal at
     // that moment (the window has closed its secondary windows by then).
     QObject::connect(&window, &TFDangKy::closed, &app, [] { QCoreApplication::exit(0); });
-    // Asked to end from outside: the same close as the close button.
+    // Asked to end from outside: the same close as the close button, with
+    // nobody to ask about what was typed.
     TerminationRequests terminate;
-    QObject::connect(&terminate, &TerminationRequests::requested, &window, &QWidget::close);
-    // Maximised; the screen's size first, for desktops without a window
-    // manager to maximise it.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
-    window.showMaximized();
+    QObject::connect(&terminate, &TerminationRequests::requested, &window,
+                     [&window] { window.closeFor(typing::Leaving::Signal); });
+    openMainWindow(window, QGuiApplication::primaryScreen());
     if (options.started) options.started(window);
     // Closed already (while showing): there is no loop to end.
     if (!window.isClosed()) rc = app.exec();

@@ -1,6 +1,7 @@
 #include "client/profile/gui/TFHSSV_ChiTiet.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 
 #include "client/app/gui/radio_group.h"
 #include "client/app/session.h"
+#include "client/app/window_fit.h"
 #include "client/data/data_error.h"
 #include "client/files/file_transfer.h"
 #include "client/profile/gui/profile_report.h"
@@ -215,14 +217,11 @@ TFHSSV_ChiTiet::TFHSSV_ChiTiet(Session& session, std::function<void()> reopenRec
       reopenRecord_(std::move(reopenRecord)) {
   setObjectName(QStringLiteral("FHSSV_ChiTiet"));
   setWindowTitle(QStringLiteral("TRƯỜNG ĐẠI HỌC KELVORA: THÔNG TIN LÝ LỊCH SINH VIÊN"));
-  // The form's size, or the screen's less a title bar on a smaller screen.
-  QSize size(1065, 740);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect free = screen->availableGeometry();
-    size = size.boundedTo(free.size() - QSize(0, 32));
-    move(free.center() - QPoint(size.width() / 2, size.height() / 2));
-  }
-  resize(size);
+  // The form's size, fitted to the screen the program is on.
+  if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    setGeometry(fittedGeometry(QSize(1065, 740), s->availableGeometry()));
+  else
+    resize(1065, 740);
   TTinh.setIndexFieldNames(QStringLiteral("MaTinh"));
   THuyen.setIndexFieldNames(QStringLiteral("MaTinh;MaHuyen"));
   build();
@@ -538,18 +537,34 @@ void TFHSSV_ChiTiet::showSteps() {
   ENgaySinh->setText(text(S.TLLSV, QStringLiteral("NgaySinh")));
   refillBoxes();
   EHoTen->setFocus();
+  shown_ = values();
   // The top panel is shown: its "Lưu" follows the status now.
   FPanel_Top->show();
   FPanel_Top->BLuu->setEnabled(open);
 }
 
-QString TFHSSV_ChiTiet::saveStatement() const {
-  QStringList values;
+QStringList TFHSSV_ChiTiet::values() const {
+  QStringList out;
   for (const auto& p : saveParameters())
-    values << (p.name == QStringLiteral("NgaySinh") ? ENgaySinh->text() : value(p.name));
+    out << (p.name == QStringLiteral("NgaySinh") ? ENgaySinh->text() : value(p.name));
+  return out;
+}
+
+QString TFHSSV_ChiTiet::saveStatement() const {
   const bool complete =
       CXacNhan->isChecked() && S.hasStudent() && S.TLLSV.FieldByName(QStringLiteral("SVXN")).AsInteger() == 0;
-  return profileSave(filledMaSV_, values, complete);
+  return profileSave(filledMaSV_, values(), complete);
+}
+
+void TFHSSV_ChiTiet::send(bool complete) {
+  if (S.TLLSV.currentRowModified()) S.TLLSV.ApplyUpdates();
+  const QString statement = complete ? saveStatement() : profileSave(filledMaSV_, values(), false);
+  step(QStringLiteral("USP_HSSV_UpDate_Client: "), [&] {
+    Q.Close();
+    Q.setCommandText(statement);
+    Q.Open();
+  });
+  shown_ = values();
 }
 
 void TFHSSV_ChiTiet::save() {
@@ -560,17 +575,62 @@ void TFHSSV_ChiTiet::save() {
     hide();
     return;
   }
-  if (S.TLLSV.currentRowModified()) S.TLLSV.ApplyUpdates();
-  const QString statement = saveStatement();
-  step(QStringLiteral("USP_HSSV_UpDate_Client: "), [&] {
-    Q.Close();
-    Q.setCommandText(statement);
-    Q.Open();
-  });
+  send(true);
   // Saved: the record again (the profile tab's photo load runs), then the
   // show steps, which lock the form once the profile is complete.
   reopenRecord_();
   showSteps();
+}
+
+bool TFHSSV_ChiTiet::typed() const {
+  // Locked (complete) or never filled: nothing the student could change.
+  if (shown_.isEmpty() || !ELuu->isEnabled()) return false;
+  return values() != shown_;
+}
+
+bool TFHSSV_ChiTiet::postTyping(bool tell, bool reload) {
+  try {
+    send(false);
+  } catch (const std::exception& e) {
+    if (tell) S.dialogs.errorBox(QGuiApplication::applicationDisplayName(), QString::fromUtf8(e.what()));
+    return false;
+  }
+  // The tab and the next opening show what was saved.
+  if (reload) guarded([this] { reopenRecord_(); });
+  return true;
+}
+
+bool TFHSSV_ChiTiet::postTypingBeforeLeaving(typing::Leaving why) {
+  typing::Holder h;
+  h.held = typing::Held::Form;
+  h.window = windowTitle();
+  h.typed = [this] { return isVisible() && typed(); };
+  h.ownerSignedIn = [this] { return typing::signedInAs(S, filledMaSV_); };
+  h.post = [this, why](bool tell) { return postTyping(tell, why == typing::Leaving::Window); };
+  h.discard = [this] {
+    const auto& params = saveParameters();
+    for (size_t i = 0; i < params.size() && i < static_cast<size_t>(shown_.size()); ++i) {
+      const QString& v = shown_[static_cast<qsizetype>(i)];
+      if (params[i].name == QStringLiteral("NgaySinh"))
+        ENgaySinh->setText(v);
+      else
+        setValue(params[i].name, v);
+    }
+  };
+  if (typing::settle(S.dialogs, why, h)) return true;
+  show();
+  raise();
+  activateWindow();
+  return false;
+}
+
+void TFHSSV_ChiTiet::closeEvent(QCloseEvent* e) {
+  // Closing hides the editor; what was typed is dealt with first.
+  if (!postTypingBeforeLeaving(typing::Leaving::Window)) {
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
 }
 
 void TFHSSV_ChiTiet::print() {

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "client/app/typing.h"
 #include "client/data/remote_dataset.h"
 
 class QCheckBox;
@@ -43,7 +44,7 @@ class TFPanel_Top : public QWidget {
   QPushButton* BClose = nullptr;
 };
 
-class TFHSSV_ChiTiet : public QWidget {
+class TFHSSV_ChiTiet : public QWidget, public typing::HoldsTyping {
   Q_OBJECT
  public:
   // `reopenRecord` closes and opens the main window's student record.
@@ -95,9 +96,20 @@ class TFHSSV_ChiTiet : public QWidget {
   // Tests replace the preview (it is modal); it gets the printed record.
   std::function<void(const ProfileRecord&)> onPrint;
 
+  // What was typed and not saved, before the editor goes away for `why`:
+  // saved (without the confirmation, which only "Lưu" declares) as the
+  // student whose record filled it while signed in, or the student asked.
+  bool postTypingBeforeLeaving(typing::Leaving why) override;
+  QString typingOwner() const override { return filledMaSV_; }
+  // Hidden (it is kept for the run); the next opening fills it again.
+  void dismiss() override { hide(); }
+  // The boxes differ from what the record filled them with.
+  bool typed() const;
+
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   void build();
@@ -106,6 +118,13 @@ class TFHSSV_ChiTiet : public QWidget {
   void refillBoxes();
   void setLocked(bool locked);
   void guarded(const std::function<void()>& fn);
+  // The values the save sends, in its order.
+  QStringList values() const;
+  // Sends the save; `complete`: with the confirmation.
+  void send(bool complete);
+  // What was typed, sent before leaving; false when refused (shown if
+  // `tell`).
+  bool postTyping(bool tell, bool reload);
 
   // Scrolls the form by a wheel turn.
   void scrollBy(QWheelEvent* e);
@@ -115,6 +134,8 @@ class TFHSSV_ChiTiet : public QWidget {
   // The student whose record filled the form: a save sends that code, and
   // only while that record is still the one signed in.
   QString filledMaSV_;
+  // The values the form showed after its show steps (or its last save).
+  QStringList shown_;
   std::map<QString, QWidget*> controls_;
   bool filling_ = false;
 };

@@ -4,11 +4,13 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "client/app/window_fit.h"
 #include "client/data/data_error.h"
 #include "client/files/gui/video_viewer.h"
 #include "client/research/gui/collapsible_panel.h"
@@ -16,6 +18,7 @@
 #include "client/research/gui/registration_tab.h"
 #include "client/research/gui/research_widgets.h"
 #include "client/research/gui/side_panel.h"
+#include "client/research/gui/work_form.h"
 #include "client/research/statements.h"
 
 namespace qzv::client::research {
@@ -32,10 +35,14 @@ TFNCKHSV::TFNCKHSV(Session& session, ResearchState& st, VideoViewer* video, QWid
       ctx{session.data, session.dialogs, session.shell, st, Q, TThongBao, TSinhVien, TDangKy2,
           [this] { return MaSV(); }, [this] { return HoTen(); }, files, {}, {}, {}, {}, {}, {}},
       video_(video) {
+  if (S.hasStudent()) {
+    maSV_ = S.MaSV();
+    hoTen_ = S.TLLSV.FieldByName(QStringLiteral("HoTen")).AsString();
+  }
   setObjectName(QStringLiteral("FNCKHSV"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Nghiên cứu khoa học của Sinh viên"));
-  resize(1200, 800);
+  resize(kPreferredSize);
   TSinhVien.setReadOnly(true);
   TDangKy2.setReadOnly(true);
   TThongBao.setReadOnly(true);
@@ -140,11 +147,9 @@ void TFNCKHSV::buildWorkTabs() {
   });
 }
 
-QString TFNCKHSV::MaSV() const { return S.MaSV(); }
+QString TFNCKHSV::MaSV() const { return maSV_; }
 
-QString TFNCKHSV::HoTen() const {
-  return S.hasStudent() ? S.TLLSV.FieldByName(QStringLiteral("HoTen")).AsString() : QString();
-}
+QString TFNCKHSV::HoTen() const { return hoTen_; }
 
 QString TFNCKHSV::studentTitle(const QString& ending) const {
   return MaSV() + QLatin1Char('_') + HoTen() + ending;
@@ -161,6 +166,10 @@ void TFNCKHSV::guarded(const std::function<void()>& fn) {
 
 void TFNCKHSV::open() {
   setWindowTitle(studentTitle(QStringLiteral(" tham gia nghiên cứu khoa học")));
+  // Its own size first, fitted to the screen it opens on: what a desktop
+  // that does not maximise shows, and what a restored window gets back.
+  if (!isVisible())
+    if (const QScreen* s = screen()) setGeometry(fittedGeometry(kPreferredSize, s->availableGeometry()));
   show();
   if (isVisible()) showMaximized();
 }
@@ -226,19 +235,43 @@ void TFNCKHSV::updateNewRegistrationButton() {
       newRegistrationEnabled(expired, state.PassOK, registration->LDanhMucID2->text()));
 }
 
+bool TFNCKHSV::postTypingBeforeLeaving(typing::Leaving why) {
+  for (WorkTab* t : {static_cast<WorkTab*>(registration), proposal, acceptance}) {
+    WorkForm* form = t ? t->typingForm() : nullptr;
+    if (!form) continue;
+    typing::Holder h;
+    h.held = typing::Held::Form;
+    h.window = windowTitle();
+    h.typed = [form] { return form->dirty(); };
+    h.ownerSignedIn = [this, form] { return typing::signedInAs(S, form->owner()); };
+    h.post = [form](bool tell) { return form->post(tell); };
+    h.discard = [form] { form->show(); };
+    if (typing::settle(S.dialogs, why, h)) continue;
+    // Back to the form that holds it.
+    {
+      const QSignalBlocker block(PagaCtrlKhoaHoc);
+      PagaCtrlKhoaHoc->setCurrentIndex(0);
+    }
+    sPageControl1->setCurrentWidget(t->page());
+    show();
+    raise();
+    activateWindow();
+    return false;
+  }
+  return true;
+}
+
 void TFNCKHSV::closeWithoutPosting() {
   discardTyping_ = true;
   close();
 }
 
 void TFNCKHSV::closeEvent(QCloseEvent* e) {
-  // What was typed is posted first; a refused post keeps the window open.
-  if (!discardTyping_)
-    for (WorkTab* t : {static_cast<WorkTab*>(registration), proposal, acceptance})
-      if (t && !t->postTyping()) {
-        e->ignore();
-        return;
-      }
+  // What was typed is dealt with first; the student may go back to it.
+  if (!discardTyping_ && !postTypingBeforeLeaving(typing::Leaving::Window)) {
+    e->ignore();
+    return;
+  }
   // The main window's fetch workers stop with this window; a dropped fetch
   // ends on its own and holds nothing the next window needs.
   if (video_) video_->stopLoading();

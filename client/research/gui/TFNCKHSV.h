@@ -7,9 +7,11 @@
 #include <vector>
 
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include "client/app/session.h"
+#include "client/app/typing.h"
 #include "client/research/attachments.h"
 #include "client/research/gui/research_context.h"
 #include "client/research/research_state.h"
@@ -29,7 +31,7 @@ class CollapsiblePanel;
 class RegistrationTab;
 class SidePanel;
 
-class TFNCKHSV : public QWidget {
+class TFNCKHSV : public QWidget, public typing::HoldsTyping {
   Q_OBJECT
  public:
   // `video`: the main window's video viewer (its fetch workers stop when
@@ -59,7 +61,9 @@ class TFNCKHSV : public QWidget {
   WorkTab* proposal = nullptr;              // "Thuyết minh"
   WorkTab* acceptance = nullptr;            // "Nghiệm thu"
 
-  // The main window's opening steps (title, show, maximise).
+  // The window's own size, fitted to a smaller screen when it opens.
+  static constexpr QSize kPreferredSize{1200, 800};
+  // The main window's opening steps (title, first size, show, maximise).
   void open();
   // The show handler; runs on every showEvent, tests call it directly.
   void FormShow();
@@ -74,12 +78,18 @@ class TFNCKHSV : public QWidget {
   // "Đăng ký mới" follows the current notice, PassOK and the picked code.
   void updateNewRegistrationButton();
   QString studentTitle(const QString& ending) const;
-  // The student record's fields.
+  // The student the window was opened for (the record's code and name
+  // then): its statements are theirs, whoever signs in meanwhile.
   QString MaSV() const;
   QString HoTen() const;
 
-  // Closes without posting what was typed: the program ends or another
-  // student signs in, and the typing must not reach the server.
+  // Each work form's typing, before the window goes away for `why`:
+  // posted as its student while signed in, or the student asked.
+  bool postTypingBeforeLeaving(typing::Leaving why) override;
+  QString typingOwner() const override { return MaSV(); }
+  void dismiss() override { closeWithoutPosting(); }
+  // Closes without dealing with the typing again: the main window has
+  // done so already.
   void closeWithoutPosting();
 
   // The program's error display for a failing step (convention 5).
@@ -94,6 +104,7 @@ class TFNCKHSV : public QWidget {
   QWidget* emptyPage(const QString& name);
 
   QPointer<VideoViewer> video_;
+  QString maSV_, hoTen_;
   bool inShow_ = false;
   bool discardTyping_ = false;
 };

@@ -54,10 +54,7 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
   auto* lists = new QHBoxLayout;
   CategoryPanel7 = new CollapsiblePanel(QStringLiteral("THUYẾT MINH:"), CollapsiblePanel::Rule::Sideways, nullptr);
   CategoryPanel7->setObjectName(QStringLiteral("CategoryPanel7"));
-  BDeTaiCSIns = named(new QToolButton, "BDeTaiCSIns");
-  BDeTaiCSIns->setText(QStringLiteral("➕"));
-  BDeTaiCSIns->setToolTip(QStringLiteral("Tạo Đề tài từ Thuyết minh đã chọn"));
-  BDeTaiCSIns->setEnabled(false);
+  BDeTaiCSIns = createButton("BDeTaiCSIns", QStringLiteral("Tạo Đề tài từ Thuyết minh đã chọn"));
   CategoryPanel7->body()->addWidget(BDeTaiCSIns);
   DBGrid5 = gridNamed("DBGrid5");
   DBGrid5->setDataset(&TThuyetMinh2, {{QStringLiteral("ThuyetMinhID"), QStringLiteral("TMID")},
@@ -245,8 +242,6 @@ AcceptanceTab::AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, Q
 }
 
 RemoteDataset& AcceptanceTab::TCSThamGia() { return thamGia->T; }
-
-bool AcceptanceTab::postTyping() { return details->post(); }
 
 void AcceptanceTab::reload() {
   reopen(TThuyetMinh2, sql::proposalsWithoutProject(ctx_.MaSV()));

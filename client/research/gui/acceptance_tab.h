@@ -40,7 +40,7 @@ class AcceptanceTab : public QWidget, public WorkTab {
   AcceptanceTab(ResearchContext& ctx, RemoteDataset& TThuyetMinh, QWidget* parent = nullptr);
 
   QWidget* page() override { return this; }
-  bool postTyping() override;
+  WorkForm* typingForm() override { return details; }
   void reload() override;
   void passOKChanged() override;
 

@@ -51,10 +51,7 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
   auto* lists = new QHBoxLayout;
   CategoryPanel6 = new CollapsiblePanel(QStringLiteral("ĐĂNG KÝ:"), CollapsiblePanel::Rule::Sideways, nullptr);
   CategoryPanel6->setObjectName(QStringLiteral("CategoryPanel6"));
-  BThuyetMinhIns = named(new QToolButton, "BThuyetMinhIns");
-  BThuyetMinhIns->setText(QStringLiteral("➕"));
-  BThuyetMinhIns->setToolTip(QStringLiteral("Tạo Thuyết minh từ Đăng ký đã chọn"));
-  BThuyetMinhIns->setEnabled(false);
+  BThuyetMinhIns = createButton("BThuyetMinhIns", QStringLiteral("Tạo Thuyết minh từ Đăng ký đã chọn"));
   CategoryPanel6->body()->addWidget(BThuyetMinhIns);
   DBGrid2 = gridNamed("DBGrid2");
   DBGrid2->setDataset(&ctx.TDangKy2, {{QStringLiteral("DangKyID"), QStringLiteral("DangKyID")},
@@ -102,19 +99,11 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
              titleRow("ETMTenDeTai", ETenDeTai, "CBXongTM", CBXongTM, "BPostTM", BPostTM));
   EThoiGian = named(new QLineEdit, "ETMThoiGian");
   fl->addRow(QStringLiteral("3. Thời gian thực hiện: "), EThoiGian);
-  {
-    auto* h = new QHBoxLayout;
-    dateBox("ETMBatDau", EBatDau, "TMBatDau", TMBatDau);
-    dateBox("ETMKetThuc", EKetThuc, "TMKetThuc", TMKetThuc);
-    h->addWidget(new QLabel(QStringLiteral("Thời gian bắt đầu: ")));
-    h->addWidget(EBatDau);
-    h->addWidget(TMBatDau);
-    h->addWidget(new QLabel(QStringLiteral("Thời gian kết thúc: ")));
-    h->addWidget(EKetThuc);
-    h->addWidget(TMKetThuc);
-    h->addStretch(1);
-    fl->addRow(QString(), h);
-  }
+  // One date a row: beside the participants the form has no room for both.
+  dateBox("ETMBatDau", EBatDau, "TMBatDau", TMBatDau);
+  dateBox("ETMKetThuc", EKetThuc, "TMKetThuc", TMKetThuc);
+  fl->addRow(QStringLiteral("Thời gian bắt đầu: "), dateRow(EBatDau, TMBatDau));
+  fl->addRow(QStringLiteral("Thời gian kết thúc: "), dateRow(EKetThuc, TMKetThuc));
   LKinhPhiTong = named(new QLabel, "LTMKinhPhiTong");
   fl->addRow(QStringLiteral("4. Kinh phí thực hiện: "),
              budgetRow("ETMKinhPhiNN", EKinhPhiNN, "ETMKinhPhiKhac", EKinhPhiKhac, LKinhPhiTong));
@@ -226,8 +215,6 @@ ProposalTab::ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* 
 }
 
 RemoteDataset& ProposalTab::TTMThamGia() { return thamGia->T; }
-
-bool ProposalTab::postTyping() { return details->post(); }
 
 void ProposalTab::reload() {
   CategoryPanel6->setCollapsed(!ctx_.TDangKy2.Active() || ctx_.TDangKy2.IsEmpty());

@@ -39,7 +39,7 @@ class ProposalTab : public QWidget, public WorkTab {
   ProposalTab(ResearchContext& ctx, RemoteDataset& TDangKy, QWidget* parent = nullptr);
 
   QWidget* page() override { return this; }
-  bool postTyping() override;
+  WorkForm* typingForm() override { return details; }
   void reload() override;
   void passOKChanged() override;
   void openRegistrationsChanged(bool hasRows) override;

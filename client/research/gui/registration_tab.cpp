@@ -217,8 +217,6 @@ RegistrationTab::RegistrationTab(ResearchContext& ctx, QWidget* parent)
   connect(&TDangKy3, &RemoteDataset::afterScroll, this, g([this] { TDangKy3RowChanged(); }));
 }
 
-bool RegistrationTab::postTyping() { return details->post(); }
-
 void RegistrationTab::reload() {
   // A refused post keeps the list and the typing; the pick list goes on.
   details->reopen(sql::registrations(ctx_.MaSV()));

@@ -34,7 +34,7 @@ class RegistrationTab : public QWidget, public WorkTab {
   RegistrationTab(ResearchContext& ctx, QWidget* parent = nullptr);
 
   QWidget* page() override { return this; }
-  bool postTyping() override;
+  WorkForm* typingForm() override { return details; }
   void reload() override;
   void passOKChanged() override;
 

@@ -29,6 +29,7 @@ class VideoViewer;
 namespace qzv::client::research {
 
 class CollapsiblePanel;
+class WorkForm;
 
 struct ResearchContext {
   DataService& data;
@@ -86,9 +87,9 @@ class WorkTab {
   // TDangKy2 was reopened after a new registration or a withdrawal (not
   // on reload); hasRows tells whether it has any row.
   virtual void openRegistrationsChanged(bool hasRows) { (void)hasRows; }
-  // The window is closing: posts what was typed in the tab's form. False
-  // when the post was refused (the student was told; the typing stays).
-  virtual bool postTyping() { return true; }
+  // The tab's form, whose typing is dealt with before the window goes
+  // away; none when the tab has no form.
+  virtual WorkForm* typingForm() { return nullptr; }
 };
 
 // Builds a work tab (what the window calls at the marked place).

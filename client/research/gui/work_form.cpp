@@ -160,6 +160,15 @@ void dateBox(const char* boxName, QLineEdit*& box, const char* pickerName, QDate
   picker = datePicker(pickerName);
 }
 
+QHBoxLayout* dateRow(QLineEdit* box, QDateEdit* picker) {
+  auto* h = new QHBoxLayout;
+  box->setMaximumWidth(110);
+  h->addWidget(box);
+  h->addWidget(picker);
+  h->addStretch(1);
+  return h;
+}
+
 void setEditable(const std::vector<Bound>& boxes, bool editable) {
   for (const Bound& b : boxes) {
     if (auto* e = qobject_cast<QLineEdit*>(b.box))
@@ -246,11 +255,11 @@ bool WorkForm::dirty() const {
   return formDirty(boxes) || (xong_ && xong_->isChecked() != xongShown_);
 }
 
-bool WorkForm::post() { return send(false, {}); }
+bool WorkForm::post(bool tell) { return send(false, {}, tell); }
 bool WorkForm::save() { return send(true, {}); }
 bool WorkForm::saveWith(const std::function<void(RemoteDataset&)>& change) { return send(true, change); }
 
-bool WorkForm::send(bool force, const std::function<void(RemoteDataset&)>& change) {
+bool WorkForm::send(bool force, const std::function<void(RemoteDataset&)>& change, bool tell) {
   if (posting_) return false;
   posting_ = true;
   struct Done {
@@ -258,18 +267,25 @@ bool WorkForm::send(bool force, const std::function<void(RemoteDataset&)>& chang
     ~Done() { f = false; }
   } done{posting_};
   bool ok = false;
-  ctx_.guarded([&] { ok = sendOrThrow(force, change); });
+  if (tell) {
+    ctx_.guarded([&] { ok = sendOrThrow(force, change, tell); });
+  } else {
+    try {
+      ok = sendOrThrow(force, change, tell);
+    } catch (const std::exception&) {
+    }
+  }
   return ok;
 }
 
-bool WorkForm::sendOrThrow(bool force, const std::function<void(RemoteDataset&)>& change) {
+bool WorkForm::sendOrThrow(bool force, const std::function<void(RemoteDataset&)>& change, bool tell) {
   const bool any = rows_.Active() && !rows_.IsEmpty();
   switch (postStep(dirty(), force, any, rows_.ReadOnly(), owner_ == ctx_.MaSV())) {
     case PostStep::Nothing:
     case PostStep::OtherStudent:
       return true;
     case PostStep::Locked:
-      ctx_.dialogs.message(kLockedNotSaved);
+      if (tell) ctx_.dialogs.message(kLockedNotSaved);
       return false;
     case PostStep::Send:
       break;
@@ -280,8 +296,10 @@ bool WorkForm::sendOrThrow(bool force, const std::function<void(RemoteDataset&)>
     for (const auto& c : rows_.columns())
       if (QString::fromStdString(c.name).compare(b.field, Qt::CaseInsensitive) == 0) type = c.type;
     if (auto problem = typedValueProblem(type, form::boxText(b.box))) {
-      ctx_.dialogs.message(*problem);
-      b.box->setFocus();
+      if (tell) {
+        ctx_.dialogs.message(*problem);
+        b.box->setFocus();
+      }
       return false;
     }
   }

@@ -48,6 +48,18 @@ inline QToolButton* postButton(const char* name) {
   return b;
 }
 
+// The create button of a pick list: a plain "+", which every font has.
+inline QToolButton* createButton(const char* name, const QString& toolTip) {
+  auto* b = named(new QToolButton, name);
+  b->setText(QStringLiteral("+"));
+  QFont bold = b->font();
+  bold.setBold(true);
+  b->setFont(bold);
+  b->setToolTip(toolTip);
+  b->setEnabled(false);
+  return b;
+}
+
 inline QPlainTextEdit* memo(const char* name, int maxHeight = 70) {
   auto* m = named(new QPlainTextEdit, name);
   m->setMaximumHeight(maxHeight);
@@ -130,6 +142,8 @@ QHBoxLayout* titleRow(const char* titleName, QLineEdit*& title, const char* xong
                       const char* postName, QToolButton*& post);
 // A date's text box (with its hint) and its picker.
 void dateBox(const char* boxName, QLineEdit*& box, const char* pickerName, QDateEdit*& picker);
+// The two side by side, as one row of a form.
+QHBoxLayout* dateRow(QLineEdit* box, QDateEdit* picker);
 
 }  // namespace qzv::client::research::form
 
@@ -159,12 +173,15 @@ class WorkForm : public QObject {
   // Fills the boxes from the current row and makes them editable or not.
   void show();
   bool filling() const { return filling_; }
+  // The student whose list the boxes show.
+  const QString& owner() const { return owner_; }
   // Something typed differs from the row shown.
   bool dirty() const;
 
   // Posts what was typed, if anything. True when nothing typed is waiting
-  // any more; false when the post was refused (the student was told).
-  bool post();
+  // any more; false when the post was refused (the student was told, unless
+  // `tell` is false: nobody is there to read it).
+  bool post(bool tell = true);
   // The save button: sends the row even when nothing was typed.
   bool save();
   // Writes the typed boxes and `change` together, sends, refreshes (a drop).
@@ -179,8 +196,8 @@ class WorkForm : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
-  bool send(bool force, const std::function<void(RemoteDataset&)>& change);
-  bool sendOrThrow(bool force, const std::function<void(RemoteDataset&)>& change);
+  bool send(bool force, const std::function<void(RemoteDataset&)>& change, bool tell = true);
+  bool sendOrThrow(bool force, const std::function<void(RemoteDataset&)>& change, bool tell);
   bool editable() const;
 
   ResearchContext& ctx_;

@@ -1,13 +1,17 @@
 #pragma once
 // What a student cannot read or reach in a window as laid out: a caption,
 // button, check box or tab header narrower than its text, or lying outside
-// the window where no scroll area brings it into view.
+// the window where no scroll area brings it into view; a form that scrolls
+// sideways; a character no installed font draws (an empty box).
 #include <QAbstractButton>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QWidget>
 
@@ -91,6 +95,52 @@ inline QStringList layoutFaults(QWidget* window) {
     else if (const QSize seen = reachable(c, window).size();
              seen.width() < qMin(c->width(), need.width()) || seen.height() < qMin(c->height(), need.height()))
       out << describe(c) + QStringLiteral(" out of reach");
+  }
+  return out;
+}
+
+// Every character of `text` is drawn in `font` or one of the fonts it
+// falls back to: none comes out as the empty box of a missing glyph.
+inline bool drawsEveryCharacter(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  for (const QGlyphRun& run : layout.glyphRuns())
+    for (quint32 glyph : run.glyphIndexes())
+      if (glyph == 0) return false;
+  return true;
+}
+
+// Buttons, labels and tab headers with a character no font draws.
+inline QStringList missingGlyphs(QWidget* window) {
+  QStringList out;
+  for (QWidget* c : window->findChildren<QWidget*>()) {
+    if (c->window() != window || !c->isVisibleTo(window)) continue;
+    QStringList texts;
+    if (auto* l = qobject_cast<QLabel*>(c); l && l->textFormat() != Qt::RichText) texts << l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(c)) texts << b->text();
+    if (auto* bar = qobject_cast<QTabBar*>(c))
+      for (int i = 0; i < bar->count(); ++i) texts << bar->tabText(i);
+    for (const QString& t : texts)
+      if (!t.isEmpty() && !drawsEveryCharacter(t, c->font()))
+        out << describe(c) + QStringLiteral(" draws an empty box for a character of \"") + t + QLatin1Char('"');
+  }
+  return out;
+}
+
+// Scroll areas (forms, not data grids) whose content is wider than they
+// are: the student would scroll sideways to read a line.
+inline QStringList sidewaysScrolling(QWidget* window) {
+  QStringList out;
+  for (QScrollArea* a : window->findChildren<QScrollArea*>()) {
+    if (a->window() != window || !a->isVisibleTo(window) || !a->widget()) continue;
+    if (const int by = a->horizontalScrollBar()->maximum(); by > 0)
+      out << QStringLiteral("%1 scrolls sideways by %2 (content %3 wide, view %4)")
+                 .arg(describe(a))
+                 .arg(by)
+                 .arg(a->widget()->width())
+                 .arg(a->viewport()->width());
   }
   return out;
 }

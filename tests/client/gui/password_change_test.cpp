@@ -166,21 +166,33 @@ TEST_F(PasswordChangeTest, ALeadingBlankInTheFirstEntryIsKeptForTheServer) {
   EXPECT_TRUE(session.TKQDK.Active());
 }
 
-TEST_F(PasswordChangeTest, ARefusedStoreOrAFailureClosesTheWindowWithoutChangingTheMainWindow) {
+// The server refusing the store says why, and the window keeps what was
+// typed; a failure of the statements themselves is shown and closes it.
+// The main window changes in neither case.
+TEST_F(PasswordChangeTest, ARefusedStoreShowsTheServersReasonAndKeepsTheTyping) {
   struct Case {
     const char* name;
     bool fail;
     QStringList shown;
-  } cases[] = {{"refused", false, {}}, {"hash failed", true, {"Select dbo.FC_MD5: mất kết nối"}}};
+    bool open;
+  } cases[] = {{"refused", false, {"Mật khẩu mới không được chứa ngày sinh."}, true},
+               {"hash failed", true, {"Select dbo.FC_MD5: mất kết nối"}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     svc.clearFailures();
-    svc.answerPrefix("Exec USP_PassSV_Reset @Loai=2,", oneRow({"Err", "NoiDung"}, {num(1), txt("Không được")}));
+    svc.answerPrefix("Exec USP_PassSV_Reset @Loai=2,",
+                     oneRow({"Err", "NoiDung"}, {num(1), txt("Mật khẩu mới không được chứa ngày sinh.")}));
     TFSVPass* p = signInAndOpen();
     if (c.fail) svc.failOnPrefix("Select dbo.FC_MD5('Abc@12345') as Pass ", "mất kết nối");
     type(p, "Abc@12345", "Moi@2026x", "Moi@2026x");
     EXPECT_EQ(boxes(), c.shown);
-    EXPECT_EQ(w->FSVPass, nullptr);
+    EXPECT_EQ(bool(w->FSVPass), c.open);
+    if (c.open) {
+      EXPECT_TRUE(p->isVisible());
+      EXPECT_EQ(p->OldPass->text(), "Abc@12345");
+      EXPECT_EQ(p->NewPass1->text(), "Moi@2026x");
+      EXPECT_EQ(p->NewPass2->text(), "Moi@2026x");
+    }
     EXPECT_FALSE(session.ReadOnly);
     EXPECT_TRUE(w->DoiMatKhau->isEnabled());
     EXPECT_EQ(w->LMatKhau->text(), "Mật khẩu:");

@@ -433,10 +433,12 @@ TEST_F(ResearchWindowTest, ClosingWhileAVideoFetchRunsStopsItAndLeavesNothing) {
 namespace qzv::client::research {
 namespace {
 
-// Closing the window posts what was typed; a refused post keeps the window
-// and the typing; a close for another student or the program's end posts
-// nothing.
-TEST_F(ResearchWindowTest, ClosingPostsWhatWasTypedUnlessTheStudentOrProgramGoes) {
+// Closing the window posts what was typed; a refused post lets the student
+// go back to the window with the typing, or drop it and close; the main
+// window's close for the program's end, having dealt with the typing,
+// sends nothing more.
+TEST_F(ResearchWindowTest, ClosingPostsWhatWasTypedOrAsksWhenRefused) {
+  session.ReadOnly = false;  // the student signed in with a verified password
   Row row = registration(1, false, false, false, false);
   row[22] = Value::real(0);  // KinhPhiNN: a number
   regs = {row};
@@ -456,21 +458,32 @@ TEST_F(ResearchWindowTest, ClosingPostsWhatWasTypedUnlessTheStudentOrProgramGoes
   EXPECT_TRUE(svc.statements().first().startsWith(update));
   EXPECT_TRUE(svc.statements().first().contains("@TenDeTai =N'Robot gõ dở'"));
 
-  // Refused: the student is told, the window and the typing stay.
+  // Refused: the student is told and goes back; the window and the typing
+  // stay.
   delete w;
   open();
   w->show();
   reg().EKinhPhiNN->setText("tám triệu");
   svc.clearCalls();
   dialogs.clear();
+  dialogs.answerQuestion(false);
   EXPECT_FALSE(w->close());
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Số không hợp lệ: \"tám triệu\".")});
+  EXPECT_EQ(dialogs.texts(ScriptedDialogs::Kind::Question).size(), 1);
   EXPECT_EQ(reg().EKinhPhiNN->text(), "tám triệu");
   EXPECT_EQ(updates(), 0);
+  // Refused again, dropped this time: the window closes, nothing sent.
+  dialogs.answerQuestion(true);
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(updates(), 0);
+  EXPECT_TRUE(dialogs.allAnswersUsed());
 
-  // Another student or the end of the program: nothing is sent.
-  reg().EKinhPhiNN->setText("");
+  // Closed by the main window once the typing was dealt with: nothing is
+  // sent.
+  delete w;
+  open();
+  w->show();
   reg().ETenDeTai->setText("Không được gửi");
   svc.clearCalls();
   w->closeWithoutPosting();
