@@ -35,7 +35,7 @@ struct ClientProcessE2E : ::testing::Test {
     ASSERT_TRUE(home.isValid());
   }
 
-  std::unique_ptr<QProcess> start(bool openWindows = false) {
+  std::unique_ptr<QProcess> start(bool openWindows = false, const QString& typeResearch = {}) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -45,6 +45,7 @@ struct ClientProcessE2E : ::testing::Test {
     p->setWorkingDirectory(home.path());
     QStringList args{"--port", QString::number(server->port()), "--lock-folder", home.path()};
     if (openWindows) args << "--open-windows";
+    if (!typeResearch.isEmpty()) args << "--type-research" << typeResearch;
     p->start(QStringLiteral(QZV_CLIENT_E2E_BIN), args);
     EXPECT_TRUE(p->waitForStarted(10'000));
     return p;
@@ -93,6 +94,21 @@ TEST_F(ClientProcessE2E, ClosingTheMainWindowTakesEveryWindowAndTheNextStartOpen
   auto next = start();
   EXPECT_EQ(waitForLine(*next, "shown"), "shown") << next->readAllStandardError().toStdString();
   EXPECT_TRUE(closesWithinTwoSeconds(*next));
+}
+
+// Asked to end from outside (a log-out, a shutdown) with a research form
+// typed in: what was typed is stored before the program ends.
+TEST_F(ClientProcessE2E, EndedFromOutsideItStoresTheResearchTypingFirst) {
+  const QString text = QStringLiteral("Nội dung gõ trước khi máy tắt");
+  auto client = start(false, text);
+  ASSERT_EQ(waitForLine(*client, "shown"), "shown");
+  const QString typed = waitForLine(*client, "typed ");
+  ASSERT_FALSE(typed.isEmpty()) << client->readAllStandardError().toStdString();
+  const QString id = typed.section(' ', 1);
+  ASSERT_NE(server->query(QStringLiteral("SELECT NoiDung FROM KHDangKy WHERE ID = %1").arg(id)).value(0), text);
+
+  EXPECT_TRUE(closesWithinTwoSeconds(*client)) << client->readAllStandardError().toStdString();
+  EXPECT_EQ(server->query(QStringLiteral("SELECT NoiDung FROM KHDangKy WHERE ID = %1").arg(id)).value(0), text);
 }
 
 TEST_F(ClientProcessE2E, AKilledCopyNeverKeepsTheNextOneOutAndARunningOneDoes) {

@@ -26,6 +26,7 @@
 #include "client/research/statements.h"
 #include "client/research/work_statements.h"
 #include "client_fixture.h"
+#include "demo_server.h"
 
 namespace qzv::client {
 namespace {
@@ -252,9 +253,17 @@ TEST_F(TypingE2E, PhotoUploadKeepsTheResidenceTyping) {
   EXPECT_EQ(session->TLLSV.FieldByName(QStringLiteral("DCTamTru")).AsString(), QStringLiteral("45 Tran Phu, Da Nang"));
 }
 
-// Closing the research window stores what was typed; the window closed by
-// another student's sign-in stores nothing.
-TEST_F(TypingE2E, ClosingStoresTheTypingUnlessAnotherStudentSignsIn) {
+// What the server holds for a registration, read from its database (the
+// client may be gone, or signed out).
+QString storedRegistration(e2e::DemoServer& server, const QString& id, const char* second = "NoiDung") {
+  return server
+      .query(QStringLiteral("SELECT TenDeTai || '|' || %1 FROM KHDangKy WHERE ID = %2").arg(QLatin1String(second), id))
+      .join("");
+}
+
+// Closing the research window stores what was typed; so does closing the
+// main window with the research window open, before the run's end.
+TEST_F(TypingE2E, ClosingTheResearchWindowOrTheMainWindowStoresTheTyping) {
   openResearch();
   Form f = forms()[0];
   const QString id = editableRow(f);
@@ -269,14 +278,46 @@ TEST_F(TypingE2E, ClosingStoresTheTypingUnlessAnotherStudentSignsIn) {
   openResearch();
   f = forms()[0];
   ASSERT_EQ(editableRow(f), id);
-  typeInto(f, QStringLiteral("Không của sinh viên sau"), QStringLiteral("x"));
+  auto* reg = r->registration;
+  reg->ENoiDung->setFocus();
+  QTest::keyClicks(reg->ENoiDung, " them");
+  reg->ENoiDung->setPlainText(QStringLiteral("7. Nội dung gõ rồi đóng chương trình"));
   r = nullptr;
-  typeAndSignIn("21000005", "15/07/2005", "TiengAnh#2026");
+  w->BClose->click();
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+  EXPECT_EQ(storedRegistration(*server, id), QStringLiteral("Gõ rồi đóng cửa sổ|7. Nội dung gõ rồi đóng chương trình"));
+}
+
+// Another student's sign-in stores the typing as its student first; one
+// that fails leaves the window on screen as it was, one that succeeds
+// closes it.
+TEST_F(TypingE2E, AnotherStudentsSignInStoresTheTypingFirst) {
+  openResearch();
+  Form f = forms()[0];
+  const QString id = editableRow(f);
+  ASSERT_FALSE(id.isEmpty());
+  typeInto(f, QStringLiteral("Trước một mã sai"), QStringLiteral("mã sai"));
+  typeAndSignIn("21009999", "01/01/2004", "x");
   QCoreApplication::processEvents();
-  EXPECT_TRUE(!w->FNCKHSV || !w->FNCKHSV->isVisible());
-  // Read back as its owner (the list answers only the student signed in).
+  EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+  ASSERT_TRUE(w->FNCKHSV);
+  EXPECT_TRUE(r->isVisible());
+  EXPECT_EQ(r->registration->ETenDeTai->text(), QStringLiteral("Trước một mã sai"));
+  EXPECT_EQ(storedRegistration(*server, id, "MucTieu"), QStringLiteral("Trước một mã sai|mã sai"));
+
+  // The same student again: the window stays theirs and takes more typing.
   typeAndSignIn("21000001", "05/09/2004", "HocTap@2026");
-  EXPECT_EQ(f.readBack(id), QStringLiteral("Gõ rồi đóng cửa sổ|đóng"));
+  ASSERT_TRUE(w->FNCKHSV);
+  typeInto(f, QStringLiteral("Trước sinh viên sau"), QStringLiteral("sau"));
+  typeAndSignIn("21000004", "01/01/2004", "HaiNganh#2026");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  r = nullptr;
+  EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+  EXPECT_FALSE(session->ReadOnly);
+  EXPECT_TRUE(!w->FNCKHSV || !w->FNCKHSV->isVisible());
+  EXPECT_EQ(storedRegistration(*server, id, "MucTieu"), QStringLiteral("Trước sinh viên sau|sau"));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // up; with --open-windows it then signs in the first demo student, opens the
 // research window and the profile editor, and prints the windows on screen.
 // With --screenshots DIR it does the same, then saves every window and every
-// tab of it, sized to the screen, as PNG files in DIR and exits.
+// tab of it, sized to the screen, as PNG files in DIR and exits. With
+// --type-research TEXT it then types TEXT into "7. Nội dung nghiên cứu" of
+// the first registration the student may still change and prints
+// "typed <ID>", leaving it unsaved.
 #include <cstdio>
 
 #include <QApplication>
@@ -19,6 +22,9 @@
 #include "client/app/program.h"
 #include "client/profile/gui/TFHSSV_ChiTiet.h"
 #include "client/profile/gui/profile_tab.h"
+#include "client/research/gui/TFNCKHSV.h"
+#include "client/research/gui/registration_tab.h"
+#include <QPlainTextEdit>
 #include "../../client/gui/layout_check.h"
 
 namespace {
@@ -56,7 +62,7 @@ int main(int argc, char** argv) {
   using namespace qzv::client;
   ProgramOptions options;
   bool openWindows = false;
-  QString shots;
+  QString shots, typed;
   for (int i = 1; i < argc; ++i) {
     const QString a = QString::fromLocal8Bit(argv[i]);
     if (a == "--port" && i + 1 < argc) {
@@ -71,12 +77,15 @@ int main(int argc, char** argv) {
     } else if (a == "--screenshots" && i + 1 < argc) {
       openWindows = true;
       shots = QString::fromLocal8Bit(argv[++i]);
+    } else if (a == "--type-research" && i + 1 < argc) {
+      openWindows = true;
+      typed = QString::fromUtf8(argv[++i]);
     }
   }
-  options.started = [openWindows, shots](TFDangKy& w) {
+  options.started = [openWindows, shots, typed](TFDangKy& w) {
     say(QStringLiteral("shown"));
     if (!openWindows) return;
-    QTimer::singleShot(0, &w, [&w, shots] {
+    QTimer::singleShot(0, &w, [&w, shots, typed] {
       w.EMaSV->setText(QStringLiteral("21000001"));
       w.ENgaySinh->setText(QStringLiteral("05/09/2004"));
       w.EPass->setText(QStringLiteral("HocTap@2026"));
@@ -93,6 +102,16 @@ int main(int argc, char** argv) {
       if (!shots.isEmpty()) {
         saveEveryPage(shots, &w);
         QCoreApplication::exit(0);
+      }
+      if (!typed.isEmpty() && w.FNCKHSV) {
+        auto* reg = w.FNCKHSV->registration;
+        for (int i = 1; i <= reg->TDangKy.RecordCount(); ++i) {
+          reg->TDangKy.setRecNo(i);
+          if (reg->TDangKy.ReadOnly()) continue;
+          reg->ENoiDung->setPlainText(typed);
+          say(QStringLiteral("typed ") + reg->TDangKy.FieldByName(QStringLiteral("ID")).AsString());
+          break;
+        }
       }
     });
   };
