@@ -3,6 +3,7 @@
 // label the client reports, and parallel guesses compare with a code once.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 #include "server/procs/password_pool.h"
@@ -73,7 +74,7 @@ TEST_P(AccountHardening, TheMailLimitCountsTheAddressNotTheReportedLabel) {
   EXPECT_EQ(sent + refused, 30);
 }
 
-TEST_P(AccountHardening, ParallelGuessesCompareWithAMailedCodeOnce) {
+TEST_P(AccountHardening, ParallelGuessesCompareWithAMailedCodeAsOftenAsItHasTries) {
   const std::string maSV = "21000051";
   // Hours after any other mail from this address.
   const DateTime later = addSeconds(catalog::systemNow(), 3 * 3600);
@@ -95,13 +96,11 @@ TEST_P(AccountHardening, ParallelGuessesCompareWithAMailedCodeOnce) {
     });
   for (auto& th : threads) th.join();
   procs::PasswordPool::instance().configure(procs::PasswordPool::defaultWorkers(), 16);
-  // 6: compared and wrong; 8: the code was already spent.
-  int compared = 0;
-  for (const auto& a : answers) {
-    EXPECT_TRUE(a == "6" || a == "8") << a;
-    compared += a == "6";
-  }
-  EXPECT_EQ(compared, 1);
+  // 11: compared and wrong, tries left; 6: compared, the last try; 8: the
+  // code was already spent.
+  std::map<std::string, int> seen;
+  for (const auto& a : answers) ++seen[a];
+  EXPECT_EQ(seen, (std::map<std::string, int>{{"11", 4}, {"6", 1}, {"8", 25}}));
   EXPECT_EQ(stored(maSV, "PassHash"), "NULL");
 }
 
